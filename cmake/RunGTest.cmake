@@ -1,0 +1,16 @@
+# Runs one GoogleTest binary; passes only on exit status 0 together with the
+# binary's own "[  PASSED  ]" summary and no "[  FAILED  ]" line.
+execute_process(COMMAND ${BIN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+message("${out}")
+if(err)
+  message("${err}")
+endif()
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${BIN} exited with ${rc}")
+endif()
+if(NOT out MATCHES "\\[  PASSED  \\] [0-9]+ tests?\\.")
+  message(FATAL_ERROR "${BIN} printed no summary line: it did not finish")
+endif()
+if(out MATCHES "\\[  FAILED  \\]")
+  message(FATAL_ERROR "${BIN} reported failures")
+endif()

@@ -1,0 +1,117 @@
+// The internal calls through which managed code reaches host values and
+// argument lists (implemented in runtime/HostCalls.cpp). Nothing managed
+// crosses them: only pointers and numbers, arrays pinned by the caller.
+//
+// Every call answers a 64-bit status: the operation's own result (a flag, a
+// code, a count) widened, or Fault when the host's code threw a C++ exception.
+// The QelValue and QelArgumentList wrappers turn Fault into HostFaultException.
+using System;
+using System.Runtime.CompilerServices;
+
+namespace DotNetFrameworkInvokerNS
+{
+    // Selects the header operation of NativeHost.Header.
+    internal enum HeaderOp
+    {
+        GetQelType = 0, SetQelType = 1, IsRef = 2, SetRef = 3, IsNull = 4, SetNull = 5,
+        IsArray = 6, SetArray = 7, GetArrayCount = 8, GetArrayDimensional = 9,
+        IsOneDimensionalArray = 10, SetOneDimensionalArray = 11,
+        IsTwoDimensionalArray = 12, SetTwoDimensionalArray = 13,
+        GetArrayRows = 14, GetArrayCols = 15,
+    }
+
+    // Element kinds of the bulk numeric conversions. The value is the host
+    // type code of the family that stores them, except UInt64, which is stored
+    // in the longlong family with values above Int64.MaxValue clamped.
+    internal enum ElemKind
+    {
+        Int16 = 1, Int32 = 2, Single = 3, Double = 4, Boolean = 7, UInt16 = 9, UInt32 = 10,
+        Char = 18, LongPtr = 19, Int64 = 20, Byte = 21, UInt64 = 120,
+    }
+
+    internal static unsafe class NativeHost
+    {
+        public const long Fault = long.MinValue;
+
+        // Or-ed into an ElemKind: the managed side is Nullable<E>, not E.
+        public const int NullableElements = 0x100;
+
+        // Lifetime of the library's own host values and lists (CQelValue,
+        // owning CQelArgumentList). New* answer IntPtr.Zero when out of memory.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr NewValue();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReleaseValue(IntPtr value);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr NewArgList();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReleaseArgList(IntPtr list);
+
+        // IQelArgumentList
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ArgListGetCount(IntPtr list);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ArgListGet(IntPtr list, uint index, IntPtr* result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ArgListAdd(IntPtr list, IntPtr value);
+
+        // IQelValue header operations; arg is the operation's argument, if any.
+        // Unsigned results (count, rows, cols) arrive zero-extended.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long Header(IntPtr value, int op, int arg);
+        // buffer: at least 13 code units; receives the zero-terminated name.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetQelTypeString(IntPtr value, char* buffer);
+        // 1 with a pointer into the host's flags vector and its length, or 0.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetElementNullFlags(IntPtr value, int** data, int* count);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long SetElementNullFlags(IntPtr value, int* data, int count);
+
+        // Scalars by host type code. Numeric, boolean and char families read or
+        // write the host representation at *data (int16, uint16, int32, uint32,
+        // int64, uint8, int32 for boolean, UTF-16 unit, float, double). Text
+        // families (string, decimal, date, time, datetime): GetScalar stores the
+        // host's text pointer at *(char**)data; InitScalar takes data as a
+        // zero-terminated UTF-16 text, or null.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetScalar(IntPtr value, int type, void* data);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitScalar(IntPtr value, int type, void* data);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetBlob(IntPtr value, byte** data, int* count);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitBlob(IntPtr value, byte* data, int count);
+        // sqlca: GetSQLCA hands out the host's stored VARIANT; InitSQLCA has
+        // the host copy *variant. VariantClear clears a VARIANT of our own.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetSQLCA(IntPtr value, IntPtr* variant);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitSQLCA(IntPtr value, IntPtr variant);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long VariantClear(IntPtr variant);
+
+        // Arrays by host type code; twoDim selects the two-dimensional getter.
+        // Numeric families: *data points at the host's elements. Text and blob
+        // families: *data is the host's vector itself, to be read with
+        // GetTextElements or GetBlobElements. rows and cols are written by the
+        // two-dimensional form only.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetArray(IntPtr value, int type, int twoDim, void** data, int* count, uint* rows, uint* cols);
+        // Pointers and lengths of the first count elements of a text or blob
+        // vector handed out by GetArray. Reads memory only.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetTextElements(void* vector, char** chars, int* lengths, int count);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetBlobElements(void* vector, byte** bytes, int* lengths, int count);
+        // Numeric families: data holds count elements in the host
+        // representation and in host order (column after column).
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitArray(IntPtr value, int type, int twoDim, void* data, int count, uint rows, uint cols);
+        // Text families: the elements' texts one after the other in chars,
+        // lengths[i] code units each. Blob: the same with bytes.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitTextArray(IntPtr value, int type, int twoDim, char* chars, int* lengths, int count, uint rows, uint cols);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitBlobArray(IntPtr value, int twoDim, byte* bytes, int* lengths, int count, uint rows, uint cols);
+
+        // Bulk numeric conversion toward the host, in one call: source is the
+        // pinned data of a .NET array of ElemKind elements (Nullable<E> when
+        // NullableElements is set), rank 1 (count elements) or rank 2 (rows by
+        // cols, row after row as .NET lays it out). The host value receives
+        // SetElementNullFlags and then InitWith...OneDimensionalArray or
+        // ...TwoDimensionalArray with the elements in host order.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long InitFromManaged(IntPtr value, int kind, int rank, void* source, int count, uint rows, uint cols);
+        // Bulk numeric conversion toward .NET: fills the pinned data of a
+        // zeroed Nullable<E>[] (rank 1, count elements) or Nullable<E>[,]
+        // (rank 2, rows by cols) from the host's elements and flags in host
+        // order. A position without an element, or whose flag is nonzero,
+        // stays null; a missing flag counts as not null. Reads memory only.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long FillManaged(int kind, int rank, void* hostData, int hostCount, int* flags, int flagCount, void* target, int count, uint rows, uint cols);
+
+        // The text of the C++ exception behind the last Fault on this thread.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
+    }
+
+    // Raised when a host value's own code failed (a C++ exception).
+    public class HostFaultException : Exception
+    {
+        public HostFaultException(string message) : base(message) { }
+    }
+}
