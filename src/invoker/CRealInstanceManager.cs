@@ -1,0 +1,100 @@
+// Maps host handles to live proxies. Assembly and object proxies share one map
+// and one key sequence. Process-wide, unguarded: the host calls from one
+// thread at a time.
+using System;
+using System.Collections.Generic;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public static class CRealInstanceManager
+    {
+        private const ulong MaxKey = ulong.MaxValue;
+
+        private static readonly Dictionary<ulong, object> m_dicInstances = new Dictionary<ulong, object>();
+        private static ulong m_nKey;
+        private static int m_IsRepeatKey;
+
+        public static ulong Add(object proxy)
+        {
+            ulong key = GenerateKey();
+            if (key == 0 || proxy == null) return 0;
+            m_dicInstances[key] = proxy;
+            return key;
+        }
+
+        // Replacing a proxy ends the life of the one it replaces.
+        public static void Set(ulong nKey, object proxy)
+        {
+            object old;
+            if (m_dicInstances.TryGetValue(nKey, out old) && !ReferenceEquals(old, proxy))
+            {
+                m_dicInstances[nKey] = proxy;
+                EndOfLife(old);
+            }
+            else
+            {
+                m_dicInstances[nKey] = proxy;
+            }
+        }
+
+        public static void Remove(ulong nKey)
+        {
+            object old;
+            if (!m_dicInstances.TryGetValue(nKey, out old)) return;
+            m_dicInstances.Remove(nKey);
+            EndOfLife(old);
+        }
+
+        public static object Get(ulong nKey)
+        {
+            object proxy;
+            return m_dicInstances.TryGetValue(nKey, out proxy) ? proxy : null;
+        }
+
+        // Every proxy currently registered, for the domain context's clean-up.
+        internal static List<object> Snapshot()
+        {
+            return new List<object>(m_dicInstances.Values);
+        }
+
+        private static ulong GenerateKey()
+        {
+            unchecked
+            {
+                m_nKey++;
+                // First pass: keys in order, no look-up.
+                if (m_IsRepeatKey == 0 && m_nKey < MaxKey) return m_nKey;
+                if (m_IsRepeatKey == 0) m_nKey = 0;
+                m_IsRepeatKey = 1;
+                m_nKey++;
+                while (m_nKey < MaxKey)
+                {
+                    if (!m_dicInstances.ContainsKey(m_nKey)) return m_nKey;
+                    m_nKey++;
+                }
+                m_nKey = 0;
+                return 0;
+            }
+        }
+
+        // A proxy in an unloaded domain cannot run its clean-up; it is only dropped.
+        private static void EndOfLife(object proxy)
+        {
+            IDisposable d = proxy as IDisposable;
+            if (d == null) return;
+            try { d.Dispose(); }
+            catch (Exception) { }
+        }
+
+        // Test hooks: the host interface does not reach these.
+        internal static void SetKeyStateForTest(ulong key, int isRepeat)
+        {
+            m_nKey = key;
+            m_IsRepeatKey = isRepeat;
+        }
+
+        internal static ulong CurrentKeyForTest { get { return m_nKey; } }
+        internal static int IsRepeatKeyForTest { get { return m_IsRepeatKey; } }
+        internal static int CountForTest { get { return m_dicInstances.Count; } }
+    }
+}

@@ -1,0 +1,7 @@
+using System.Reflection;
+using System.Runtime.CompilerServices;
+
+[assembly: AssemblyTitle("DotNetFrameworkInvoker")]
+[assembly: AssemblyVersion("1.0.0.0")]
+// The managed tests reach the test hooks of the library.
+[assembly: InternalsVisibleTo("ManagedTests")]

@@ -1,0 +1,38 @@
+// Owns the unmanaged UTF-16 copies of texts handed to the host. The copies
+// stay valid until the context is disposed, which frees them all.
+using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public sealed class CMarshalContext : IDisposable
+    {
+        private List<IntPtr> m_lstCopies = new List<IntPtr>();
+
+        public IntPtr Copy(string text)
+        {
+            if (m_lstCopies == null) throw new ObjectDisposedException("CMarshalContext");
+            IntPtr p = Marshal.StringToHGlobalUni(text);
+            m_lstCopies.Add(p);
+            return p;
+        }
+
+        public int Count { get { return m_lstCopies == null ? 0 : m_lstCopies.Count; } }
+
+        public void Dispose()
+        {
+            if (m_lstCopies == null) return;
+            foreach (IntPtr p in m_lstCopies) Marshal.FreeHGlobal(p);
+            m_lstCopies = null;
+        }
+
+        // Writes a new copy of text through the host's out-parameter, or null for
+        // an empty text. A null out-parameter is never written through.
+        public unsafe void WriteOut(IntPtr ppText, string text)
+        {
+            if (ppText == IntPtr.Zero) return;
+            *(IntPtr*)ppText = string.IsNullOrEmpty(text) ? IntPtr.Zero : Copy(text);
+        }
+    }
+}

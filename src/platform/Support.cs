@@ -1,0 +1,57 @@
+// Small services shared by the proxies and the entry points.
+using System;
+using System.Runtime.Remoting;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public enum EnumDotNetErrorCode
+    {
+        DotNetSuccess = 1,
+        DotNetFailed = -1,
+        DotNetAssemblyNotFound = -2,
+        DotNetAssemblyLoadFailed = -3,
+        DotNetNoInstance = -5,
+        DotNetClassNotFound = -6,
+        DotNetReturnValueFailed = -7,
+        DotNetMethodNotFound = -9,
+        DotNetInvokeFailed = -10,
+        DotNetPropertyNotFound = -11,
+        DotNetArrayPropertyNull = -12,
+        DotNetPropertyFailed = -13,
+        DotNetDivideByZero = -14,
+        DotNetNullReference = -15,
+        DotNetIndexOutOfRange = -16,
+        DotNetPropertyNotAccessible = -18,
+    }
+
+    public static class HostText
+    {
+        // A host text pointer as a managed string; a null pointer gives "".
+        public static unsafe string FromPointer(IntPtr p)
+        {
+            return p == IntPtr.Zero ? string.Empty : new string((char*)p);
+        }
+    }
+
+    public static class ErrorText
+    {
+        // The text recorded for a caught exception: the inner exception's
+        // message when there is one, else its own. One level only.
+        public static string Of(Exception e)
+        {
+            if (e == null) return string.Empty;
+            Exception source = e.InnerException ?? e;
+            return PlatformServices.MessageOf(source);
+        }
+    }
+
+    internal static class ProxyLifetime
+    {
+        // A proxy that leaves the registry stops being reachable from other domains.
+        public static void Disconnect(MarshalByRefObject proxy)
+        {
+            try { RemotingServices.Disconnect(proxy); }
+            catch (Exception) { }
+        }
+    }
+}

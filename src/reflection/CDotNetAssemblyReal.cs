@@ -1,0 +1,130 @@
+// Stands behind an assembly handle: loads one assembly file and creates
+// instances of its classes into object proxies.
+using System;
+using System.IO;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public class CDotNetAssemblyReal : MarshalByRefObject, IDisposable
+    {
+        private Assembly m_assembly;
+        private object m_clsClass;
+        private string m_strErrorText;
+        private CMarshalContext m_marshalContext;
+        private int m_bIsUseAppDomain;
+        private string m_strCurrentAssemblyPath;
+
+        public CDotNetAssemblyReal()
+        {
+            m_bIsUseAppDomain = 0;
+            m_marshalContext = new CMarshalContext();
+        }
+
+        // Registered proxies live as long as their handle: no lease expiry.
+        public override object InitializeLifetimeService() { return null; }
+
+        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
+        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
+
+        public int Load(IntPtr lpLibraryPath)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetSuccess;
+            ClearErrorText();
+            try
+            {
+                string path = HostText.FromPointer(lpLibraryPath);
+                Assembly loaded = Assembly.LoadFrom(path);
+                if (loaded == null)
+                {
+                    result = (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
+                }
+                else
+                {
+                    m_assembly = loaded;
+                    m_strCurrentAssemblyPath = loaded.Location;
+                }
+            }
+            catch (FileNotFoundException e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
+                HandleErrorText(e);
+            }
+            catch (BadImageFormatException e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
+                HandleErrorText(e);
+            }
+            catch (Exception e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
+                HandleErrorText(e);
+            }
+            return result;
+        }
+
+        public int CreateInstance(IntPtr lpClassName, CDotNetObjectReal objectReal, IntPtr pQelArgList)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetFailed;
+            ClearErrorText();
+            try
+            {
+                if (m_assembly == null) return (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
+                string name = HostText.FromPointer(lpClassName);
+                Type type = m_assembly.GetType(name, true, true);
+                if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
+
+                m_clsClass = new CConstructorMethod(type).Invoke(pQelArgList);
+                if (m_clsClass == null)
+                {
+                    // No public constructor fitted: the platform's own choice gets a try.
+                    object[] args = CCSArgumentList.FromQelArgumentList(pQelArgList).ToArray();
+                    m_clsClass = m_assembly.CreateInstance(name, true, 0, null, args, null, null);
+                }
+                if (m_clsClass != null && objectReal != null)
+                {
+                    objectReal.SetDotNetClass(m_clsClass);
+                    objectReal.SetAssemblyPath(m_strCurrentAssemblyPath);
+                    objectReal.SetClassName(name);
+                    result = (int)EnumDotNetErrorCode.DotNetSuccess;
+                }
+            }
+            catch (TypeLoadException e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetClassNotFound;
+                HandleErrorText(e);
+            }
+            catch (FileNotFoundException e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
+                HandleErrorText(e);
+            }
+            catch (Exception e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetFailed;
+                HandleErrorText(e);
+            }
+            return result;
+        }
+
+        public void GetErrorText(IntPtr ppErrorText)
+        {
+            m_marshalContext.WriteOut(ppErrorText, m_strErrorText);
+        }
+
+        private void ClearErrorText() { m_strErrorText = string.Empty; }
+
+        private void HandleErrorText(Exception exceptionText)
+        {
+            m_strErrorText = ErrorText.Of(exceptionText);
+        }
+
+        public void Dispose()
+        {
+            m_clsClass = null;
+            m_assembly = null;
+            if (m_marshalContext != null) m_marshalContext.Dispose();
+            ProxyLifetime.Disconnect(this);
+        }
+    }
+}

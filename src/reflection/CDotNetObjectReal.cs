@@ -1,0 +1,180 @@
+// Stands behind an object handle: holds one .NET instance through its three
+// member objects, and turns every exception of the work into a result code
+// and the handle's error text.
+using System;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public class CDotNetObjectReal : MarshalByRefObject, IDisposable
+    {
+        private CProperty m_property;
+        private CArrayProperty m_arrayProperty;
+        private CMethod m_method;
+        private CMarshalContext m_marshalContext;
+        private string m_strErrorText;
+        private string m_strAssemblyPath;
+        private string m_strClassName;
+        private int m_bIsUseAppDomain;
+
+        public CDotNetObjectReal()
+        {
+            m_property = null;
+            m_arrayProperty = null;
+            m_method = null;
+            m_bIsUseAppDomain = 0;
+            m_marshalContext = new CMarshalContext();
+        }
+
+        public override object InitializeLifetimeService() { return null; }
+
+        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
+        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
+
+        public void SetDotNetClass(object objClass)
+        {
+            if (objClass == null) return;
+            ReleaseMembers();
+            m_property = new CProperty(objClass);
+            m_method = new CMethod(objClass);
+            m_arrayProperty = new CArrayProperty(objClass);
+        }
+
+        public void SetAssemblyPath(string strAssemblyPath) { m_strAssemblyPath = strAssemblyPath; }
+        public void SetClassName(string strClassName) { m_strClassName = strClassName; }
+
+        public int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue);
+            }
+            catch (Exception e)
+            {
+                result = InvokeFailureCode(e);
+                HandleErrorText(e);
+            }
+            return result;
+        }
+
+        public int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_property != null) result = m_property.SetProperty(lpPropertyName, pValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_property != null) result = m_property.GetProperty(lpPropertyName, ppReturnValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_arrayProperty != null)
+                    result = m_arrayProperty.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_arrayProperty != null)
+                    result = m_arrayProperty.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_arrayProperty != null)
+                    result = m_arrayProperty.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                ClearErrorText();
+                if (m_arrayProperty != null)
+                    result = m_arrayProperty.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        public void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
+        public void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
+        public void GetClassName(IntPtr ppClassName) { m_marshalContext.WriteOut(ppClassName, m_strClassName); }
+
+        // The code of a failed method call: what the called code raised decides,
+        // seen one level inside the platform's invocation wrapper.
+        private static int InvokeFailureCode(Exception e)
+        {
+            Exception inner = e.InnerException;
+            if (inner == null) return (int)EnumDotNetErrorCode.DotNetInvokeFailed;
+            if (inner is DivideByZeroException) return (int)EnumDotNetErrorCode.DotNetDivideByZero;
+            if (inner is NullReferenceException) return (int)EnumDotNetErrorCode.DotNetNullReference;
+            if (inner is IndexOutOfRangeException) return (int)EnumDotNetErrorCode.DotNetIndexOutOfRange;
+            return (int)EnumDotNetErrorCode.DotNetInvokeFailed;
+        }
+
+        private int PropertyFailed(Exception e)
+        {
+            HandleErrorText(e);
+            return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+        }
+
+        private void ClearErrorText() { m_strErrorText = string.Empty; }
+
+        private void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
+
+        private void ReleaseMembers()
+        {
+            if (m_method != null) m_method.Release();
+            if (m_property != null) m_property.Release();
+            if (m_arrayProperty != null) m_arrayProperty.Release();
+        }
+
+        public void Dispose()
+        {
+            ReleaseMembers();
+            m_method = null;
+            m_property = null;
+            m_arrayProperty = null;
+            if (m_marshalContext != null) m_marshalContext.Dispose();
+            ProxyLifetime.Disconnect(this);
+        }
+    }
+}
