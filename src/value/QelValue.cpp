@@ -1,0 +1,251 @@
+#include "dotnetinvoker/QelValue.h"
+
+#include <limits>
+#include <type_traits>
+
+#include "QelTypeNames.h"
+#include "QelValueFamilies.h"
+
+namespace DotNetNS {
+
+namespace {
+
+// Scalar storage of the three kinds of family: plain numbers and code units,
+// text, and the bytes of a blob.
+template <class T, class = std::enable_if_t<std::is_arithmetic<T>::value>>
+void StoreScalar(T& field, T value) {
+    field = value;
+}
+
+// A null text pointer keeps the text stored before.
+void StoreScalar(QelString& field, const QelChar* text) {
+    if (text) field.assign(text);
+}
+
+void StoreScalar(QelBlob& field, const QelBlob& bytes) {
+    field = bytes;
+}
+
+template <class T, class = std::enable_if_t<std::is_arithmetic<T>::value>>
+void LoadScalar(const T& field, T* out) {
+    *out = field;
+}
+
+void LoadScalar(const QelString& field, const QelChar** out) {
+    *out = field.c_str();
+}
+
+void LoadScalar(const QelBlob& field, const QelBlob** out) {
+    *out = &field;
+}
+
+uint32_t CountOf(size_t n) {
+    return n > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                    : static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
+CQelValue::CQelValue()
+    : m_nQelType(QelType_None),
+      m_bIsRef(0),
+      m_bIsNull(0),
+      m_bIsArray(0),
+      m_nArrayDimensional(ArrayDimensional_None),
+      m_lRows(0),
+      m_lCols(0),
+      m_nInt(0),
+      m_unUInt(0),
+      m_nLong(0),
+      m_unULong(0),
+      m_nLongLong(0),
+      m_lLongPtr(0),
+      m_fReal(0.0f),
+      m_dDouble(0.0),
+      m_bBoolean(0),
+      m_bByte(0),
+      m_cChar(0) {
+    VariantInit(&m_varSQLCA);
+}
+
+CQelValue::~CQelValue() {
+    VariantClear(&m_varSQLCA);
+}
+
+void CQelValue::Release() {
+    delete this;
+}
+
+// Each InitWith operation copies the new contents first and updates the header
+// after, so that a failed copy leaves the container as it was.
+void CQelValue::BeginScalar(int32_t nType, int32_t bIsRef) {
+    m_nQelType = nType;
+    m_bIsRef = bIsRef;
+    m_bIsNull = 0;
+    m_bIsArray = 0;
+}
+
+void CQelValue::BeginOneDimensional(int32_t nType, int32_t bIsRef) {
+    m_nQelType = nType;
+    m_bIsRef = bIsRef;
+    m_bIsNull = 0;
+    m_bIsArray = 1;
+    m_nArrayDimensional = ArrayDimensional_One;
+}
+
+// Leaves the null flag: a null two-dimensional array keeps reading as null.
+void CQelValue::BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRows, uint32_t lCols) {
+    m_nQelType = nType;
+    m_bIsRef = bIsRef;
+    m_nArrayDimensional = ArrayDimensional_Two;
+    m_lRows = lRows;
+    m_lCols = lCols;
+    m_bIsArray = 1;
+}
+
+#define DNI_DEFINE_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)              \
+    void CQelValue::InitWith##Family(ScalarIn value, int32_t bIsRef) {                               \
+        StoreScalar(scalar, value);                                                                  \
+        BeginScalar(Code, bIsRef);                                                                   \
+    }                                                                                                \
+    int32_t CQelValue::Get##Family(ScalarOut pValue) {                                               \
+        if (m_nQelType != Code || !pValue) return 0;                                                 \
+        LoadScalar(scalar, pValue);                                                                  \
+        return 1;                                                                                    \
+    }                                                                                                \
+    void CQelValue::InitWith##Family##OneDimensionalArray(const std::vector<Element>& vctValue,      \
+                                                          int32_t bIsRef) {                          \
+        elements = vctValue;                                                                         \
+        BeginOneDimensional(Code, bIsRef);                                                           \
+    }                                                                                                \
+    int32_t CQelValue::Get##Family##OneDimensionalArray(const std::vector<Element>** ppValue) {      \
+        if (m_nQelType != Code || !ppValue) return 0;                                                \
+        *ppValue = &elements;                                                                        \
+        return 1;                                                                                    \
+    }                                                                                                \
+    void CQelValue::InitWith##Family##TwoDimensionalArray(const std::vector<Element>& vctValue,      \
+                                                          uint32_t lRows, uint32_t lCols,            \
+                                                          int32_t bIsRef) {                          \
+        elements = vctValue;                                                                         \
+        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
+    }                                                                                                \
+    int32_t CQelValue::Get##Family##TwoDimensionalArray(const std::vector<Element>** ppValue,        \
+                                                        uint32_t& lRows, uint32_t& lCols) {          \
+        if (m_nQelType != Code || !ppValue) return 0;                                                \
+        lRows = GetArrayRows();                                                                      \
+        lCols = GetArrayCols();                                                                      \
+        *ppValue = &elements;                                                                        \
+        return 1;                                                                                    \
+    }
+
+DNI_QEL_VALUE_FAMILIES(DNI_DEFINE_FAMILY)
+#undef DNI_DEFINE_FAMILY
+
+void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
+    if (VariantCopy(&m_varSQLCA, &varSQLCA) != S_OK) {
+        // A variant this layer cannot copy (an array, or out of memory): keep no
+        // stale sqlca behind and let readers see a null value instead.
+        VariantClear(&m_varSQLCA);
+        BeginScalar(QelType_SQLCA, 0);
+        m_bIsNull = 1;
+        return;
+    }
+    BeginScalar(QelType_SQLCA, 0);
+}
+
+int32_t CQelValue::GetSQLCA(VARIANT** ppSQLCA) {
+    if (m_nQelType != QelType_SQLCA || !ppSQLCA) return 0;
+    *ppSQLCA = &m_varSQLCA;
+    return 1;
+}
+
+int32_t CQelValue::GetQelType() {
+    return m_nQelType;
+}
+
+void CQelValue::SetQelType(int32_t iType) {
+    m_nQelType = iType;
+}
+
+void CQelValue::GetQelTypeString(QelChar* pQelType) {
+    if (!pQelType) return;
+    QelTypeStringWrite(pQelType, GetQelType(), m_bIsArray, m_nArrayDimensional);
+}
+
+int32_t CQelValue::IsRef() {
+    return m_bIsRef;
+}
+
+void CQelValue::SetRef(int32_t bIsRef) {
+    m_bIsRef = bIsRef;
+}
+
+int32_t CQelValue::IsNull() {
+    return m_bIsNull;
+}
+
+void CQelValue::SetNull() {
+    m_bIsNull = 1;
+}
+
+void CQelValue::SetElementNullFlags(const std::vector<int32_t>& vArrayNull) {
+    m_vctArrayNull = vArrayNull;
+}
+
+int32_t CQelValue::GetElementNullFlags(const std::vector<int32_t>** ppValue) {
+    if (!m_bIsArray || !ppValue) return 0;
+    *ppValue = &m_vctArrayNull;
+    return 1;
+}
+
+int32_t CQelValue::IsArray() {
+    return m_bIsArray;
+}
+
+void CQelValue::SetArray(int32_t bArray) {
+    m_bIsArray = bArray;
+}
+
+// Counted by the type code alone: the array flag and dimensionality may say
+// otherwise, and a blob scalar's bytes are not elements.
+uint32_t CQelValue::GetArrayCount() {
+    switch (m_nQelType) {
+#define DNI_COUNT_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) \
+    case Code:                                                                         \
+        return CountOf(elements.size());
+        DNI_QEL_VALUE_FAMILIES(DNI_COUNT_FAMILY)
+#undef DNI_COUNT_FAMILY
+        default:
+            return 0;
+    }
+}
+
+int32_t CQelValue::GetArrayDimensional() {
+    return m_nArrayDimensional;
+}
+
+int32_t CQelValue::IsOneDimensionalArray() {
+    return m_nArrayDimensional == ArrayDimensional_One ? 1 : 0;
+}
+
+void CQelValue::SetOneDimensionalArray(int32_t bOneDimensional) {
+    m_nArrayDimensional = bOneDimensional ? ArrayDimensional_One : ArrayDimensional_None;
+}
+
+int32_t CQelValue::IsTwoDimensionalArray() {
+    return m_nArrayDimensional == ArrayDimensional_Two ? 1 : 0;
+}
+
+void CQelValue::SetTwoDimensionalArray(int32_t bTwoDimensional) {
+    m_nArrayDimensional = bTwoDimensional ? ArrayDimensional_Two : ArrayDimensional_None;
+}
+
+uint32_t CQelValue::GetArrayRows() {
+    return m_lRows;
+}
+
+uint32_t CQelValue::GetArrayCols() {
+    return m_lCols;
+}
+
+}  // namespace DotNetNS
