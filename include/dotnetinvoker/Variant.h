@@ -6,6 +6,7 @@
 // library exporting it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -1,0 +1,18 @@
+# Fails unless the shared library defines exactly one dynamic symbol of its own.
+execute_process(COMMAND nm -D --defined-only ${LIB} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(own "")
+foreach(line ${lines})
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" sym "${line}")
+  # Version nodes are not symbols of the library's own.
+  if(NOT line MATCHES " A ")
+    list(APPEND own ${sym})
+  endif()
+endforeach()
+message("defined dynamic symbols: ${own}")
+if(NOT own STREQUAL "CreateDotNetInvoker")
+  message(FATAL_ERROR "expected CreateDotNetInvoker alone, got: ${own}")
+endif()

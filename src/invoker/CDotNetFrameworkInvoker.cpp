@@ -1,0 +1,160 @@
+#include "invoker/CDotNetFrameworkInvoker.h"
+
+#include "runtime/ManagedRuntime.h"
+
+namespace DotNetFrameworkInvokerNS {
+namespace {
+
+// Enters managed code once for an operation. When the runtime is unusable, or
+// anything at all escapes the managed side, the operation answers `failed`:
+// no exception of either kind reaches the host.
+template <typename R, typename Fn>
+R Enter(R failed, Fn&& call) noexcept {
+    try {
+        dni::ManagedRuntime& runtime = dni::ManagedRuntime::Instance();
+        if (!runtime.Enter()) return failed;
+        MonoException* exception = nullptr;
+        R result = call(runtime.Entries(), &exception);
+        return exception ? failed : result;
+    } catch (...) {
+        return failed;
+    }
+}
+
+template <typename Fn>
+void EnterVoid(Fn&& call) noexcept {
+    Enter(0, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        call(e, ex);
+        return 0;
+    });
+}
+
+EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode>(value); }
+
+}  // namespace
+
+CDotNetFrameworkInvoker* CDotNetFrameworkInvoker::m_pDotNetInvoker = nullptr;
+
+IDotNetFrameworkInvoker* CDotNetFrameworkInvoker::GetInstance() {
+    // The invoker lives until the process ends; the runtime starts with it.
+    static CDotNetFrameworkInvoker* instance = [] {
+        m_pDotNetInvoker = new CDotNetFrameworkInvoker();
+        dni::ManagedRuntime::Instance();
+        return m_pDotNetInvoker;
+    }();
+    return instance;
+}
+
+uint64_t CDotNetFrameworkInvoker::DotNetAssembly_Create() {
+    return Enter<uint64_t>(0, [](const dni::ManagedEntries& e, MonoException** ex) { return e.AssemblyCreate(ex); });
+}
+
+void CDotNetFrameworkInvoker::DotNetAssembly_Destroy(uint64_t nHandle) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, 0, ex); });
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_LoadWithNETFramework(uint64_t nHandle,
+                                                                                 const QelChar* lpLibraryPath,
+                                                                                 int32_t bIsAppdomain) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.AssemblyLoad(nHandle, lpLibraryPath, bIsAppdomain, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint64_t nHandle,
+                                                                           const QelChar* lpClassName,
+                                                                           uint64_t nDotNetObjectHandle,
+                                                                           DotNetNS::IQelArgumentList* pArgList) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, ex);
+    }));
+}
+
+void CDotNetFrameworkInvoker::DotNetAssembly_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.AssemblyGetErrorText(nHandle, pErrorText, ex); });
+}
+
+uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
+    return Enter<uint64_t>(0, [](const dni::ManagedEntries& e, MonoException** ex) { return e.ObjectCreate(ex); });
+}
+
+void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, 1, ex); });
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t nHandle, const QelChar* lpMethodName,
+                                                                       DotNetNS::IQelArgumentList* pInArgList,
+                                                                       DotNetNS::IQelArgumentList** ppOutArgList,
+                                                                       DotNetNS::IQelValue** ppReturnValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                                      DotNetNS::IQelValue* pValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectSetProperty(nHandle, lpPropertyName, pValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetProperty(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                                      DotNetNS::IQelValue** ppReturnValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectGetProperty(nHandle, lpPropertyName, ppReturnValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetOneDimensionalArrayProperty(
+    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nIndex, DotNetNS::IQelValue* pValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectSetOneDimensionalArrayProperty(nHandle, lpPropertyName, nIndex, pValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetOneDimensionalArrayProperty(
+    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nIndex, DotNetNS::IQelValue** ppReturnValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectGetOneDimensionalArrayProperty(nHandle, lpPropertyName, nIndex, ppReturnValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetTwoDimensionalArrayProperty(
+    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nFirstIndex, int32_t nSecondIndex,
+    DotNetNS::IQelValue* pValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectSetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex, pValue, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetTwoDimensionalArrayProperty(
+    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nFirstIndex, int32_t nSecondIndex,
+    DotNetNS::IQelValue** ppReturnValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectGetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex,
+                                                      ppReturnValue, ex);
+    }));
+}
+
+void CDotNetFrameworkInvoker::DotNetObject_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 0, pErrorText, ex); });
+}
+
+void CDotNetFrameworkInvoker::DotNetObject_GetAssemblyPath(uint64_t nHandle, const QelChar** pAssemblyPath) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 1, pAssemblyPath, ex); });
+}
+
+void CDotNetFrameworkInvoker::DotNetObject_GetClassName(uint64_t nHandle, const QelChar** pClassName) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 2, pClassName, ex); });
+}
+
+void CDotNetFrameworkInvoker::UnLoad() {
+    EnterVoid([](const dni::ManagedEntries& e, MonoException** ex) { e.UnLoad(ex); });
+}
+
+}  // namespace DotNetFrameworkInvokerNS
+
+extern "C" __attribute__((visibility("default"))) DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker*
+CreateDotNetInvoker() {
+    return DotNetFrameworkInvokerNS::CDotNetFrameworkInvoker::GetInstance();
+}

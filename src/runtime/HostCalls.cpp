@@ -1,0 +1,612 @@
+// Internal calls through which managed code reaches host values and argument
+// lists (declared in platform/NativeHost.cs). Host values may be the host's
+// own IQelValue implementations: only the interface is used. A C++ exception
+// from the host's code is caught here and reported as a fault status, which
+// the managed side raises as an exception; nothing unwinds through the runtime.
+#include <mono/metadata/loader.h>
+
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "dotnetinvoker/QelValue.h"
+#include "runtime/ManagedRuntime.h"
+
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+
+namespace dni {
+namespace {
+
+constexpr int64_t kFault = INT64_MIN;
+constexpr int kNullableElements = 0x100;
+
+thread_local QelString t_lastFault;
+
+void RecordFault(const char* what) {
+    t_lastFault.clear();
+    for (const char* p = what ? what : ""; *p; ++p) t_lastFault.push_back(static_cast<unsigned char>(*p));
+}
+
+template <typename Fn>
+int64_t Guard(const void* self, Fn&& fn) noexcept {
+    if (!self) {
+        RecordFault("the host value or list pointer is null");
+        return kFault;
+    }
+    try {
+        return fn();
+    } catch (const std::exception& e) {
+        RecordFault(e.what());
+    } catch (...) {
+        RecordFault("unknown exception");
+    }
+    return kFault;
+}
+
+IQelValue* V(void* p) { return static_cast<IQelValue*>(p); }
+
+int32_t ClampCount(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
+
+// ---- one table of the host's element families --------------------------------
+
+// Calls fn with a tag naming the family's getters and initialisers for the
+// numeric, boolean and char families. Answers false for any other code.
+#define DNI_NUMERIC_FAMILIES(X)            \
+    X(1, Int, int16_t)                     \
+    X(9, UInt, uint16_t)                   \
+    X(2, Long, int32_t)                    \
+    X(10, ULong, uint32_t)                 \
+    X(20, LongLong, int64_t)               \
+    X(19, LongPtr, int32_t)                \
+    X(21, Byte, uint8_t)                   \
+    X(7, Boolean, int32_t)                 \
+    X(18, Char, QelChar)                   \
+    X(3, Real, float)                      \
+    X(4, Double, double)
+
+#define DNI_TEXT_FAMILIES(X) \
+    X(6, String)             \
+    X(5, Decimal)            \
+    X(12, Date)              \
+    X(13, Time)              \
+    X(14, DateTime)
+
+#define DNI_DEFINE_NUMERIC_TAG(code, Name, T)                                                              \
+    struct Fam##Name {                                                                                     \
+        using Elem = T;                                                                                    \
+        static int32_t Get(IQelValue* v, T* out) { return v->Get##Name(out); }                             \
+        static void Init(IQelValue* v, T x) { v->InitWith##Name(x, 0); }                                   \
+        static int32_t Get1(IQelValue* v, const std::vector<T>** pp) { return v->Get##Name##OneDimensionalArray(pp); } \
+        static int32_t Get2(IQelValue* v, const std::vector<T>** pp, uint32_t& r, uint32_t& c) {          \
+            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                            \
+        }                                                                                                  \
+        static void Init1(IQelValue* v, const std::vector<T>& x) { v->InitWith##Name##OneDimensionalArray(x, 0); } \
+        static void Init2(IQelValue* v, const std::vector<T>& x, uint32_t r, uint32_t c) {                \
+            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                            \
+        }                                                                                                  \
+    };
+DNI_NUMERIC_FAMILIES(DNI_DEFINE_NUMERIC_TAG)
+#undef DNI_DEFINE_NUMERIC_TAG
+
+#define DNI_DEFINE_TEXT_TAG(code, Name)                                                                    \
+    struct Fam##Name {                                                                                     \
+        static int32_t Get(IQelValue* v, const QelChar** out) { return v->Get##Name(out); }                \
+        static void Init(IQelValue* v, const QelChar* x) { v->InitWith##Name(x, 0); }                      \
+        static int32_t Get1(IQelValue* v, const std::vector<QelString>** pp) {                             \
+            return v->Get##Name##OneDimensionalArray(pp);                                                  \
+        }                                                                                                  \
+        static int32_t Get2(IQelValue* v, const std::vector<QelString>** pp, uint32_t& r, uint32_t& c) {  \
+            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                            \
+        }                                                                                                  \
+        static void Init1(IQelValue* v, const std::vector<QelString>& x) {                                 \
+            v->InitWith##Name##OneDimensionalArray(x, 0);                                                  \
+        }                                                                                                  \
+        static void Init2(IQelValue* v, const std::vector<QelString>& x, uint32_t r, uint32_t c) {        \
+            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                            \
+        }                                                                                                  \
+    };
+DNI_TEXT_FAMILIES(DNI_DEFINE_TEXT_TAG)
+#undef DNI_DEFINE_TEXT_TAG
+
+struct FamBlob {
+    static int32_t Get1(IQelValue* v, const std::vector<std::vector<uint8_t>>** pp) {
+        return v->GetBlobOneDimensionalArray(pp);
+    }
+    static int32_t Get2(IQelValue* v, const std::vector<std::vector<uint8_t>>** pp, uint32_t& r, uint32_t& c) {
+        return v->GetBlobTwoDimensionalArray(pp, r, c);
+    }
+    static void Init1(IQelValue* v, const std::vector<std::vector<uint8_t>>& x) {
+        v->InitWithBlobOneDimensionalArray(x, 0);
+    }
+    static void Init2(IQelValue* v, const std::vector<std::vector<uint8_t>>& x, uint32_t r, uint32_t c) {
+        v->InitWithBlobTwoDimensionalArray(x, r, c, 0);
+    }
+};
+
+// Runs fn(Fam{}) for a numeric family code; false for any other code.
+template <typename Fn>
+bool WithNumeric(int32_t type, Fn&& fn) {
+    switch (type) {
+#define DNI_CASE(code, Name, T) \
+    case code:                  \
+        fn(Fam##Name{});        \
+        return true;
+        DNI_NUMERIC_FAMILIES(DNI_CASE)
+#undef DNI_CASE
+        default:
+            return false;
+    }
+}
+
+template <typename Fn>
+bool WithText(int32_t type, Fn&& fn) {
+    switch (type) {
+#define DNI_CASE(code, Name) \
+    case code:               \
+        fn(Fam##Name{});     \
+        return true;
+        DNI_TEXT_FAMILIES(DNI_CASE)
+#undef DNI_CASE
+        default:
+            return false;
+    }
+}
+
+// Reads a family's elements vector with the one- or two-dimensional getter.
+template <typename Fam, typename Vec>
+int32_t GetVector(IQelValue* v, int32_t twoDim, const Vec** pv, uint32_t* rows, uint32_t* cols) {
+    if (!twoDim) return Fam::Get1(v, pv);
+    uint32_t r = 0, c = 0;
+    int32_t ok = Fam::Get2(v, pv, r, c);
+    if (ok) {
+        if (rows) *rows = r;
+        if (cols) *cols = c;
+    }
+    return ok;
+}
+
+template <typename Fam, typename Vec>
+void InitVector(IQelValue* v, int32_t twoDim, const Vec& x, uint32_t rows, uint32_t cols) {
+    if (twoDim)
+        Fam::Init2(v, x, rows, cols);
+    else
+        Fam::Init1(v, x);
+}
+
+// ---- bulk numeric conversion between host vectors and .NET arrays ------------
+
+// Nullable<E> as the runtime lays it out: the flag first, the value at the
+// value's own alignment.
+template <typename E>
+struct NullableOf {
+    bool hasValue;
+    E value;
+};
+static_assert(sizeof(NullableOf<int32_t>) == 8 && offsetof(NullableOf<int32_t>, value) == 4,
+              "Nullable<Int32> layout");
+
+// Index in a .NET rank-2 array (row after row) of host position k (column
+// after column).
+inline size_t ManagedIndex(size_t k, uint32_t rows, uint32_t cols) {
+    size_t c = k / rows, r = k % rows;
+    return r * cols + c;
+}
+
+template <typename E, typename H, typename Fam, typename Conv>
+void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
+                 uint32_t cols, Conv conv) {
+    size_t n = count < 0 ? 0 : static_cast<size_t>(count);
+    if (rank == 2 && static_cast<uint64_t>(rows) * cols != n) throw std::invalid_argument("array shape mismatch");
+    std::vector<H> values(n);
+    std::vector<int32_t> flags(n);
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = rank == 2 ? ManagedIndex(k, rows, cols) : k;
+        if (nullable) {
+            const auto& e = static_cast<const NullableOf<E>*>(source)[i];
+            if (e.hasValue)
+                values[k] = conv(e.value);
+            else
+                flags[k] = 1;
+        } else {
+            values[k] = conv(static_cast<const E*>(source)[i]);
+        }
+    }
+    v->SetElementNullFlags(flags);
+    InitVector<Fam>(v, rank == 2, values, rows, cols);
+}
+
+template <typename E, typename H, typename Conv>
+void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
+                  void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
+    auto* out = static_cast<NullableOf<E>*>(target);
+    size_t n = rank == 2 ? static_cast<size_t>(rows) * cols : count;
+    if (n > count) n = count;
+    if (n > hostCount) n = hostCount;
+    for (size_t k = 0; k < n; ++k) {
+        if (k < flagCount && flags[k] != 0) continue;
+        size_t i = rank == 2 ? ManagedIndex(k, rows, cols) : k;
+        out[i].hasValue = true;
+        out[i].value = conv(data[k]);
+    }
+}
+
+template <typename T>
+T Same(T x) {
+    return x;
+}
+
+// ---- the internal calls --------------------------------------------------------
+
+void* NewValue() { return new (std::nothrow) DotNetNS::CQelValue(); }
+
+int64_t ReleaseValue(void* p) {
+    return Guard(p, [&] {
+        V(p)->Release();
+        return int64_t{0};
+    });
+}
+
+void* NewArgList() { return static_cast<IQelArgumentList*>(new (std::nothrow) DotNetNS::CQelArgumentList()); }
+
+int64_t ReleaseArgList(void* p) {
+    return Guard(p, [&] {
+        static_cast<IQelArgumentList*>(p)->Release();
+        return int64_t{0};
+    });
+}
+
+int64_t ArgListGetCount(void* p) {
+    return Guard(p, [&] { return int64_t{static_cast<IQelArgumentList*>(p)->GetCount()}; });
+}
+
+int64_t ArgListGet(void* p, uint32_t index, void** result) {
+    return Guard(p, [&] {
+        *result = static_cast<IQelArgumentList*>(p)->GetArgument(index);
+        return int64_t{0};
+    });
+}
+
+int64_t ArgListAdd(void* p, void* value) {
+    return Guard(p, [&] {
+        static_cast<IQelArgumentList*>(p)->AddArgument(V(value));
+        return int64_t{0};
+    });
+}
+
+int64_t Header(void* p, int32_t op, int32_t arg) {
+    return Guard(p, [&]() -> int64_t {
+        IQelValue* v = V(p);
+        switch (op) {
+            case 0: return v->GetQelType();
+            case 1: v->SetQelType(arg); return 0;
+            case 2: return v->IsRef();
+            case 3: v->SetRef(arg); return 0;
+            case 4: return v->IsNull();
+            case 5: v->SetNull(); return 0;
+            case 6: return v->IsArray();
+            case 7: v->SetArray(arg); return 0;
+            case 8: return int64_t{v->GetArrayCount()};
+            case 9: return v->GetArrayDimensional();
+            case 10: return v->IsOneDimensionalArray();
+            case 11: v->SetOneDimensionalArray(arg); return 0;
+            case 12: return v->IsTwoDimensionalArray();
+            case 13: v->SetTwoDimensionalArray(arg); return 0;
+            case 14: return int64_t{v->GetArrayRows()};
+            case 15: return int64_t{v->GetArrayCols()};
+            default: throw std::invalid_argument("unknown header operation");
+        }
+    });
+}
+
+int64_t GetQelTypeString(void* p, QelChar* buffer) {
+    return Guard(p, [&] {
+        // Room beyond the 13 units a host must write, in case one writes more.
+        QelChar local[64] = {};
+        V(p)->GetQelTypeString(local);
+        local[DotNetNS::QelTypeStringCapacity - 1] = 0;
+        std::memcpy(buffer, local, sizeof(QelChar) * DotNetNS::QelTypeStringCapacity);
+        return int64_t{0};
+    });
+}
+
+int64_t GetElementNullFlags(void* p, const int32_t** data, int32_t* count) {
+    return Guard(p, [&] {
+        const std::vector<int32_t>* flags = nullptr;
+        int32_t ok = V(p)->GetElementNullFlags(&flags);
+        *data = nullptr;
+        *count = 0;
+        if (ok && flags) {
+            *data = flags->data();
+            *count = ClampCount(flags->size());
+        }
+        return int64_t{ok};
+    });
+}
+
+int64_t SetElementNullFlags(void* p, const int32_t* data, int32_t count) {
+    return Guard(p, [&] {
+        std::vector<int32_t> flags(data, data + (count > 0 ? count : 0));
+        V(p)->SetElementNullFlags(flags);
+        return int64_t{0};
+    });
+}
+
+int64_t GetScalar(void* p, int32_t type, void* data) {
+    return Guard(p, [&] {
+        int32_t ok = 0;
+        IQelValue* v = V(p);
+        if (WithNumeric(type, [&](auto fam) {
+                using T = typename decltype(fam)::Elem;
+                ok = decltype(fam)::Get(v, static_cast<T*>(data));
+            }))
+            return int64_t{ok};
+        WithText(type, [&](auto fam) {
+            const QelChar* text = nullptr;
+            ok = decltype(fam)::Get(v, &text);
+            if (ok) *static_cast<const QelChar**>(data) = text;
+        });
+        return int64_t{ok};
+    });
+}
+
+int64_t InitScalar(void* p, int32_t type, const void* data) {
+    return Guard(p, [&] {
+        IQelValue* v = V(p);
+        if (WithNumeric(type, [&](auto fam) {
+                using T = typename decltype(fam)::Elem;
+                decltype(fam)::Init(v, *static_cast<const T*>(data));
+            }))
+            return int64_t{1};
+        bool known = WithText(type, [&](auto fam) { decltype(fam)::Init(v, static_cast<const QelChar*>(data)); });
+        return int64_t{known ? 1 : 0};
+    });
+}
+
+int64_t GetBlob(void* p, const uint8_t** data, int32_t* count) {
+    return Guard(p, [&] {
+        const std::vector<uint8_t>* bytes = nullptr;
+        int32_t ok = V(p)->GetBlob(&bytes);
+        *data = nullptr;
+        *count = 0;
+        if (ok && bytes) {
+            *data = bytes->data();
+            *count = ClampCount(bytes->size());
+        }
+        return int64_t{ok};
+    });
+}
+
+int64_t InitBlob(void* p, const uint8_t* data, int32_t count) {
+    return Guard(p, [&] {
+        std::vector<uint8_t> bytes(data, data + (count > 0 ? count : 0));
+        V(p)->InitWithBlob(bytes, 0);
+        return int64_t{0};
+    });
+}
+
+int64_t GetSQLCA(void* p, void** variant) {
+    return Guard(p, [&] {
+        VARIANT* stored = nullptr;
+        int32_t ok = V(p)->GetSQLCA(&stored);
+        *variant = ok ? stored : nullptr;
+        return int64_t{ok};
+    });
+}
+
+int64_t InitSQLCA(void* p, const void* variant) {
+    return Guard(p, [&] {
+        if (!variant) throw std::invalid_argument("null VARIANT");
+        V(p)->InitWithSQLCA(*static_cast<const VARIANT*>(variant));
+        return int64_t{0};
+    });
+}
+
+int64_t ClearVariant(void* variant) {
+    return Guard(variant, [&] { return int64_t{::VariantClear(static_cast<VARIANT*>(variant))}; });
+}
+
+int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32_t* count, uint32_t* rows,
+                 uint32_t* cols) {
+    return Guard(p, [&] {
+        IQelValue* v = V(p);
+        int32_t ok = 0;
+        *data = nullptr;
+        *count = 0;
+        bool known = WithNumeric(type, [&](auto fam) {
+            using T = typename decltype(fam)::Elem;
+            const std::vector<T>* vec = nullptr;
+            ok = GetVector<decltype(fam)>(v, twoDim, &vec, rows, cols);
+            if (ok && vec) {
+                *data = vec->data();
+                *count = ClampCount(vec->size());
+            }
+        });
+        if (!known) known = WithText(type, [&](auto fam) {
+            const std::vector<QelString>* vec = nullptr;
+            ok = GetVector<decltype(fam)>(v, twoDim, &vec, rows, cols);
+            if (ok && vec) {
+                *data = vec;
+                *count = ClampCount(vec->size());
+            }
+        });
+        if (!known && type == DotNetNS::QelType_Blob) {
+            const std::vector<std::vector<uint8_t>>* vec = nullptr;
+            ok = GetVector<FamBlob>(v, twoDim, &vec, rows, cols);
+            if (ok && vec) {
+                *data = vec;
+                *count = ClampCount(vec->size());
+            }
+        }
+        return int64_t{ok};
+    });
+}
+
+int64_t GetTextElements(const void* vector, const QelChar** chars, int32_t* lengths, int32_t count) {
+    return Guard(vector, [&] {
+        const auto& vec = *static_cast<const std::vector<QelString>*>(vector);
+        size_t n = std::min(vec.size(), static_cast<size_t>(count > 0 ? count : 0));
+        for (size_t i = 0; i < n; ++i) {
+            chars[i] = vec[i].c_str();
+            lengths[i] = ClampCount(vec[i].size());
+        }
+        return int64_t(n);
+    });
+}
+
+int64_t GetBlobElements(const void* vector, const uint8_t** bytes, int32_t* lengths, int32_t count) {
+    return Guard(vector, [&] {
+        const auto& vec = *static_cast<const std::vector<std::vector<uint8_t>>*>(vector);
+        size_t n = std::min(vec.size(), static_cast<size_t>(count > 0 ? count : 0));
+        for (size_t i = 0; i < n; ++i) {
+            bytes[i] = vec[i].data();
+            lengths[i] = ClampCount(vec[i].size());
+        }
+        return int64_t(n);
+    });
+}
+
+int64_t InitArray(void* p, int32_t type, int32_t twoDim, const void* data, int32_t count, uint32_t rows,
+                  uint32_t cols) {
+    return Guard(p, [&] {
+        bool known = WithNumeric(type, [&](auto fam) {
+            using T = typename decltype(fam)::Elem;
+            const T* first = static_cast<const T*>(data);
+            std::vector<T> values(first, first + (count > 0 ? count : 0));
+            InitVector<decltype(fam)>(V(p), twoDim, values, rows, cols);
+        });
+        return int64_t{known ? 1 : 0};
+    });
+}
+
+int64_t InitTextArray(void* p, int32_t type, int32_t twoDim, const QelChar* chars, const int32_t* lengths,
+                      int32_t count, uint32_t rows, uint32_t cols) {
+    return Guard(p, [&] {
+        std::vector<QelString> values;
+        values.reserve(count > 0 ? count : 0);
+        size_t offset = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            size_t len = lengths[i] > 0 ? static_cast<size_t>(lengths[i]) : 0;
+            values.emplace_back(chars + offset, len);
+            offset += len;
+        }
+        bool known = WithText(type, [&](auto fam) { InitVector<decltype(fam)>(V(p), twoDim, values, rows, cols); });
+        return int64_t{known ? 1 : 0};
+    });
+}
+
+int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32_t* lengths, int32_t count,
+                      uint32_t rows, uint32_t cols) {
+    return Guard(p, [&] {
+        std::vector<std::vector<uint8_t>> values;
+        values.reserve(count > 0 ? count : 0);
+        size_t offset = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            size_t len = lengths[i] > 0 ? static_cast<size_t>(lengths[i]) : 0;
+            values.emplace_back(bytes + offset, bytes + offset + len);
+            offset += len;
+        }
+        InitVector<FamBlob>(V(p), twoDim, values, rows, cols);
+        return int64_t{1};
+    });
+}
+
+int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source, int32_t count, uint32_t rows,
+                        uint32_t cols) {
+    return Guard(p, [&] {
+        IQelValue* v = V(p);
+        bool nullable = (kind & kNullableElements) != 0;
+        switch (kind & ~kNullableElements) {
+            case 1: SplitToHost<int16_t, int16_t, FamInt>(v, nullable, rank, source, count, rows, cols, Same<int16_t>); break;
+            case 9: SplitToHost<uint16_t, uint16_t, FamUInt>(v, nullable, rank, source, count, rows, cols, Same<uint16_t>); break;
+            case 2: SplitToHost<int32_t, int32_t, FamLong>(v, nullable, rank, source, count, rows, cols, Same<int32_t>); break;
+            case 10: SplitToHost<uint32_t, uint32_t, FamULong>(v, nullable, rank, source, count, rows, cols, Same<uint32_t>); break;
+            case 20: SplitToHost<int64_t, int64_t, FamLongLong>(v, nullable, rank, source, count, rows, cols, Same<int64_t>); break;
+            case 120:
+                SplitToHost<uint64_t, int64_t, FamLongLong>(v, nullable, rank, source, count, rows, cols, [](uint64_t x) {
+                    return x > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(x);
+                });
+                break;
+            case 21: SplitToHost<uint8_t, uint8_t, FamByte>(v, nullable, rank, source, count, rows, cols, Same<uint8_t>); break;
+            case 7:
+                SplitToHost<bool, int32_t, FamBoolean>(v, nullable, rank, source, count, rows, cols,
+                                                       [](bool b) { return b ? 1 : 0; });
+                break;
+            case 18: SplitToHost<QelChar, QelChar, FamChar>(v, nullable, rank, source, count, rows, cols, Same<QelChar>); break;
+            case 3: SplitToHost<float, float, FamReal>(v, nullable, rank, source, count, rows, cols, Same<float>); break;
+            case 4: SplitToHost<double, double, FamDouble>(v, nullable, rank, source, count, rows, cols, Same<double>); break;
+            default: throw std::invalid_argument("unknown element kind");
+        }
+        return int64_t{0};
+    });
+}
+
+int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
+                    int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols) {
+    return Guard(target, [&] {
+        size_t hn = hostCount > 0 && hostData ? static_cast<size_t>(hostCount) : 0;
+        size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
+        size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        switch (kind & ~kNullableElements) {
+#define DNI_FILL(code, E, H, conv) \
+    case code: FillFromHost<E, H>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, conv); break;
+            DNI_FILL(1, int16_t, int16_t, Same<int16_t>)
+            DNI_FILL(9, uint16_t, uint16_t, Same<uint16_t>)
+            DNI_FILL(2, int32_t, int32_t, Same<int32_t>)
+            DNI_FILL(19, int32_t, int32_t, Same<int32_t>)
+            DNI_FILL(10, uint32_t, uint32_t, Same<uint32_t>)
+            DNI_FILL(20, int64_t, int64_t, Same<int64_t>)
+            DNI_FILL(21, uint8_t, uint8_t, Same<uint8_t>)
+            DNI_FILL(7, bool, int32_t, [](int32_t b) { return b != 0; })
+            DNI_FILL(18, QelChar, QelChar, Same<QelChar>)
+            DNI_FILL(3, float, float, Same<float>)
+            DNI_FILL(4, double, double, Same<double>)
+#undef DNI_FILL
+            default: throw std::invalid_argument("unknown element kind");
+        }
+        return int64_t{0};
+    });
+}
+
+const QelChar* LastFault() { return t_lastFault.c_str(); }
+
+}  // namespace
+
+void RegisterHostCalls() {
+#define DNI_ICALL(name, fn) mono_add_internal_call("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
+    DNI_ICALL("NewValue", NewValue);
+    DNI_ICALL("ReleaseValue", ReleaseValue);
+    DNI_ICALL("NewArgList", NewArgList);
+    DNI_ICALL("ReleaseArgList", ReleaseArgList);
+    DNI_ICALL("ArgListGetCount", ArgListGetCount);
+    DNI_ICALL("ArgListGet", ArgListGet);
+    DNI_ICALL("ArgListAdd", ArgListAdd);
+    DNI_ICALL("Header", Header);
+    DNI_ICALL("GetQelTypeString", GetQelTypeString);
+    DNI_ICALL("GetElementNullFlags", GetElementNullFlags);
+    DNI_ICALL("SetElementNullFlags", SetElementNullFlags);
+    DNI_ICALL("GetScalar", GetScalar);
+    DNI_ICALL("InitScalar", InitScalar);
+    DNI_ICALL("GetBlob", GetBlob);
+    DNI_ICALL("InitBlob", InitBlob);
+    DNI_ICALL("GetSQLCA", GetSQLCA);
+    DNI_ICALL("InitSQLCA", InitSQLCA);
+    DNI_ICALL("VariantClear", ClearVariant);
+    DNI_ICALL("GetArray", GetArray);
+    DNI_ICALL("GetTextElements", GetTextElements);
+    DNI_ICALL("GetBlobElements", GetBlobElements);
+    DNI_ICALL("InitArray", InitArray);
+    DNI_ICALL("InitTextArray", InitTextArray);
+    DNI_ICALL("InitBlobArray", InitBlobArray);
+    DNI_ICALL("InitFromManaged", InitFromManaged);
+    DNI_ICALL("FillManaged", FillManaged);
+    DNI_ICALL("LastFault", LastFault);
+#undef DNI_ICALL
+}
+
+}  // namespace dni

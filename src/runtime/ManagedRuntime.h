@@ -1,0 +1,63 @@
+// Hosting of the managed runtime: start-up (or joining a runtime the process
+// already runs), the managed entry points, and entering managed code safely
+// from any host thread.
+#pragma once
+
+#include <cstdint>
+
+#include "dotnetinvoker/QelTypes.h"
+
+typedef struct _MonoException MonoException;
+
+namespace dni {
+
+// The managed entry points of the invoker's operations (InvokerEntry), as
+// unmanaged thunks: the method's arguments, then the exception out-parameter.
+struct ManagedEntries {
+    uint64_t (*AssemblyCreate)(MonoException**);
+    uint64_t (*ObjectCreate)(MonoException**);
+    void (*Destroy)(uint64_t, int32_t, MonoException**);
+    int32_t (*AssemblyLoad)(uint64_t, const QelChar*, int32_t, MonoException**);
+    int32_t (*AssemblyCreateInstance)(uint64_t, const QelChar*, uint64_t, void*, MonoException**);
+    void (*AssemblyGetErrorText)(uint64_t, const QelChar**, MonoException**);
+    int32_t (*ObjectInvokeMethod)(uint64_t, const QelChar*, void*, void*, void*, MonoException**);
+    int32_t (*ObjectSetProperty)(uint64_t, const QelChar*, void*, MonoException**);
+    int32_t (*ObjectGetProperty)(uint64_t, const QelChar*, void*, MonoException**);
+    int32_t (*ObjectSetOneDimensionalArrayProperty)(uint64_t, const QelChar*, int32_t, void*, MonoException**);
+    int32_t (*ObjectGetOneDimensionalArrayProperty)(uint64_t, const QelChar*, int32_t, void*, MonoException**);
+    int32_t (*ObjectSetTwoDimensionalArrayProperty)(uint64_t, const QelChar*, int32_t, int32_t, void*, MonoException**);
+    int32_t (*ObjectGetTwoDimensionalArrayProperty)(uint64_t, const QelChar*, int32_t, int32_t, void*, MonoException**);
+    void (*ObjectGetText)(uint64_t, int32_t, const QelChar**, MonoException**);
+    void (*UnLoad)(MonoException**);
+};
+
+class ManagedRuntime {
+public:
+    // Starts the runtime on first use; never throws and never aborts the
+    // process for a missing runtime or assembly: Ready() then answers false.
+    static ManagedRuntime& Instance();
+
+    bool Ready() const { return m_ready; }
+
+    // Makes the calling thread fit to run managed code: attached to the
+    // runtime, in the root domain. False when the runtime is not usable.
+    bool Enter();
+
+    const ManagedEntries& Entries() const { return m_entries; }
+
+    // Why start-up failed, for diagnostics; empty when it did not.
+    const char* Failure() const { return m_failure; }
+
+private:
+    ManagedRuntime();
+    bool Start();
+
+    bool m_ready = false;
+    const char* m_failure = "";
+    ManagedEntries m_entries{};
+};
+
+// Registers the internal calls through which managed code reaches host values.
+void RegisterHostCalls();
+
+}  // namespace dni

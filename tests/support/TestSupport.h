@@ -1,0 +1,31 @@
+// Helpers shared by the host-level tests.
+#pragma once
+
+#include <string>
+
+#include "dotnetinvoker/DotNetInvoker.h"
+
+namespace dni_test {
+
+using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
+
+inline IDotNetFrameworkInvoker* Invoker() { return CreateDotNetInvoker(); }
+
+// UTF-8 (ASCII in practice) to the host's UTF-16.
+QelString U(const std::string& text);
+// Host UTF-16 to UTF-8; a null pointer gives "<null>".
+std::string Text(const QelChar* text);
+std::string Text(const QelString& text);
+
+std::string FixturePath(const std::string& file);  // a file in the build's fixtures/
+std::string LibraryDir();                           // the directory of libdotnetinvoker.so
+std::string MonoAssemblyPath(const std::string& file);  // e.g. "mscorlib.dll" of the runtime's 4.5 profile
+
+// The error text of a handle as UTF-8 ("<null>" when there is none).
+std::string AssemblyError(uint64_t handle);
+std::string ObjectError(uint64_t handle);
+
+// Resident memory of this process in kB.
+long ResidentKb();
+
+}  // namespace dni_test
