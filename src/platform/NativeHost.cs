@@ -7,6 +7,7 @@
 // The QelValue and QelArgumentList wrappers turn Fault into HostFaultException.
 using System;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -105,8 +106,43 @@ namespace DotNetFrameworkInvokerNS
         // stays null; a missing flag counts as not null. Reads memory only.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long FillManaged(int kind, int rank, void* hostData, int hostCount, int* flags, int flagCount, void* target, int count, uint rows, uint cols);
 
+        // ---- batched forms: the same host operations, in the same order, in
+        // one transition ----
+
+        // The entries of a host list as the converters walk it: GetCount read
+        // again on every pass, GetArgument(i) for each index. Writes at most
+        // capacity pointers (null entries included) and answers how many; when
+        // the list holds more, answers -1 and nothing is to be used.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgList(IntPtr list, IntPtr* values, int capacity);
+        // Reads a host value as the scalar path does: IsNull; if not null,
+        // IsArray; if not an array, GetQelType and the getter of that type
+        // (GetSQLCA for sqlca, GetBlob for blob). What it found is in *slot.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadScalar(IntPtr value, ScalarSlot* slot);
+        // A new CQelValue initialised as InitScalar would, in *result.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewScalar(int type, void* data, IntPtr* result);
+        // A new owning CQelArgumentList holding the count values in order.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewArgListOf(IntPtr* values, int count, IntPtr* result);
+        // Releases a list and a value, either of which may be null.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReleasePair(IntPtr list, IntPtr value);
+
         // The text of the C++ exception behind the last Fault on this thread.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
+    }
+
+    // What ReadScalar found. Kind: 0 the value is null, 1 it is an array
+    // (nothing after IsArray was asked), 2 a scalar. For a scalar, Ok is the
+    // getter's answer; numeric values sit in Bits in the host representation,
+    // text in Pointer (zero-terminated), blob bytes in Pointer and Length,
+    // the sqlca VARIANT in Pointer.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct ScalarSlot
+    {
+        public int Kind;
+        public int Type;
+        public int Ok;
+        public int Length;
+        public long Bits;
+        public IntPtr Pointer;
     }
 
     // Raised when a host value's own code failed (a C++ exception).

@@ -17,6 +17,9 @@
 #include "dotnetinvoker/QelValue.h"
 #include "runtime/ManagedRuntime.h"
 
+// Exported by the runtime but not declared in its headers.
+extern "C" void mono_dangerous_add_raw_internal_call(const char* name, const void* method);
+
 using DotNetNS::IQelArgumentList;
 using DotNetNS::IQelValue;
 
@@ -573,12 +576,118 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
     });
 }
 
+// ---- batched forms ----------------------------------------------------------
+
+struct ScalarSlot {
+    int32_t kind;
+    int32_t type;
+    int32_t ok;
+    int32_t length;
+    int64_t bits;
+    const void* pointer;
+};
+static_assert(sizeof(ScalarSlot) == 32, "ScalarSlot must match its managed twin");
+
+int64_t ReadArgList(void* p, void** values, int32_t capacity) {
+    return Guard(p, [&]() -> int64_t {
+        auto* list = static_cast<IQelArgumentList*>(p);
+        int32_t n = 0;
+        for (uint32_t i = 0; static_cast<int64_t>(i) < list->GetCount(); ++i) {
+            if (n >= capacity) return -1;
+            values[n++] = list->GetArgument(i);
+        }
+        return n;
+    });
+}
+
+int64_t ReadScalar(void* p, ScalarSlot* slot) {
+    return Guard(p, [&] {
+        IQelValue* v = V(p);
+        *slot = ScalarSlot{};
+        if (v->IsNull()) return int64_t{0};
+        if (v->IsArray()) {
+            slot->kind = 1;
+            return int64_t{0};
+        }
+        slot->kind = 2;
+        int32_t type = slot->type = v->GetQelType();
+        if (WithNumeric(type, [&](auto fam) {
+                using T = typename decltype(fam)::Elem;
+                T x{};
+                slot->ok = decltype(fam)::Get(v, &x);
+                if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
+            }))
+            return int64_t{0};
+        if (WithText(type, [&](auto fam) {
+                const QelChar* text = nullptr;
+                slot->ok = decltype(fam)::Get(v, &text);
+                slot->pointer = text;
+            }))
+            return int64_t{0};
+        if (type == DotNetNS::QelType_Blob) {
+            const std::vector<uint8_t>* bytes = nullptr;
+            slot->ok = v->GetBlob(&bytes);
+            if (slot->ok && bytes) {
+                slot->pointer = bytes->data();
+                slot->length = ClampCount(bytes->size());
+            }
+        } else if (type == DotNetNS::QelType_SQLCA) {
+            VARIANT* stored = nullptr;
+            slot->ok = v->GetSQLCA(&stored);
+            slot->pointer = slot->ok ? stored : nullptr;
+        }
+        return int64_t{0};
+    });
+}
+
+int64_t NewScalar(int32_t type, const void* data, void** result) {
+    *result = nullptr;
+    auto* value = new (std::nothrow) DotNetNS::CQelValue();
+    if (!value) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    int64_t status = InitScalar(value, type, data);
+    if (status == kFault) {
+        value->Release();
+        return kFault;
+    }
+    *result = value;
+    return status;
+}
+
+int64_t NewArgListOf(void** values, int32_t count, void** result) {
+    *result = nullptr;
+    IQelArgumentList* list = new (std::nothrow) DotNetNS::CQelArgumentList();
+    if (!list) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    int64_t status = Guard(list, [&] {
+        for (int32_t i = 0; i < count; ++i) list->AddArgument(V(values[i]));
+        return int64_t{0};
+    });
+    if (status == kFault) {
+        list->Release();
+        return kFault;
+    }
+    *result = list;
+    return 0;
+}
+
+int64_t ReleasePair(void* list, void* value) {
+    int64_t a = list ? ReleaseArgList(list) : 0;
+    int64_t b = value ? ReleaseValue(value) : 0;
+    return a == kFault || b == kFault ? kFault : 0;
+}
+
 const QelChar* LastFault() { return t_lastFault.c_str(); }
 
 }  // namespace
 
-void RegisterHostCalls() {
-#define DNI_ICALL(name, fn) mono_add_internal_call("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
+void RegisterHostCalls(bool raw) {
+    auto add = raw ? &mono_dangerous_add_raw_internal_call : &mono_add_internal_call;
+#define DNI_ICALL(name, fn) add("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
     DNI_ICALL("NewValue", NewValue);
     DNI_ICALL("ReleaseValue", ReleaseValue);
     DNI_ICALL("NewArgList", NewArgList);
@@ -605,6 +714,11 @@ void RegisterHostCalls() {
     DNI_ICALL("InitBlobArray", InitBlobArray);
     DNI_ICALL("InitFromManaged", InitFromManaged);
     DNI_ICALL("FillManaged", FillManaged);
+    DNI_ICALL("ReadArgList", ReadArgList);
+    DNI_ICALL("ReadScalar", ReadScalar);
+    DNI_ICALL("NewScalar", NewScalar);
+    DNI_ICALL("NewArgListOf", NewArgListOf);
+    DNI_ICALL("ReleasePair", ReleasePair);
     DNI_ICALL("LastFault", LastFault);
 #undef DNI_ICALL
 }

@@ -11,6 +11,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace dni {
@@ -37,6 +38,16 @@ std::string DirectoryOfThisLibrary() {
 }
 
 bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
+
+// Under the runtime's default (hybrid) and preemptive suspend policies a thread
+// inside a raw internal call can still be stopped for a collection; under full
+// cooperative suspend it cannot.
+bool CooperativeSuspend() {
+    const char* policy = getenv("MONO_THREADS_SUSPEND");
+    if (policy && std::string(policy) == "coop") return true;
+    const char* legacy = getenv("MONO_ENABLE_COOP_SUSPEND");
+    return legacy && *legacy;
+}
 
 template <typename Fn>
 bool Thunk(MonoClass* klass, const char* name, int argc, Fn& slot) {
@@ -85,7 +96,7 @@ bool ManagedRuntime::Start() {
     }
     t_attachment.attached = true;
 
-    RegisterHostCalls();
+    RegisterHostCalls(!CooperativeSuspend());
 
     MonoAssembly* assembly = mono_domain_assembly_open(g_rootDomain, assemblyPath.c_str());
     if (!assembly) {

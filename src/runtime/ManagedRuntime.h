@@ -58,6 +58,9 @@ private:
 };
 
 // Registers the internal calls through which managed code reaches host values.
-void RegisterHostCalls();
+// Raw calls skip the runtime's thread-state transition: the calls neither
+// block on the runtime nor run managed code, but under cooperative suspend a
+// host value that blocks inside one would hold up every collection.
+void RegisterHostCalls(bool raw);
 
 }  // namespace dni
