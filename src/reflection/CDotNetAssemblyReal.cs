@@ -34,7 +34,7 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 string path = HostText.FromPointer(lpLibraryPath);
-                Assembly loaded = Assembly.LoadFrom(path);
+                Assembly loaded = AssemblyServices.LoadFrom(path);
                 if (loaded == null)
                 {
                     result = (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
@@ -71,7 +71,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 if (m_assembly == null) return (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
                 string name = HostText.FromPointer(lpClassName);
-                Type type = m_assembly.GetType(name, true, true);
+                Type type = AssemblyServices.GetType(m_assembly, name, true, true);
                 if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
 
                 m_clsClass = new CConstructorMethod(type).Invoke(pQelArgList);

@@ -33,10 +33,21 @@ namespace DotNetFrameworkInvokerNS
         public void SetDotNetClass(object objClass)
         {
             if (objClass == null) return;
-            ReleaseMembers();
-            m_property = new CProperty(objClass);
-            m_method = new CMethod(objClass);
-            m_arrayProperty = new CArrayProperty(objClass);
+            // Built before the old ones go, so that a failure leaves the
+            // previous instance fully in place.
+            CProperty property = new CProperty(objClass);
+            CMethod method = new CMethod(objClass);
+            CArrayProperty arrayProperty = new CArrayProperty(objClass);
+            try
+            {
+                ReleaseMembers();
+            }
+            finally
+            {
+                m_property = property;
+                m_method = method;
+                m_arrayProperty = arrayProperty;
+            }
         }
 
         public void SetAssemblyPath(string strAssemblyPath) { m_strAssemblyPath = strAssemblyPath; }
@@ -160,21 +171,41 @@ namespace DotNetFrameworkInvokerNS
 
         private void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
 
+        // Each member object lets go of its host values even when another's
+        // release fails.
         private void ReleaseMembers()
         {
-            if (m_method != null) m_method.Release();
-            if (m_property != null) m_property.Release();
-            if (m_arrayProperty != null) m_arrayProperty.Release();
+            try
+            {
+                if (m_method != null) m_method.Release();
+            }
+            finally
+            {
+                try
+                {
+                    if (m_property != null) m_property.Release();
+                }
+                finally
+                {
+                    if (m_arrayProperty != null) m_arrayProperty.Release();
+                }
+            }
         }
 
         public void Dispose()
         {
-            ReleaseMembers();
-            m_method = null;
-            m_property = null;
-            m_arrayProperty = null;
-            if (m_marshalContext != null) m_marshalContext.Dispose();
-            ProxyLifetime.Disconnect(this);
+            try
+            {
+                ReleaseMembers();
+            }
+            finally
+            {
+                m_method = null;
+                m_property = null;
+                m_arrayProperty = null;
+                if (m_marshalContext != null) m_marshalContext.Dispose();
+                ProxyLifetime.Disconnect(this);
+            }
         }
     }
 }

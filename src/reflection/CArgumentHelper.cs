@@ -1,0 +1,466 @@
+// Decides whether a candidate's parameters accept the arguments that came from
+// the host, and brings the arguments of the chosen candidate into the
+// parameter types: numbers saturated at the narrower bounds, arrays of
+// nullable elements turned into arrays of plain elements and back.
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public static class CArgumentHelper
+    {
+        // Target groups of the scalar coercion, in the order they are tested.
+        private enum NumberGroup { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal }
+
+        // Element types of the array coercion, in the order they are tested.
+        private enum ElementKind { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal, DateTime, Boolean, Byte, Char }
+
+        private static readonly string[] s_numberNames =
+            { "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Single", "Double", "Decimal" };
+
+        private static readonly string[] s_elementNames =
+            { "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Single", "Double", "Decimal", "DateTime", "Boolean", "Byte", "Char" };
+
+        private static readonly Type[] s_elementTypes =
+        {
+            typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
+            typeof(float), typeof(double), typeof(decimal), typeof(DateTime), typeof(bool), typeof(byte), typeof(char)
+        };
+
+        // The literal type names are resolved once; a name the runtime does not
+        // resolve simply contributes no entry, as a comparison with null would.
+        private static readonly HashSet<Type> s_numberRef = ResolveSet("System.{0}&");
+        private static readonly HashSet<Type> s_numberNullableRef = ResolveSet("System.Nullable`1[System.{0}]&");
+        private static readonly HashSet<Type> s_numberNullable = new HashSet<Type>
+        {
+            typeof(short?), typeof(ushort?), typeof(int?), typeof(uint?), typeof(long?), typeof(ulong?),
+            typeof(float?), typeof(double?), typeof(decimal?)
+        };
+
+        private static readonly Dictionary<Type, NumberGroup> s_numberGroups = BuildNumberGroups();
+        private static readonly Dictionary<Type, ElementKind> s_plainArrays1 = BuildElementMap("System.{0}[]", "System.{0}[]&");
+        private static readonly Dictionary<Type, ElementKind> s_plainArrays2 = BuildElementMap("System.{0}[,]", "System.{0}[,]&");
+        private static readonly Dictionary<Type, ElementKind> s_nullableArrays1 = BuildElementMap("System.Nullable`1[System.{0}][]");
+        private static readonly Dictionary<Type, ElementKind> s_nullableArrays2 = BuildElementMap("System.Nullable`1[System.{0}][,]");
+
+        private static HashSet<Type> ResolveSet(string pattern)
+        {
+            HashSet<Type> set = new HashSet<Type>();
+            foreach (string n in s_numberNames)
+            {
+                Type t = Type.GetType(string.Format(pattern, n));
+                if (t != null) set.Add(t);
+            }
+            return set;
+        }
+
+        private static Dictionary<Type, NumberGroup> BuildNumberGroups()
+        {
+            Dictionary<Type, NumberGroup> map = new Dictionary<Type, NumberGroup>();
+            string[] patterns = { "System.{0}", "System.{0}&", "System.Nullable`1[System.{0}]", "System.Nullable`1[System.{0}]&" };
+            for (int g = 0; g < s_numberNames.Length; g++)
+            {
+                foreach (string p in patterns)
+                {
+                    Type t = Type.GetType(string.Format(p, s_numberNames[g]));
+                    if (t != null && !map.ContainsKey(t)) map.Add(t, (NumberGroup)(g + 1));
+                }
+            }
+            return map;
+        }
+
+        private static Dictionary<Type, ElementKind> BuildElementMap(params string[] patterns)
+        {
+            Dictionary<Type, ElementKind> map = new Dictionary<Type, ElementKind>();
+            for (int e = 0; e < s_elementNames.Length; e++)
+            {
+                foreach (string p in patterns)
+                {
+                    Type t = Type.GetType(string.Format(p, s_elementNames[e]));
+                    if (t != null && !map.ContainsKey(t)) map.Add(t, (ElementKind)(e + 1));
+                }
+            }
+            return map;
+        }
+
+        // ---- Matching ---------------------------------------------------------
+
+        public static int ObjectTypeIsEqual(Type typReal, Type typQel)
+        {
+            if (typReal == null || typQel == null) return 0;
+            Type t = typReal.IsByRef ? typReal.GetElementType() : typReal;
+            if (t == typQel) return 1;
+            if (ObjectTypeIsEqualByNullable(t, typQel) != 0) return 1;
+            // A host sqlca value arrives as a COM wrapper or as the proxy type itself.
+            string parameterName = t.Name;
+            string argumentName = typQel.Name;
+            if ((parameterName == "IAdoConnectionProxy" || parameterName == "AdoConnectionProxy")
+                && (argumentName == "__ComObject" || argumentName == "IAdoConnectionProxy" || argumentName == "AdoConnectionProxy"))
+                return 1;
+            return 0;
+        }
+
+        public static int ObjectTypeIsEqualByNullable(Type typReal, Type typQel)
+        {
+            if (typReal == null || typQel == null) return 0;
+            Type s = typReal;
+            if (typReal.Name.IndexOf("Nullable`1", 0, StringComparison.Ordinal) >= 0)
+            {
+                Type[] arguments = TypeServices.GetGenericArguments(typReal);
+                if (arguments.Length > 0) s = arguments[0];
+            }
+            return s == typQel && typReal.IsArray == typQel.IsArray ? 1 : 0;
+        }
+
+        public static int ObjectTypeIsEqualWithFuzzy(Type typReal, Type typQel)
+        {
+            if (typReal == null || typQel == null) return 0;
+            if (ObjectTypeIsEqual(typReal, typQel) == 1) return 1;
+            if (IsNumber(typQel) != 0
+                && (IsNumber(typReal) != 0 || IsNumberRef(typReal) != 0
+                    || IsNumberNullable(typReal) != 0 || IsNumberNullableRef(typReal) != 0))
+                return 2;
+            if (typReal.IsByRef) typReal = typReal.GetElementType();
+            if (typReal.IsArray && typQel.IsArray && typReal.GetArrayRank() == typQel.GetArrayRank())
+            {
+                Type[] arguments = TypeServices.GetGenericArguments(typQel);
+                if (arguments.Length > 0 && typReal.GetElementType() == arguments[0]) return 3;
+            }
+            return 0;
+        }
+
+        public static int IsNumber(Type typeData)
+        {
+            if (typeData == null) return 0;
+            switch (Type.GetTypeCode(typeData))
+            {
+                case TypeCode.Int16:
+                case TypeCode.UInt16:
+                case TypeCode.Int32:
+                case TypeCode.UInt32:
+                case TypeCode.Int64:
+                case TypeCode.UInt64:
+                case TypeCode.Single:
+                case TypeCode.Double:
+                case TypeCode.Decimal:
+                    return 1;
+                default:
+                    return 0;
+            }
+        }
+
+        public static int IsNumberRef(Type typData)
+        {
+            return typData != null && s_numberRef.Contains(typData) ? 1 : 0;
+        }
+
+        public static int IsNumberNullable(Type typData)
+        {
+            return typData != null && s_numberNullable.Contains(typData) ? 1 : 0;
+        }
+
+        public static int IsNumberNullableRef(Type typData)
+        {
+            return typData != null && s_numberNullableRef.Contains(typData) ? 1 : 0;
+        }
+
+        public static int ArguemntListIsMatch(ParameterInfo[] arrRealParam, object[] arrParam, int bExact)
+        {
+            if (arrRealParam == null || arrParam == null) return 0;
+            if (arrRealParam.Length < arrParam.Length) return 0;
+            for (int i = 0; i < arrParam.Length; i++)
+            {
+                object argument = arrParam[i];
+                if (argument == null) continue;
+                Type parameterType = arrRealParam[i].ParameterType;
+                int fits = bExact != 0
+                    ? ObjectTypeIsEqual(parameterType, argument.GetType())
+                    : ObjectTypeIsEqualWithFuzzy(parameterType, argument.GetType());
+                if (fits == 0) return 0;
+            }
+            // Trailing parameters may be left out only when they have a default
+            // constant or are marked optional.
+            for (int i = arrParam.Length; i < arrRealParam.Length; i++)
+            {
+                if (ReferenceEquals(arrRealParam[i].RawDefaultValue, DBNull.Value)) return 0;
+            }
+            return 1;
+        }
+
+        public static void DealFuzzyArgumentList(ParameterInfo[] arrRealParam, ref object[] arrParam)
+        {
+            if (arrRealParam == null || arrParam == null) return;
+            for (int i = 0; i < arrParam.Length && i < arrRealParam.Length; i++)
+            {
+                object argument = arrParam[i];
+                if (argument == null) continue;
+                Type parameterType = arrRealParam[i].ParameterType;
+                switch (ObjectTypeIsEqualWithFuzzy(parameterType, argument.GetType()))
+                {
+                    case 2:
+                        arrParam[i] = ConvertToObjectFromObject(argument, parameterType);
+                        break;
+                    case 3:
+                        arrParam[i] = ConvertToArrayObjectFromArrayObject(argument, parameterType);
+                        break;
+                }
+            }
+        }
+
+        public static void DealDefaultArgumentList(ParameterInfo[] arrRealParam, ref object[] arrParam)
+        {
+            if (arrRealParam == null) return;
+            int n = arrParam == null ? 0 : arrParam.Length;
+            int m = arrRealParam.Length;
+            if (m <= n) return;
+            object[] extended = new object[m];
+            if (n > 0) Array.Copy(arrParam, extended, n);
+            for (int i = n; i < m; i++) extended[i] = arrRealParam[i].RawDefaultValue;
+            arrParam = extended;
+        }
+
+        // ---- Scalar coercion ---------------------------------------------------
+
+        private const double SingleBound = 3.4028234663852886e+38;
+
+        public static object ConvertToObjectFromObject(object objValue, Type typConvert)
+        {
+            if (objValue == null) return null;
+            if (typConvert == null) return objValue;
+            if (typConvert.IsArray || typConvert.Name.IndexOf('[') >= 0) return objValue;
+            NumberGroup group;
+            if (!s_numberGroups.TryGetValue(typConvert, out group)) return objValue;
+
+            object v = objValue;
+            switch (group)
+            {
+                case NumberGroup.Int16:
+                {
+                    long test = Convert.ToInt64(v);
+                    if (test > short.MaxValue) v = short.MaxValue;
+                    else if (test < short.MinValue) v = short.MinValue;
+                    return Convert.ToInt16(v);
+                }
+                case NumberGroup.UInt16:
+                {
+                    ulong test = Convert.ToUInt64(v);
+                    if (test > ushort.MaxValue) v = ushort.MaxValue;
+                    return Convert.ToUInt16(v);
+                }
+                case NumberGroup.Int32:
+                {
+                    long test = Convert.ToInt64(v);
+                    if (test > int.MaxValue) v = int.MaxValue;
+                    else if (test < int.MinValue) v = int.MinValue;
+                    return Convert.ToInt32(v);
+                }
+                case NumberGroup.UInt32:
+                {
+                    long test = Convert.ToInt64(v);
+                    if (test > uint.MaxValue) v = uint.MaxValue;
+                    else if (test < 0) v = (uint)0;
+                    return Convert.ToUInt32(v);
+                }
+                case NumberGroup.Int64:
+                    return Convert.ToInt64(v);
+                case NumberGroup.UInt64:
+                    return Convert.ToUInt64(v);
+                case NumberGroup.Single:
+                    return ClampSingle(v);
+                case NumberGroup.Double:
+                    return Convert.ToDouble(v);
+                case NumberGroup.Decimal:
+                    return ClampDecimal(v);
+                default:
+                    return objValue;
+            }
+        }
+
+        private static float ClampSingle(object v)
+        {
+            double test = Convert.ToDouble(v);
+            if (test > SingleBound) return float.MaxValue;
+            if (test < -SingleBound) return -float.MaxValue;
+            return Convert.ToSingle(v);
+        }
+
+        private static decimal ClampDecimal(object v)
+        {
+            double test = Convert.ToDouble(v);
+            if (test > Convert.ToDouble(decimal.MaxValue)) return decimal.MaxValue;
+            if (test < Convert.ToDouble(decimal.MinValue)) return decimal.MinValue;
+            return Convert.ToDecimal(v);
+        }
+
+        // ---- Array coercion toward the parameter -------------------------------
+
+        public static object ConvertToArrayObjectFromArrayObject(object objValue, Type typConvert)
+        {
+            Array array = (Array)objValue;
+            switch (array.Rank)
+            {
+                case 1: return ConvertToOneArrayObjectFromOneArrayObject(array, typConvert);
+                case 2: return ConvertToTwoArrayObjectFromTwoArrayObject(array, typConvert);
+                default: return null;
+            }
+        }
+
+        public static object ConvertToOneArrayObjectFromOneArrayObject(Array arrSource, Type typConvert)
+        {
+            ElementKind kind;
+            if (typConvert == null || !s_plainArrays1.TryGetValue(typConvert, out kind)) return arrSource;
+            int n = arrSource.Length;
+            // A new array is complete or not given at all: an element that fails
+            // raises before anything is handed back.
+            switch (kind)
+            {
+                case ElementKind.Int16: { short[] r = new short[n]; for (int i = 0; i < n; i++) r[i] = ElementInt16(arrSource.GetValue(i)); return r; }
+                case ElementKind.UInt16: { ushort[] r = new ushort[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt16(arrSource.GetValue(i)); return r; }
+                case ElementKind.Int32: { int[] r = new int[n]; for (int i = 0; i < n; i++) r[i] = ElementInt32(arrSource.GetValue(i)); return r; }
+                case ElementKind.UInt32: { uint[] r = new uint[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt32(arrSource.GetValue(i)); return r; }
+                case ElementKind.Int64: { long[] r = new long[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToInt64(arrSource.GetValue(i)); return r; }
+                case ElementKind.UInt64: { ulong[] r = new ulong[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToUInt64(arrSource.GetValue(i)); return r; }
+                case ElementKind.Single: { float[] r = new float[n]; for (int i = 0; i < n; i++) r[i] = ClampSingle(arrSource.GetValue(i)); return r; }
+                case ElementKind.Double: { double[] r = new double[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDouble(arrSource.GetValue(i)); return r; }
+                case ElementKind.Decimal: { decimal[] r = new decimal[n]; for (int i = 0; i < n; i++) r[i] = ClampDecimal(arrSource.GetValue(i)); return r; }
+                case ElementKind.DateTime: { DateTime[] r = new DateTime[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDateTime(arrSource.GetValue(i)); return r; }
+                case ElementKind.Boolean: { bool[] r = new bool[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToBoolean(arrSource.GetValue(i)); return r; }
+                case ElementKind.Byte: { byte[] r = new byte[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToByte(arrSource.GetValue(i)); return r; }
+                case ElementKind.Char: { char[] r = new char[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToChar(arrSource.GetValue(i)); return r; }
+                default: return arrSource;
+            }
+        }
+
+        public static object ConvertToTwoArrayObjectFromTwoArrayObject(Array arrSource, Type typConvert)
+        {
+            ElementKind kind;
+            if (typConvert == null || !s_plainArrays2.TryGetValue(typConvert, out kind)) return arrSource;
+            int rows = arrSource.GetLength(0);
+            int cols = arrSource.GetLength(1);
+            Array result = Array.CreateInstance(s_elementTypes[(int)kind - 1], rows, cols);
+            for (int i = 0; i < rows; i++)
+            {
+                for (int j = 0; j < cols; j++)
+                {
+                    result.SetValue(ConvertElement(kind, arrSource.GetValue(i, j)), i, j);
+                }
+            }
+            return result;
+        }
+
+        private static object ConvertElement(ElementKind kind, object v)
+        {
+            switch (kind)
+            {
+                case ElementKind.Int16: return ElementInt16(v);
+                case ElementKind.UInt16: return ElementUInt16(v);
+                case ElementKind.Int32: return ElementInt32(v);
+                case ElementKind.UInt32: return ElementUInt32(v);
+                case ElementKind.Int64: return Convert.ToInt64(v);
+                case ElementKind.UInt64: return Convert.ToUInt64(v);
+                case ElementKind.Single: return ClampSingle(v);
+                case ElementKind.Double: return Convert.ToDouble(v);
+                case ElementKind.Decimal: return ClampDecimal(v);
+                case ElementKind.DateTime: return Convert.ToDateTime(v);
+                case ElementKind.Boolean: return Convert.ToBoolean(v);
+                case ElementKind.Byte: return Convert.ToByte(v);
+                case ElementKind.Char: return Convert.ToChar(v);
+                default: return v;
+            }
+        }
+
+        private static short ElementInt16(object v)
+        {
+            long test = Convert.ToInt64(v);
+            if (test > short.MaxValue) return short.MaxValue;
+            if (test < short.MinValue) return short.MinValue;
+            return Convert.ToInt16(v);
+        }
+
+        private static ushort ElementUInt16(object v)
+        {
+            ulong test = Convert.ToUInt64(v);
+            if (test > ushort.MaxValue) return ushort.MaxValue;
+            return Convert.ToUInt16(v);
+        }
+
+        private static int ElementInt32(object v)
+        {
+            long test = Convert.ToInt64(v);
+            if (test > int.MaxValue) return int.MaxValue;
+            if (test < int.MinValue) return int.MinValue;
+            return Convert.ToInt32(v);
+        }
+
+        // Unlike the scalar rule, the element rule tests unsigned: a negative
+        // element fails rather than becoming 0.
+        private static uint ElementUInt32(object v)
+        {
+            ulong test = Convert.ToUInt64(v);
+            if (test > uint.MaxValue) return uint.MaxValue;
+            return Convert.ToUInt32(v);
+        }
+
+        // ---- Array coercion back to the host's form ----------------------------
+
+        public static object ConvertToNullableArrayObjectFromArrayObject(object objValue, Type typConvert)
+        {
+            Array array = (Array)objValue;
+            switch (array.Rank)
+            {
+                case 1: return ConvertToOneNullableArrayObjectFromOneArrayObject(array, typConvert);
+                case 2: return ConvertToTwoNullableArrayObjectFromTwoArrayObject(array, typConvert);
+                default: return null;
+            }
+        }
+
+        public static object ConvertToOneNullableArrayObjectFromOneArrayObject(Array arrSource, Type typConvert)
+        {
+            ElementKind kind;
+            if (typConvert == null || !s_nullableArrays1.TryGetValue(typConvert, out kind)) return arrSource;
+            switch (kind)
+            {
+                case ElementKind.Int16: return ToNullable<short>(arrSource);
+                case ElementKind.UInt16: return ToNullable<ushort>(arrSource);
+                case ElementKind.Int32: return ToNullable<int>(arrSource);
+                case ElementKind.UInt32: return ToNullable<uint>(arrSource);
+                case ElementKind.Int64: return ToNullable<long>(arrSource);
+                case ElementKind.UInt64: return ToNullable<ulong>(arrSource);
+                case ElementKind.Single: return ToNullable<float>(arrSource);
+                case ElementKind.Double: return ToNullable<double>(arrSource);
+                case ElementKind.Decimal: return ToNullable<decimal>(arrSource);
+                case ElementKind.DateTime: return ToNullable<DateTime>(arrSource);
+                case ElementKind.Boolean: return ToNullable<bool>(arrSource);
+                case ElementKind.Byte: return ToNullable<byte>(arrSource);
+                case ElementKind.Char: return ToNullable<char>(arrSource);
+                default: return arrSource;
+            }
+        }
+
+        private static E?[] ToNullable<E>(Array arrSource) where E : struct
+        {
+            E?[] result = new E?[arrSource.Length];
+            for (int i = 0; i < result.Length; i++) result[i] = (E)arrSource.GetValue(i);
+            return result;
+        }
+
+        public static object ConvertToTwoNullableArrayObjectFromTwoArrayObject(Array arrSource, Type typConvert)
+        {
+            ElementKind kind;
+            if (typConvert == null || !s_nullableArrays2.TryGetValue(typConvert, out kind)) return arrSource;
+            Type element = typeof(Nullable<>).MakeGenericType(s_elementTypes[(int)kind - 1]);
+            int rows = arrSource.GetLength(0);
+            int cols = arrSource.GetLength(1);
+            Array result = Array.CreateInstance(element, rows, cols);
+            for (int i = 0; i < rows; i++)
+            {
+                for (int j = 0; j < cols; j++)
+                {
+                    result.SetValue(arrSource.GetValue(i, j), i, j);
+                }
+            }
+            return result;
+        }
+    }
+}

@@ -1,0 +1,190 @@
+// Reads and writes one element of a public array property, addressed with
+// the host's one-based indexes. The element is written into the array object
+// that the property's get accessor returns; the set accessor is never called.
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public class CArrayProperty
+    {
+        private object m_clsClass;
+        private PropertyInfo[] m_allProperties;
+        private IntPtr m_pQelValue;
+        private CMemberTable m_table;
+
+        // The element types whose arrays are read and written, nullable forms first.
+        private static readonly Type[] s_elementTypes =
+        {
+            typeof(byte?), typeof(char?), typeof(short?), typeof(ushort?), typeof(int?), typeof(uint?),
+            typeof(long?), typeof(ulong?), typeof(float?), typeof(double?), typeof(decimal?), typeof(string),
+            typeof(bool?), typeof(DateTime?),
+            typeof(byte), typeof(char), typeof(short), typeof(ushort), typeof(int), typeof(uint),
+            typeof(long), typeof(ulong), typeof(float), typeof(double), typeof(decimal), typeof(bool),
+            typeof(DateTime),
+        };
+
+        private static readonly HashSet<Type> s_oneDimensional = BuildArrayTypes(1);
+        private static readonly HashSet<Type> s_twoDimensional = BuildArrayTypes(2);
+
+        private static HashSet<Type> BuildArrayTypes(int rank)
+        {
+            HashSet<Type> set = new HashSet<Type>();
+            foreach (Type e in s_elementTypes) set.Add(rank == 1 ? e.MakeArrayType() : e.MakeArrayType(2));
+            return set;
+        }
+
+        public CArrayProperty(object objClass)
+        {
+            m_clsClass = objClass;
+            if (objClass != null)
+            {
+                m_table = CMemberTable.For(objClass.GetType());
+                m_allProperties = m_table.Properties;
+            }
+            m_pQelValue = IntPtr.Zero;
+        }
+
+        public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        {
+            return SetArrayProperty(lpPropertyName, new int[] { unchecked(nIndex - 1) }, pValue);
+        }
+
+        public int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
+        {
+            return GetArrayProperty(lpPropertyName, new int[] { unchecked(nIndex - 1) }, ppReturnValue);
+        }
+
+        public int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        {
+            return SetArrayProperty(lpPropertyName, new int[] { unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1) }, pValue);
+        }
+
+        public int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
+        {
+            return GetArrayProperty(lpPropertyName, new int[] { unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1) }, ppReturnValue);
+        }
+
+        // Destroys the host value handed out last; safe to call again.
+        public void Release()
+        {
+            IntPtr value = m_pQelValue;
+            m_pQelValue = IntPtr.Zero;
+            if (value != IntPtr.Zero) new QelValue(value).Release();
+        }
+
+        private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
+        {
+            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            PropertyInfo property = FindPropertyInfo(HostText.FromPointer(pPropertyName));
+            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            MethodInfo setter = property.GetSetMethod();
+            if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+
+            // Read through whatever get accessor there is, public or not.
+            object array = property.GetValue(m_clsClass, null);
+            if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
+
+            ICSValue csValue = CCSValue.FromQelValue(pValue);
+            if (csValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+
+            return SetArrayElement(array, arrIndex, csValue.GetValue())
+                ? (int)EnumDotNetErrorCode.DotNetSuccess
+                : (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+        }
+
+        private int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
+        {
+            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            PropertyInfo property = FindPropertyInfo(HostText.FromPointer(pPropertyName));
+            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            MethodInfo getter = property.GetGetMethod();
+            if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+
+            object array = property.GetValue(m_clsClass, null);
+            if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
+
+            ICSValue element = GetArrayElement(array, arrIndex);
+            IntPtr pValue = CSValueConverter.ToQelValue(element);
+            if (pValue == IntPtr.Zero)
+            {
+                HostOut.Write(pReturnValue, IntPtr.Zero);
+                return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+            }
+
+            IntPtr previous = m_pQelValue;
+            m_pQelValue = pValue;
+            if (previous != IntPtr.Zero) new QelValue(previous).Release();
+            HostOut.Write(pReturnValue, pValue);
+            return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        private bool SetArrayElement(object objArray, int[] arrIndex, object objValue)
+        {
+            switch (arrIndex.Length)
+            {
+                case 1: return SetOneDimensionalArrayElement(objArray, arrIndex[0], objValue);
+                case 2: return SetTwoDimensionalArrayElement(objArray, arrIndex[0], arrIndex[1], objValue);
+                default: return false;
+            }
+        }
+
+        // The value is stored as the converter made it; whether it fits the
+        // element type is for Array.SetValue to decide.
+        private bool SetOneDimensionalArrayElement(object objArray, int iIndex, object objValue)
+        {
+            if (!s_oneDimensional.Contains(objArray.GetType())) return false;
+            ((Array)objArray).SetValue(objValue, iIndex);
+            return true;
+        }
+
+        private bool SetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex, object objValue)
+        {
+            if (!s_twoDimensional.Contains(objArray.GetType())) return false;
+            ((Array)objArray).SetValue(objValue, iFirstIndex, iSecondIndex);
+            return true;
+        }
+
+        private ICSValue GetArrayElement(object objArray, int[] pIndex)
+        {
+            switch (pIndex.Length)
+            {
+                case 1: return GetOneDimensionalArrayElement(objArray, pIndex[0]);
+                case 2: return GetTwoDimensionalArrayElement(objArray, pIndex[0], pIndex[1]);
+                default: return TypedNull(new CCSValue(), objArray);
+            }
+        }
+
+        private ICSValue GetOneDimensionalArrayElement(object objArray, int iIndex)
+        {
+            CCSValue value = new CCSValue();
+            if (s_oneDimensional.Contains(objArray.GetType())) value.SetValue(((Array)objArray).GetValue(iIndex));
+            return TypedNull(value, objArray);
+        }
+
+        private ICSValue GetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex)
+        {
+            CCSValue value = new CCSValue();
+            if (s_twoDimensional.Contains(objArray.GetType()))
+                value.SetValue(((Array)objArray).GetValue(iFirstIndex, iSecondIndex));
+            return TypedNull(value, objArray);
+        }
+
+        // A missing element still tells the host what it would have been: the
+        // innermost element type of the array (or the value's own type).
+        private static ICSValue TypedNull(CCSValue value, object objArray)
+        {
+            if (value.IsNull() == 0) return value;
+            Type t = objArray.GetType();
+            while (t.HasElementType) t = t.GetElementType();
+            value.SetCSType(t);
+            return value;
+        }
+
+        private PropertyInfo FindPropertyInfo(string strPropertyName)
+        {
+            return m_table.FindProperty(strPropertyName);
+        }
+    }
+}

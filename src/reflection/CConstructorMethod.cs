@@ -1,0 +1,74 @@
+// Creates an instance of a class from a host argument list: the first public
+// constructor that takes the arguments exactly, else the first that takes
+// them loosely, with the arguments coerced and missing optional parameters
+// filled in.
+using System;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public class CConstructorMethod
+    {
+        private Type m_typClass;
+        private ConstructorInfo[] m_arrAllConstructors;
+        private CMemberTable m_table;
+
+        public CConstructorMethod(Type typClass)
+        {
+            m_typClass = typClass;
+            if (m_typClass != null)
+            {
+                m_table = CMemberTable.For(m_typClass);
+                m_arrAllConstructors = m_table.Constructors;
+            }
+        }
+
+        // The new instance, or null when no public constructor accepts the
+        // arguments. What the chosen constructor raises is not caught here.
+        public object Invoke(IntPtr pInArgList)
+        {
+            object[] arrParam = CCSArgumentList.FromQelArgumentList(pInArgList).ToArray();
+            if (m_table == null) return null;
+
+            MemberChoice choice = m_table.ChooseConstructor(arrParam);
+            if (choice.Kind == MatchKind.None) return null;
+            ParameterInfo[] parameters = m_table.ConstructorParameters(choice.Index);
+            if (choice.Kind == MatchKind.Fuzzy) CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
+            if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+
+            MissingValues.Resolve(parameters, arrParam);
+            return m_arrAllConstructors[choice.Index].Invoke(arrParam);
+        }
+
+        // The first constructor that accepts the arguments exactly, with the
+        // defaults of its remaining parameters appended; null if none does.
+        public ConstructorInfo ExactLookUpMethod(ref object[] arrParam)
+        {
+            if (m_table == null) return null;
+            for (int i = 0; i < m_arrAllConstructors.Length; i++)
+            {
+                ParameterInfo[] parameters = m_table.ConstructorParameters(i);
+                if (CArgumentHelper.ArguemntListIsMatch(parameters, arrParam, 1) == 0) continue;
+                if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+                return m_arrAllConstructors[i];
+            }
+            return null;
+        }
+
+        // The first constructor that accepts the arguments loosely, with the
+        // arguments coerced and the defaults appended; null if none does.
+        public ConstructorInfo FuzzyLookUpMethod(ref object[] arrParam)
+        {
+            if (m_table == null) return null;
+            for (int i = 0; i < m_arrAllConstructors.Length; i++)
+            {
+                ParameterInfo[] parameters = m_table.ConstructorParameters(i);
+                if (CArgumentHelper.ArguemntListIsMatch(parameters, arrParam, 0) == 0) continue;
+                CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
+                if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+                return m_arrAllConstructors[i];
+            }
+            return null;
+        }
+    }
+}

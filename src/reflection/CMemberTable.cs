@@ -1,0 +1,273 @@
+// The public members of one type, read once per type rather than once per
+// instance, and the overload each look-up found, so that a repeated call with
+// the same name and argument types skips the matching.
+//
+// The choice depends only on the candidates' parameter types and default
+// markers and on the runtime type of each argument (or that it is null), so a
+// remembered choice is the one the look-up would make again. What the chosen
+// candidate does with the values (coercion, defaults) still runs every time.
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    internal enum MatchKind { None = 0, Exact = 1, Fuzzy = 2, FirstOfName = 3 }
+
+    internal struct MemberChoice
+    {
+        public readonly int Index;
+        public readonly MatchKind Kind;
+
+        public MemberChoice(int index, MatchKind kind) { Index = index; Kind = kind; }
+
+        public static readonly MemberChoice NotFound = new MemberChoice(-1, MatchKind.None);
+    }
+
+    internal sealed class CMemberTable
+    {
+        // Each cache of choices is emptied when it grows past this, so that a
+        // host calling with ever new argument shapes cannot grow it for good.
+        private const int MaxChoices = 512;
+
+        private static readonly Dictionary<Type, CMemberTable> s_tables = new Dictionary<Type, CMemberTable>();
+        private static readonly object s_lock = new object();
+
+        private readonly Type m_type;
+        private readonly object m_lock = new object();
+
+        private volatile MethodInfo[] m_methods;
+        private ParameterInfo[][] m_methodParameters;
+        private Dictionary<string, int[]> m_methodsByName;
+        private Dictionary<CallKey, MemberChoice> m_methodChoices;
+
+        private volatile ConstructorInfo[] m_constructors;
+        private ParameterInfo[][] m_constructorParameters;
+        private Dictionary<CallKey, MemberChoice> m_constructorChoices;
+
+        private volatile PropertyInfo[] m_properties;
+        private Dictionary<string, PropertyInfo> m_propertiesByName;
+
+        private CMemberTable(Type type) { m_type = type; }
+
+        public static CMemberTable For(Type type)
+        {
+            lock (s_lock)
+            {
+                CMemberTable table;
+                if (!s_tables.TryGetValue(type, out table))
+                {
+                    table = new CMemberTable(type);
+                    s_tables.Add(type, table);
+                }
+                return table;
+            }
+        }
+
+        // ---- Methods ---------------------------------------------------------
+
+        public MethodInfo[] Methods
+        {
+            get { EnsureMethods(); return m_methods; }
+        }
+
+        public ParameterInfo[] MethodParameters(int index)
+        {
+            EnsureMethods();
+            return m_methodParameters[index];
+        }
+
+        private void EnsureMethods()
+        {
+            if (m_methods != null) return;
+            lock (m_lock)
+            {
+                if (m_methods != null) return;
+                MethodInfo[] methods = m_type.GetMethods();
+                ParameterInfo[][] parameters = new ParameterInfo[methods.Length][];
+                Dictionary<string, List<int>> byName = new Dictionary<string, List<int>>(StringComparer.OrdinalIgnoreCase);
+                for (int i = 0; i < methods.Length; i++)
+                {
+                    parameters[i] = methods[i].GetParameters();
+                    List<int> list;
+                    if (!byName.TryGetValue(methods[i].Name, out list))
+                    {
+                        list = new List<int>();
+                        byName.Add(methods[i].Name, list);
+                    }
+                    list.Add(i);
+                }
+                Dictionary<string, int[]> index = new Dictionary<string, int[]>(StringComparer.OrdinalIgnoreCase);
+                foreach (KeyValuePair<string, List<int>> entry in byName) index.Add(entry.Key, entry.Value.ToArray());
+                m_methodParameters = parameters;
+                m_methodsByName = index;
+                m_methodChoices = new Dictionary<CallKey, MemberChoice>();
+                m_methods = methods;
+            }
+        }
+
+        // The overload for a call: the first exact match among the methods of
+        // that name (ignoring case) in the platform's order, else the first
+        // loose match, else the first method of that name at all.
+        public MemberChoice ChooseMethod(string name, object[] arguments)
+        {
+            EnsureMethods();
+            CallKey key = new CallKey(name, arguments);
+            lock (m_lock)
+            {
+                MemberChoice known;
+                if (m_methodChoices.TryGetValue(key, out known)) return known;
+            }
+
+            MemberChoice choice = MemberChoice.NotFound;
+            int[] candidates;
+            if (m_methodsByName.TryGetValue(name, out candidates))
+            {
+                choice = Choose(candidates, m_methodParameters, arguments);
+                if (choice.Kind == MatchKind.None) choice = new MemberChoice(candidates[0], MatchKind.FirstOfName);
+            }
+            Remember(m_methodChoices, key, choice);
+            return choice;
+        }
+
+        // ---- Constructors ----------------------------------------------------
+
+        public ConstructorInfo[] Constructors
+        {
+            get { EnsureConstructors(); return m_constructors; }
+        }
+
+        public ParameterInfo[] ConstructorParameters(int index)
+        {
+            EnsureConstructors();
+            return m_constructorParameters[index];
+        }
+
+        private void EnsureConstructors()
+        {
+            if (m_constructors != null) return;
+            lock (m_lock)
+            {
+                if (m_constructors != null) return;
+                ConstructorInfo[] constructors = m_type.GetConstructors();
+                ParameterInfo[][] parameters = new ParameterInfo[constructors.Length][];
+                for (int i = 0; i < constructors.Length; i++) parameters[i] = constructors[i].GetParameters();
+                m_constructorParameters = parameters;
+                m_constructorChoices = new Dictionary<CallKey, MemberChoice>();
+                m_constructors = constructors;
+            }
+        }
+
+        // The first constructor that fits exactly, else the first that fits
+        // loosely; NotFound when none does.
+        public MemberChoice ChooseConstructor(object[] arguments)
+        {
+            EnsureConstructors();
+            CallKey key = new CallKey(string.Empty, arguments);
+            lock (m_lock)
+            {
+                MemberChoice known;
+                if (m_constructorChoices.TryGetValue(key, out known)) return known;
+            }
+            int[] all = new int[m_constructors.Length];
+            for (int i = 0; i < all.Length; i++) all[i] = i;
+            MemberChoice choice = Choose(all, m_constructorParameters, arguments);
+            Remember(m_constructorChoices, key, choice);
+            return choice;
+        }
+
+        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments)
+        {
+            foreach (int i in candidates)
+            {
+                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 1) != 0)
+                    return new MemberChoice(i, MatchKind.Exact);
+            }
+            foreach (int i in candidates)
+            {
+                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 0) != 0)
+                    return new MemberChoice(i, MatchKind.Fuzzy);
+            }
+            return MemberChoice.NotFound;
+        }
+
+        private void Remember(Dictionary<CallKey, MemberChoice> choices, CallKey key, MemberChoice choice)
+        {
+            lock (m_lock)
+            {
+                if (choices.Count >= MaxChoices) choices.Clear();
+                choices[key] = choice;
+            }
+        }
+
+        // ---- Properties ------------------------------------------------------
+
+        public PropertyInfo[] Properties
+        {
+            get { EnsureProperties(); return m_properties; }
+        }
+
+        // The first property of that name, ignoring case, in the platform's order.
+        public PropertyInfo FindProperty(string name)
+        {
+            EnsureProperties();
+            PropertyInfo found;
+            return name != null && m_propertiesByName.TryGetValue(name, out found) ? found : null;
+        }
+
+        private void EnsureProperties()
+        {
+            if (m_properties != null) return;
+            lock (m_lock)
+            {
+                if (m_properties != null) return;
+                PropertyInfo[] properties = m_type.GetProperties();
+                Dictionary<string, PropertyInfo> byName = new Dictionary<string, PropertyInfo>(StringComparer.OrdinalIgnoreCase);
+                foreach (PropertyInfo p in properties)
+                {
+                    if (!byName.ContainsKey(p.Name)) byName.Add(p.Name, p);
+                }
+                m_propertiesByName = byName;
+                m_properties = properties;
+            }
+        }
+
+        // Name (ignoring case) and the runtime type of each argument, null for
+        // a null argument.
+        private struct CallKey : IEquatable<CallKey>
+        {
+            private readonly string m_name;
+            private readonly Type[] m_types;
+            private readonly int m_hash;
+
+            public CallKey(string name, object[] arguments)
+            {
+                m_name = name ?? string.Empty;
+                int count = arguments == null ? 0 : arguments.Length;
+                m_types = new Type[count];
+                int hash = StringComparer.OrdinalIgnoreCase.GetHashCode(m_name) ^ count;
+                for (int i = 0; i < count; i++)
+                {
+                    Type t = arguments[i] == null ? null : arguments[i].GetType();
+                    m_types[i] = t;
+                    hash = hash * 31 + (t == null ? 17 : t.GetHashCode());
+                }
+                m_hash = hash;
+            }
+
+            public bool Equals(CallKey other)
+            {
+                if (m_hash != other.m_hash || m_types.Length != other.m_types.Length) return false;
+                if (!string.Equals(m_name, other.m_name, StringComparison.OrdinalIgnoreCase)) return false;
+                for (int i = 0; i < m_types.Length; i++)
+                {
+                    if (m_types[i] != other.m_types[i]) return false;
+                }
+                return true;
+            }
+
+            public override bool Equals(object obj) { return obj is CallKey && Equals((CallKey)obj); }
+            public override int GetHashCode() { return m_hash; }
+        }
+    }
+}

@@ -1,0 +1,145 @@
+// Calls a method of one instance by name. The overload is the first exact
+// match among the methods of that name, else the first loose match with the
+// arguments coerced and defaults appended, else the first method of that name
+// with the arguments as they are. The arguments as they stand after the call
+// and the return value go back to the host as new host values, which this
+// object keeps until its next successful call.
+using System;
+using System.Reflection;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public class CMethod
+    {
+        private object m_clsClass;
+        private MethodInfo[] m_allMehods;
+        private MethodInfo m_CurrentInvokerMethod;
+        private IntPtr m_pOutArgList;
+        private IntPtr m_pReturnValue;
+        private CMemberTable m_table;
+
+        public CMethod(object objClass)
+        {
+            m_clsClass = objClass;
+            if (objClass != null)
+            {
+                m_table = CMemberTable.For(objClass.GetType());
+                m_allMehods = m_table.Methods;
+            }
+            m_CurrentInvokerMethod = null;
+            m_pOutArgList = IntPtr.Zero;
+            m_pReturnValue = IntPtr.Zero;
+        }
+
+        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            if (m_clsClass == null || m_allMehods == null || pInArgList == IntPtr.Zero)
+                return (int)EnumDotNetErrorCode.DotNetNoInstance;
+
+            object[] arrQelParam = CCSArgumentList.FromQelArgumentList(pInArgList).ToArray();
+            object[] arrPassed;
+            object objReturnValue;
+            int result = InvokeRealMethod(lpMethodName, arrQelParam, out arrPassed, out objReturnValue);
+            if (result != (int)EnumDotNetErrorCode.DotNetSuccess) return result;
+
+            if (arrPassed != null) HostOut.Write(ppOutArgList, DealReferenceArugement(arrQelParam, arrPassed));
+
+            IntPtr pReturn = DealReturnValue(objReturnValue, m_CurrentInvokerMethod.ReturnType);
+            HostOut.Write(ppReturnValue, pReturn);
+            return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : result;
+        }
+
+        // Destroys the host values handed out last; safe to call again.
+        public void Release()
+        {
+            IntPtr list = m_pOutArgList;
+            IntPtr value = m_pReturnValue;
+            m_pOutArgList = IntPtr.Zero;
+            m_pReturnValue = IntPtr.Zero;
+            try
+            {
+                if (list != IntPtr.Zero) new QelArgumentList(list).Release();
+            }
+            finally
+            {
+                if (value != IntPtr.Zero) new QelValue(value).Release();
+            }
+        }
+
+        // 1 when a method was invoked, with the arguments it received and its
+        // result; -9 when the instance has no public method of that name.
+        private int InvokeRealMethod(IntPtr pMethodName, object[] arrInParameters,
+                                     out object[] arrOutParameters, out object objReturnValue)
+        {
+            arrOutParameters = null;
+            objReturnValue = null;
+            string name = HostText.FromPointer(pMethodName);
+            m_CurrentInvokerMethod = null;
+
+            MemberChoice choice = m_table.ChooseMethod(name, arrInParameters);
+            if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
+
+            MethodInfo method = m_allMehods[choice.Index];
+            ParameterInfo[] parameters = m_table.MethodParameters(choice.Index);
+            // Each pass works on its own copy: the converted arguments stay as
+            // the host sent them, for the write-back.
+            object[] arrParam = (object[])arrInParameters.Clone();
+            if (choice.Kind == MatchKind.Fuzzy) CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
+            if (choice.Kind != MatchKind.FirstOfName && parameters.Length > arrParam.Length)
+                CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+
+            MissingValues.Resolve(parameters, arrParam);
+            objReturnValue = method.Invoke(m_clsClass, arrParam);
+            m_CurrentInvokerMethod = method;
+            arrOutParameters = arrParam;
+            return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        private IntPtr DealReturnValue(object objValue, Type tType)
+        {
+            IntPtr previous = m_pReturnValue;
+            m_pReturnValue = IntPtr.Zero;
+            if (previous != IntPtr.Zero) new QelValue(previous).Release();
+
+            CCSValue value = new CCSValue();
+            value.SetCSType(tType);
+            value.SetValue(objValue);
+            m_pReturnValue = CCSValue.ToQelValue(value);
+            return m_pReturnValue;
+        }
+
+        // The arguments as the method left them, each turned back into the
+        // type the host's argument had where the call or the coercion changed
+        // it to another numeric type or to an array of plain elements.
+        private IntPtr DealReferenceArugement(object[] arrQelParam, object[] arrRefParam)
+        {
+            if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
+
+            IntPtr previous = m_pOutArgList;
+            m_pOutArgList = IntPtr.Zero;
+            if (previous != IntPtr.Zero) new QelArgumentList(previous).Release();
+
+            for (int i = 0; i < arrQelParam.Length; i++)
+            {
+                object before = arrQelParam[i];
+                object after = arrRefParam[i];
+                if (before == null || after == null) continue;
+                Type typQel = before.GetType();
+                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(after.GetType(), typQel))
+                {
+                    case 2:
+                        arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
+                        break;
+                    case 3:
+                        arrRefParam[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(after, typQel);
+                        break;
+                }
+            }
+
+            CCSArgumentList list = new CCSArgumentList();
+            list.AddArray(arrRefParam);
+            m_pOutArgList = CCSArgumentList.ToQelArgumentList(list);
+            return m_pOutArgList;
+        }
+    }
+}

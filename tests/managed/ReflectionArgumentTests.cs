@@ -1,0 +1,293 @@
+// Checks of the argument matching and coercion tables that are clearer at
+// this level than through a host: each method returns "" when all its cases
+// hold, else one line per failed case.
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+using System.Runtime.InteropServices;
+using System.Text;
+using DotNetFrameworkInvokerNS;
+
+namespace ManagedTests
+{
+    public enum ReflectionTestEnum { A, B }
+
+    public static class ReflectionArgumentTests
+    {
+        private sealed class Failures
+        {
+            private readonly StringBuilder m_text = new StringBuilder();
+            public void Add(string what) { m_text.AppendLine(what); }
+            public void Check(bool ok, string what) { if (!ok) Add(what); }
+            public override string ToString() { return m_text.ToString(); }
+        }
+
+        private static string Show(object o)
+        {
+            if (o == null) return "null";
+            if (o is Array)
+            {
+                Array a = (Array)o;
+                StringBuilder sb = new StringBuilder(o.GetType().Name + "{");
+                foreach (object e in a) sb.Append(e == null ? "null" : Convert.ToString(e, System.Globalization.CultureInfo.InvariantCulture)).Append(',');
+                return sb.Append('}').ToString();
+            }
+            return o.GetType().Name + ":" + Convert.ToString(o, System.Globalization.CultureInfo.InvariantCulture);
+        }
+
+        // ---- Scalar coercion ---------------------------------------------------
+
+        public static string ScalarCoercion()
+        {
+            Failures f = new Failures();
+            Type i16Ref = Type.GetType("System.Int16&");
+            Type f32NullRef = Type.GetType("System.Nullable`1[System.Single]&");
+            object[][] cases =
+            {
+                // value, target, expected (null expected means null result)
+                new object[] { (short)5, typeof(double), 5.0 },
+                new object[] { 40000.0, typeof(short), (short)32767 },
+                new object[] { -40000.0, typeof(short), (short)-32768 },
+                new object[] { 2.5, typeof(short), (short)2 },
+                new object[] { 3.5, typeof(short), (short)4 },
+                new object[] { 32767.5, typeof(short), (short)32767 },
+                new object[] { -32768.5, typeof(short), (short)-32768 },
+                new object[] { 70000.0, typeof(ushort), (ushort)65535 },
+                new object[] { -5L, typeof(uint), 0u },
+                new object[] { 5000000000L, typeof(uint), 4294967295u },
+                new object[] { 3000000000.0, typeof(int), int.MaxValue },
+                new object[] { -3000000000.0, typeof(int), int.MinValue },
+                new object[] { 1e39, typeof(float), float.MaxValue },
+                new object[] { -1e39, typeof(float), -float.MaxValue },
+                new object[] { double.PositiveInfinity, typeof(float), float.MaxValue },
+                new object[] { double.NaN, typeof(float), float.NaN },
+                new object[] { double.PositiveInfinity, typeof(double), double.PositiveInfinity },
+                new object[] { 1e30, typeof(decimal), decimal.MaxValue },
+                new object[] { -1e30, typeof(decimal), decimal.MinValue },
+                new object[] { (short)7, typeof(float?), 7f },
+                new object[] { (short)7, f32NullRef, 7f },
+                new object[] { 100000, i16Ref, (short)32767 },
+                new object[] { 12, typeof(long), 12L },
+                new object[] { (short)-1, typeof(long?), -1L },
+                new object[] { 1.5f, typeof(int), 2 },
+                new object[] { 2.5m, typeof(int), 2 },
+                new object[] { null, typeof(int), null },
+            };
+            foreach (object[] c in cases)
+            {
+                object got;
+                try { got = CArgumentHelper.ConvertToObjectFromObject(c[0], (Type)c[1]); }
+                catch (Exception e) { f.Add(Show(c[0]) + " -> " + c[1] + ": raised " + e.GetType().Name); continue; }
+                bool ok = c[2] == null ? got == null : got != null && got.GetType() == c[2].GetType() && got.Equals(c[2]);
+                f.Check(ok, Show(c[0]) + " -> " + c[1] + ": got " + Show(got) + ", expected " + Show(c[2]));
+            }
+
+            // Outside every bound that saturates: the platform's overflow.
+            object[][] overflows =
+            {
+                new object[] { -1.0, typeof(ushort) },
+                new object[] { 1e20, typeof(short) },
+                new object[] { double.NaN, typeof(int) },
+                new object[] { ulong.MaxValue, typeof(uint) },
+                new object[] { -1, typeof(ulong) },
+                new object[] { 1e20, typeof(long) },
+                new object[] { double.NaN, typeof(decimal) },
+            };
+            foreach (object[] c in overflows)
+            {
+                try
+                {
+                    object got = CArgumentHelper.ConvertToObjectFromObject(c[0], (Type)c[1]);
+                    f.Add(Show(c[0]) + " -> " + c[1] + ": expected OverflowException, got " + Show(got));
+                }
+                catch (OverflowException) { }
+                catch (Exception e) { f.Add(Show(c[0]) + " -> " + c[1] + ": raised " + e.GetType().Name); }
+            }
+
+            // Targets outside the groups give the very same object back.
+            object boxed = 5;
+            foreach (Type t in new[] { typeof(ReflectionTestEnum), typeof(byte), typeof(string), typeof(DateTime), typeof(int[]), Type.GetType("System.Int32[]&") })
+            {
+                f.Check(ReferenceEquals(CArgumentHelper.ConvertToObjectFromObject(boxed, t), boxed), "not the same object for " + t);
+            }
+            return f.ToString();
+        }
+
+        // ---- Matching ----------------------------------------------------------
+
+        public static void NumericParameters(short a, ushort b, int c, uint d, long e, ulong f, float g, double h, decimal i) { }
+        public static void Mixed(short s, ref short rs, short? ns, ref short? rns, double dbl, decimal dec, ref ulong rul, int? ni,
+                                 byte by, object o, IComparable ic, ReflectionTestEnum en, short[] arr, ref short[] rarr,
+                                 short?[] narr, int[] iarr, short[,] arr2, string str) { }
+        public static void Defaults(int a, int b, int c = 7) { }
+        public static void NoDefault(int a, int b, int c) { }
+        public static void Optional(int a, [Optional] int b) { }
+        public static void Params(int a, params int[] rest) { }
+
+        private static ParameterInfo[] Parameters(string method)
+        {
+            return typeof(ReflectionArgumentTests).GetMethod(method).GetParameters();
+        }
+
+        public static string MatchDecisions()
+        {
+            Failures f = new Failures();
+            ParameterInfo[] p = Parameters("Mixed");
+            // parameter position, argument, exact code, fuzzy code
+            object[][] cases =
+            {
+                new object[] { 0, (short)1, 1, 1 },
+                new object[] { 1, (short)1, 1, 1 },
+                new object[] { 2, (short)1, 1, 1 },
+                new object[] { 3, (short)1, 1, 1 },
+                new object[] { 4, (short)1, 0, 2 },
+                new object[] { 5, (short)1, 0, 2 },
+                new object[] { 6, (short)1, 0, 2 },
+                new object[] { 7, (short)1, 0, 2 },
+                new object[] { 8, 1, 0, 0 },           // host long for a byte
+                new object[] { 0, (byte)1, 0, 0 },     // host byte for an Int16
+                new object[] { 9, "x", 0, 0 },         // object parameter, no assignability
+                new object[] { 10, "x", 0, 0 },        // interface parameter
+                new object[] { 11, 1, 0, 2 },          // enumeration counts as numeric
+                new object[] { 12, new short?[1], 0, 3 },
+                new object[] { 13, new short?[1], 0, 3 },
+                new object[] { 14, new short?[1], 1, 1 },
+                new object[] { 15, new short?[1], 0, 0 },
+                new object[] { 16, new short?[1], 0, 0 },  // rank differs
+                new object[] { 16, new short?[1, 1], 0, 3 },
+                new object[] { 17, "x", 1, 1 },
+            };
+            foreach (object[] c in cases)
+            {
+                Type param = p[(int)c[0]].ParameterType;
+                Type arg = c[1].GetType();
+                int exact = CArgumentHelper.ObjectTypeIsEqual(param, arg);
+                int fuzzy = CArgumentHelper.ObjectTypeIsEqualWithFuzzy(param, arg);
+                f.Check(exact == (int)c[2] && fuzzy == (int)c[3],
+                    param + " / " + arg + ": exact " + exact + " fuzzy " + fuzzy + ", expected " + c[2] + " " + c[3]);
+            }
+
+            // A null argument fits any parameter in both passes and is left alone.
+            object[] nulls = new object[p.Length];
+            f.Check(CArgumentHelper.ArguemntListIsMatch(p, nulls, 1) == 1, "nulls: exact pass");
+            f.Check(CArgumentHelper.ArguemntListIsMatch(p, nulls, 0) == 1, "nulls: fuzzy pass");
+            CArgumentHelper.DealFuzzyArgumentList(p, ref nulls);
+            f.Check(Array.TrueForAll(nulls, x => x == null), "nulls coerced");
+
+            // More arguments than parameters never fit.
+            ParameterInfo[] two = typeof(Math).GetMethod("Max", new[] { typeof(int), typeof(int) }).GetParameters();
+            f.Check(CArgumentHelper.ArguemntListIsMatch(two, new object[] { 1, 2, 3 }, 0) == 0, "three for two");
+
+            // Trailing parameters: a default constant or [Optional] may be left out.
+            object[] args = { 1, 2 };
+            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Defaults"), args, 1) == 1, "default constant");
+            CArgumentHelper.DealDefaultArgumentList(Parameters("Defaults"), ref args);
+            f.Check(args.Length == 3 && args[2] is int && (int)args[2] == 7, "default appended: " + Show(args));
+            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("NoDefault"), new object[] { 1, 2 }, 1) == 0, "no default");
+            args = new object[] { 1 };
+            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Optional"), args, 1) == 1, "optional");
+            CArgumentHelper.DealDefaultArgumentList(Parameters("Optional"), ref args);
+            f.Check(args.Length == 2 && ReferenceEquals(args[1], Missing.Value), "missing marker appended");
+            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Params"), new object[] { 1 }, 1) == 0, "params omitted");
+            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Params"), new object[] { 1, 2 }, 0) == 0, "params expanded");
+
+            // The fuzzy pass coerces in place, numbers and arrays.
+            ParameterInfo[] np = Parameters("NumericParameters");
+            object[] numbers = { (short)1, (short)2, (short)3, (short)4, (short)5, (short)6, (short)7, (short)8, (short)9 };
+            f.Check(CArgumentHelper.ArguemntListIsMatch(np, numbers, 1) == 0, "numbers: exact pass");
+            f.Check(CArgumentHelper.ArguemntListIsMatch(np, numbers, 0) == 1, "numbers: fuzzy pass");
+            object[] before = numbers;
+            CArgumentHelper.DealFuzzyArgumentList(np, ref numbers);
+            f.Check(ReferenceEquals(before, numbers), "array replaced");
+            for (int i = 0; i < np.Length; i++)
+                f.Check(numbers[i].GetType() == np[i].ParameterType, "numbers[" + i + "] is " + Show(numbers[i]));
+            return f.ToString();
+        }
+
+        // ---- Array coercion ------------------------------------------------------
+
+        public static string ArrayCoercion()
+        {
+            Failures f = new Failures();
+            object r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new int?[] { 1, null, 3 }, typeof(int[]));
+            f.Check(Show(r) == "Int32[]{1,0,3,}", "int?[] -> int[]: " + Show(r));
+
+            int?[,] two = new int?[2, 3];
+            for (int i = 0; i < 2; i++) for (int j = 0; j < 3; j++) two[i, j] = i * 10 + j;
+            two[1, 2] = null;
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(two, Type.GetType("System.Int16[,]&"));
+            short[,] s = r as short[,];
+            f.Check(s != null && s.GetLength(0) == 2 && s.GetLength(1) == 3 && s[0, 1] == 1 && s[1, 0] == 10 && s[1, 2] == 0,
+                "int?[,] -> Int16[,]&: " + Show(r));
+
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new bool?[] { true, null }, typeof(bool[]));
+            f.Check(Show(r) == "Boolean[]{True,False,}", "bool: " + Show(r));
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new DateTime?[] { null }, typeof(DateTime[]));
+            f.Check(r is DateTime[] && ((DateTime[])r)[0] == DateTime.MinValue, "date: " + Show(r));
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new char?[] { null, 'x' }, typeof(char[]));
+            f.Check(r is char[] && ((char[])r)[0] == '\0' && ((char[])r)[1] == 'x', "char: " + Show(r));
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new float?[] { float.PositiveInfinity }, typeof(float[]));
+            f.Check(r is float[] && ((float[])r)[0] == float.MaxValue, "single clamp: " + Show(r));
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[0], typeof(long[]));
+            f.Check(r is long[] && ((long[])r).Length == 0, "empty: " + Show(r));
+            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[] { 70000 }, typeof(ushort[]));
+            f.Check(Show(r) == "UInt16[]{65535,}", "ushort bound: " + Show(r));
+
+            string[] strings = { "a" };
+            f.Check(ReferenceEquals(CArgumentHelper.ConvertToArrayObjectFromArrayObject(strings, typeof(string[])), strings), "String[] not unchanged");
+            f.Check(CArgumentHelper.ConvertToArrayObjectFromArrayObject(new int?[1, 1, 1], typeof(int[,,])) == null, "rank 3 not null");
+
+            foreach (Type t in new[] { typeof(uint[]), typeof(ushort[]) })
+            {
+                try
+                {
+                    CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[] { -1 }, t);
+                    f.Add("-1 -> " + t + ": no OverflowException");
+                }
+                catch (OverflowException) { }
+            }
+
+            // Back to the host's form.
+            r = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(new int[] { 4, 5 }, typeof(int?[]));
+            f.Check(r is int?[] && ((int?[])r)[0] == 4 && ((int?[])r)[1] == 5, "int[] -> int?[]: " + Show(r));
+            r = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(new double[,] { { 1, 2 }, { 3, 4 } }, typeof(double?[,]));
+            f.Check(r is double?[,] && ((double?[,])r)[1, 0] == 3, "double[,] -> double?[,]: " + Show(r));
+            int[] plain = { 1 };
+            f.Check(ReferenceEquals(CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(plain, typeof(string[])), plain), "unknown target not unchanged");
+            return f.ToString();
+        }
+
+        // ---- The missing-value marker ------------------------------------------
+
+        public static void TakesOptionals([Optional] int i, [Optional] string s, [Optional] object o, [Optional] ref int ri, int plain) { }
+
+        public static string MissingMarker()
+        {
+            Failures f = new Failures();
+            ParameterInfo[] p = typeof(ReflectionArgumentTests).GetMethod("TakesOptionals").GetParameters();
+            string[] expected =
+            {
+                "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.Int32'.",
+                "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.String'.",
+                null,
+                "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.Int32&'.",
+                "Missing parameter does not have a default value.",
+            };
+            for (int i = 0; i < p.Length; i++)
+            {
+                object[] args = new object[p.Length];
+                args[i] = Missing.Value;
+                try
+                {
+                    MissingValues.Resolve(p, args);
+                    f.Check(expected[i] == null && ReferenceEquals(args[i], Missing.Value), p[i].Name + ": resolved to " + Show(args[i]));
+                }
+                catch (ArgumentException e)
+                {
+                    f.Check(expected[i] != null && e.Message.StartsWith(expected[i], StringComparison.Ordinal), p[i].Name + ": " + e.Message);
+                }
+            }
+            return f.ToString();
+        }
+    }
+}
