@@ -1,0 +1,448 @@
+// The array conversions, one row per element family (the type word of the
+// row). A row serves both shapes: one-dimensional and two-dimensional host
+// arrays toward .NET arrays of nullable elements, and .NET arrays of either
+// nullable or plain elements toward the host.
+//
+// Numeric families cross in bulk: one internal call fills a whole .NET array
+// from the host's vectors, one call hands a whole pinned .NET array to the
+// host. Text and blob families are read in place and written as one block of
+// units with a length per element. Everything is converted before the host
+// value is touched, so a failure leaves it as it was.
+using System;
+using System.Collections.Generic;
+using System.Runtime.InteropServices;
+
+namespace DotNetFrameworkInvokerNS
+{
+    internal abstract class ArrayRow
+    {
+        public readonly string TypeWord;
+        public readonly EnumQelValueType HostType;
+
+        protected ArrayRow(string typeWord, EnumQelValueType hostType)
+        {
+            TypeWord = typeWord;
+            HostType = hostType;
+        }
+
+        // Convert<T>OneDimensionalArrayToCS / Convert<T>TwoDimensionalArrayToCS:
+        // a new .NET array, or null when the host's getters refuse.
+        public virtual object ToCS(QelValue value, bool twoDim)
+        {
+            throw new NotSupportedException("No host array converts to .NET through the " + TypeWord + " family.");
+        }
+
+        // Convert<T>...ArrayToQel and ...ToQelWithoutNullable: source is a
+        // rank-1 or rank-2 array of one of the types this row was listed for.
+        public abstract void ToQel(Array source, QelValue value);
+    }
+
+    internal static unsafe class ArrayShape
+    {
+        // A host array of rows by cols becomes one .NET array, which holds
+        // fewer than 2^31 elements.
+        public static void CheckShape(uint rows, uint cols)
+        {
+            if ((ulong)rows * cols > int.MaxValue)
+                throw new OverflowException(string.Format(
+                    "The host array has {0} rows and {1} columns: more elements than a .NET array can hold.", rows, cols));
+        }
+
+        // The elements of the host array that a .NET array of that shape
+        // receives: the vector, cut to rows by cols for two dimensions.
+        public static int UsedCount(HostArray host, bool twoDim)
+        {
+            if (!twoDim) return host.Count;
+            long cells = (long)host.Rows * host.Cols;
+            return cells < host.Count ? (int)cells : host.Count;
+        }
+
+        // A missing flag counts as "not null".
+        public static bool IsFlagged(int* flags, int flagCount, int k)
+        {
+            return k < flagCount && flags[k] != 0;
+        }
+
+        // Rows and columns of a rank-2 .NET array. Its elements are read from
+        // index 0 on, so other lower bounds fail as indexing them would.
+        public static void ShapeOf(Array source, out uint rows, out uint cols)
+        {
+            if (source.GetLowerBound(0) != 0 || source.GetLowerBound(1) != 0) throw new IndexOutOfRangeException();
+            rows = (uint)source.GetLength(0);
+            cols = (uint)source.GetLength(1);
+        }
+
+        // The elements of a rank-1 or rank-2 array in host order, column after
+        // column; a rank-1 array is its own order.
+        public static TE[] InHostOrder<TE>(Array source, out uint rows, out uint cols)
+        {
+            rows = cols = 0;
+            TE[] flat = source as TE[];
+            if (flat != null) return flat;
+            TE[,] grid = (TE[,])source;
+            ShapeOf(grid, out rows, out cols);
+            TE[] ordered = new TE[grid.Length];
+            int k = 0;
+            for (int c = 0; c < (int)cols; c++)
+                for (int r = 0; r < (int)rows; r++)
+                    ordered[k++] = grid[r, c];
+            return ordered;
+        }
+
+    }
+
+    // Holds a .NET array in place while the host reads or writes its elements.
+    internal unsafe struct Pinned : IDisposable
+    {
+        private GCHandle m_handle;
+        public readonly void* Address;
+
+        public Pinned(Array array)
+        {
+            m_handle = GCHandle.Alloc(array, GCHandleType.Pinned);
+            Address = (void*)m_handle.AddrOfPinnedObject();
+        }
+
+        public void Dispose()
+        {
+            if (m_handle.IsAllocated) m_handle.Free();
+        }
+    }
+
+    // Numeric, boolean and char families: T is the .NET element type, the
+    // .NET side Nullable<T>[] and Nullable<T>[,] toward .NET, T or Nullable<T>
+    // elements toward the host.
+    internal sealed unsafe class NumericRow<T> : ArrayRow where T : struct
+    {
+        private readonly ElemKind m_kind;
+        private readonly bool m_bToCS;
+        // The placeholder stored for a null element, when it is not zero.
+        private readonly T? m_filler;
+
+        public NumericRow(string typeWord, EnumQelValueType hostType, ElemKind kind, bool toCS = true, T? filler = null)
+            : base(typeWord, hostType)
+        {
+            m_kind = kind;
+            m_bToCS = toCS;
+            m_filler = filler;
+        }
+
+        public override object ToCS(QelValue value, bool twoDim)
+        {
+            if (!m_bToCS) return base.ToCS(value, twoDim);
+            HostArray host;
+            if (value.GetArray(HostType, twoDim, out host) == 0) return null;
+            int* flags;
+            int flagCount;
+            if (value.GetElementNullFlags(out flags, out flagCount) == 0) return null;
+            Array result;
+            if (twoDim)
+            {
+                ArrayShape.CheckShape(host.Rows, host.Cols);
+                result = new T?[(int)host.Rows, (int)host.Cols];
+            }
+            else
+            {
+                result = new T?[host.Count];
+            }
+            if (result.Length > 0 && host.Count > 0)
+            {
+                using (Pinned target = new Pinned(result))
+                    QelValue.Check(NativeHost.FillManaged((int)m_kind | NativeHost.NullableElements, twoDim ? 2 : 1,
+                        host.Data, host.Count, flags, flagCount, target.Address, result.Length, host.Rows, host.Cols));
+            }
+            return result;
+        }
+
+        public override void ToQel(Array source, QelValue value)
+        {
+            bool nullable = source.GetType().GetElementType() != typeof(T);
+            if (nullable && m_filler.HasValue)
+            {
+                ToQelWithFiller(source, value);
+                return;
+            }
+            int rank = source.Rank;
+            uint rows = 0, cols = 0;
+            if (rank == 2) ArrayShape.ShapeOf(source, out rows, out cols);
+            using (Pinned data = new Pinned(source))
+                value.InitFromManaged(m_kind, nullable, rank, data.Address, source.Length, rows, cols);
+        }
+
+        // The bulk call stores zero for a null element; a family with another
+        // placeholder builds its host vector here.
+        private void ToQelWithFiller(Array source, QelValue value)
+        {
+            uint rows, cols;
+            T?[] ordered = ArrayShape.InHostOrder<T?>(source, out rows, out cols);
+            T[] elements = new T[ordered.Length];
+            int[] flags = new int[ordered.Length];
+            T filler = m_filler.Value;
+            for (int k = 0; k < ordered.Length; k++)
+            {
+                T? e = ordered[k];
+                if (e.HasValue)
+                {
+                    elements[k] = e.Value;
+                }
+                else
+                {
+                    elements[k] = filler;
+                    flags[k] = 1;
+                }
+            }
+            value.SetElementNullFlags(flags);
+            using (Pinned data = new Pinned(elements))
+                value.InitWithArray(HostType, source.Rank == 2, data.Address, elements.Length, rows, cols);
+        }
+    }
+
+    // Families whose elements are of varying length, read in place: text
+    // (units are UTF-16 code units) and blob (units are bytes). TE is the .NET
+    // element type, null for a null element.
+    internal abstract unsafe class VariableRow<TE> : ArrayRow
+    {
+        protected VariableRow(string typeWord, EnumQelValueType hostType) : base(typeWord, hostType) { }
+
+        // Pointers to and lengths of the first n elements of a host vector;
+        // answers how many the vector had.
+        protected abstract int Locate(void* vector, IntPtr* units, int* lengths, int n);
+
+        // The .NET element made of one host element.
+        protected abstract TE Make(IntPtr units, int length);
+
+        public override object ToCS(QelValue value, bool twoDim)
+        {
+            HostArray host;
+            if (value.GetArray(HostType, twoDim, out host) == 0) return null;
+            int* flags;
+            int flagCount;
+            if (value.GetElementNullFlags(out flags, out flagCount) == 0) return null;
+            if (twoDim) ArrayShape.CheckShape(host.Rows, host.Cols);
+
+            int n = ArrayShape.UsedCount(host, twoDim);
+            IntPtr[] units = new IntPtr[n];
+            int[] lengths = new int[n];
+            if (n > 0)
+                fixed (IntPtr* u = units)
+                fixed (int* l = lengths)
+                    n = Locate(host.Data, u, l, n);
+
+            if (!twoDim)
+            {
+                TE[] result = new TE[host.Count];
+                for (int k = 0; k < n; k++)
+                    if (!ArrayShape.IsFlagged(flags, flagCount, k)) result[k] = Make(units[k], lengths[k]);
+                return result;
+            }
+
+            int rows = (int)host.Rows, cols = (int)host.Cols;
+            TE[,] grid = new TE[rows, cols];
+            int i = 0;
+            for (int c = 0; c < cols && i < n; c++)
+                for (int r = 0; r < rows && i < n; r++, i++)
+                    if (!ArrayShape.IsFlagged(flags, flagCount, i)) grid[r, c] = Make(units[i], lengths[i]);
+            return grid;
+        }
+    }
+
+    // String, decimal and the date-time families. parse turns a host text
+    // into a .NET element; format turns a .NET element into a host text, null
+    // for a missing element (stored as an empty text with flag 1).
+    internal sealed unsafe class TextRow<TE> : VariableRow<TE>
+    {
+        private readonly Func<string, TE> m_parse;
+        private readonly Func<TE, string> m_format;
+
+        public TextRow(string typeWord, EnumQelValueType hostType, Func<string, TE> parse, Func<TE, string> format)
+            : base(typeWord, hostType)
+        {
+            m_parse = parse;
+            m_format = format;
+        }
+
+        protected override int Locate(void* vector, IntPtr* units, int* lengths, int n)
+        {
+            return QelValue.GetTextElements(vector, (char**)units, lengths, n);
+        }
+
+        // The host text up to its first zero code unit.
+        protected override TE Make(IntPtr units, int length)
+        {
+            char* p = (char*)units;
+            int end = 0;
+            while (end < length && p[end] != '\0') end++;
+            return m_parse(p == null ? string.Empty : new string(p, 0, end));
+        }
+
+        public override void ToQel(Array source, QelValue value)
+        {
+            uint rows, cols;
+            TE[] ordered = ArrayShape.InHostOrder<TE>(source, out rows, out cols);
+            int n = ordered.Length;
+            string[] texts = new string[n];
+            int[] lengths = new int[n];
+            int[] flags = new int[n];
+            int total = 0;
+            for (int k = 0; k < n; k++)
+            {
+                string text = m_format(ordered[k]);
+                if (text == null)
+                {
+                    text = string.Empty;
+                    flags[k] = 1;
+                }
+                texts[k] = text;
+                lengths[k] = text.Length;
+                total = checked(total + text.Length);
+            }
+            char[] chars = new char[Math.Max(total, 1)];
+            int offset = 0;
+            for (int k = 0; k < n; k++)
+            {
+                texts[k].CopyTo(0, chars, offset, lengths[k]);
+                offset += lengths[k];
+            }
+            value.SetElementNullFlags(flags);
+            value.InitWithTextArray(HostType, source.Rank == 2, chars, lengths, rows, cols);
+        }
+    }
+
+    // Blob arrays: Byte[][] and Byte[][,], one byte vector per element.
+    internal sealed unsafe class BlobRow : VariableRow<byte[]>
+    {
+        public BlobRow() : base("Blob", EnumQelValueType.QelType_Blob) { }
+
+        protected override int Locate(void* vector, IntPtr* units, int* lengths, int n)
+        {
+            return QelValue.GetBlobElements(vector, (byte**)units, lengths, n);
+        }
+
+        protected override byte[] Make(IntPtr units, int length)
+        {
+            byte[] bytes = new byte[length];
+            if (length > 0) Marshal.Copy(units, bytes, 0, length);
+            return bytes;
+        }
+
+        public override void ToQel(Array source, QelValue value)
+        {
+            uint rows, cols;
+            byte[][] ordered = ArrayShape.InHostOrder<byte[]>(source, out rows, out cols);
+            int n = ordered.Length;
+            int[] lengths = new int[n];
+            int[] flags = new int[n];
+            int total = 0;
+            for (int k = 0; k < n; k++)
+            {
+                if (ordered[k] == null) flags[k] = 1;
+                else lengths[k] = ordered[k].Length;
+                total = checked(total + lengths[k]);
+            }
+            byte[] bytes = new byte[Math.Max(total, 1)];
+            int offset = 0;
+            for (int k = 0; k < n; k++)
+            {
+                if (lengths[k] > 0) Buffer.BlockCopy(ordered[k], 0, bytes, offset, lengths[k]);
+                offset += lengths[k];
+            }
+            value.SetElementNullFlags(flags);
+            value.InitWithBlobArray(source.Rank == 2, bytes, lengths, rows, cols);
+        }
+    }
+
+    // The rows, found by host type code toward .NET and by the exact runtime
+    // type of the .NET array toward the host.
+    internal static class ArrayRows
+    {
+        private static readonly Dictionary<int, ArrayRow> s_byHostType = new Dictionary<int, ArrayRow>();
+        private static readonly Dictionary<Type, ArrayRow> s_byOneDimensionalType = new Dictionary<Type, ArrayRow>();
+        private static readonly Dictionary<Type, ArrayRow> s_byTwoDimensionalType = new Dictionary<Type, ArrayRow>();
+
+        static ArrayRows()
+        {
+            Numeric<bool>("Bool", EnumQelValueType.QelType_Boolean, ElemKind.Boolean);
+            Numeric<byte>("Byte", EnumQelValueType.QelType_Byte, ElemKind.Byte);
+            Numeric<short>("Int", EnumQelValueType.QelType_Int, ElemKind.Int16);
+            Numeric<ushort>("UInt", EnumQelValueType.QelType_UInt, ElemKind.UInt16);
+            Numeric<int>("Long", EnumQelValueType.QelType_Long, ElemKind.Int32);
+            Numeric<uint>("ULong", EnumQelValueType.QelType_ULong, ElemKind.UInt32);
+            Numeric<long>("LongLong", EnumQelValueType.QelType_LongLong, ElemKind.Int64);
+            Numeric<float>("Real", EnumQelValueType.QelType_Real, ElemKind.Single);
+            Numeric<double>("Double", EnumQelValueType.QelType_Double, ElemKind.Double);
+            Numeric<char>("Char", EnumQelValueType.QelType_Char, ElemKind.Char, ' ');
+            // One-way families: a .NET Int32 returns as long, and UInt64 goes
+            // to the host as longlong, clamped to Int64.MaxValue.
+            s_byHostType.Add((int)EnumQelValueType.QelType_LongPtr,
+                new NumericRow<int>("LongPtr", EnumQelValueType.QelType_LongPtr, ElemKind.LongPtr));
+            ToQel(new NumericRow<ulong>("ULongLong", EnumQelValueType.QelType_LongLong, ElemKind.UInt64, false),
+                typeof(ulong?[]), typeof(ulong[]), typeof(ulong?[,]), typeof(ulong[,]));
+
+            Func<string, string> same = text => text;
+            ArrayRow strings = new TextRow<string>("String", EnumQelValueType.QelType_String, same, same);
+            ToCS(strings);
+            ToQel(strings, typeof(string[]), null, typeof(string[,]), null);
+
+            ToCS(new TextRow<decimal?>("Decimal", EnumQelValueType.QelType_Decimal, text => ValueText.ParseDecimal(text),
+                d => d.HasValue ? ValueText.FormatDecimal(d.Value) : null));
+            ToQel(s_byHostType[(int)EnumQelValueType.QelType_Decimal], typeof(decimal?[]), null, typeof(decimal?[,]), null);
+            ToQel(new TextRow<decimal>("Decimal", EnumQelValueType.QelType_Decimal, null, ValueText.FormatDecimal),
+                null, typeof(decimal[]), null, typeof(decimal[,]));
+
+            Func<string, DateTime?> parseDate = text => ValueText.ParseDateTime(text);
+            Func<DateTime?, string> formatDate = d => d.HasValue ? ValueText.FormatDateTime(d.Value) : null;
+            ToCS(new TextRow<DateTime?>("Date", EnumQelValueType.QelType_Date, parseDate, null));
+            ToCS(new TextRow<DateTime?>("Time", EnumQelValueType.QelType_Time, parseDate, null));
+            ArrayRow dateTimes = new TextRow<DateTime?>("DateTime", EnumQelValueType.QelType_DateTime, parseDate, formatDate);
+            ToCS(dateTimes);
+            ToQel(dateTimes, typeof(DateTime?[]), null, typeof(DateTime?[,]), null);
+            ToQel(new TextRow<DateTime>("DateTime", EnumQelValueType.QelType_DateTime, null, ValueText.FormatDateTime),
+                null, typeof(DateTime[]), null, typeof(DateTime[,]));
+
+            // C# byte[,][] is the rank-2 array of byte arrays the runtime names Byte[][,].
+            ArrayRow blobs = new BlobRow();
+            ToCS(blobs);
+            ToQel(blobs, typeof(byte[][]), null, typeof(byte[,][]), null);
+        }
+
+        private static void Numeric<T>(string typeWord, EnumQelValueType hostType, ElemKind kind, T? filler = null)
+            where T : struct
+        {
+            ArrayRow row = new NumericRow<T>(typeWord, hostType, kind, true, filler);
+            ToCS(row);
+            ToQel(row, typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
+        }
+
+        private static void ToCS(ArrayRow row)
+        {
+            s_byHostType.Add((int)row.HostType, row);
+        }
+
+        private static void ToQel(ArrayRow row, params Type[] types)
+        {
+            for (int i = 0; i < types.Length; i++)
+            {
+                if (types[i] == null) continue;
+                (i < 2 ? s_byOneDimensionalType : s_byTwoDimensionalType).Add(types[i], row);
+            }
+        }
+
+        public static ArrayRow ForHostType(int type)
+        {
+            ArrayRow row;
+            return s_byHostType.TryGetValue(type, out row) ? row : null;
+        }
+
+        public static ArrayRow ForOneDimensional(Type type)
+        {
+            ArrayRow row;
+            return s_byOneDimensionalType.TryGetValue(type, out row) ? row : null;
+        }
+
+        public static ArrayRow ForTwoDimensional(Type type)
+        {
+            ArrayRow row;
+            return s_byTwoDimensionalType.TryGetValue(type, out row) ? row : null;
+        }
+    }
+}

@@ -1,0 +1,37 @@
+// The text forms in which decimal and date-time values cross.
+using System;
+using System.Globalization;
+
+namespace DotNetFrameworkInvokerNS
+{
+    internal static class ValueText
+    {
+        public const string DateTimePattern = "yyyy-MM-dd HH:mm:ss";
+
+        // White space, a leading or trailing sign, a point and thousands
+        // separators; no exponent, parentheses or currency symbol.
+        public static decimal ParseDecimal(string text)
+        {
+            return decimal.Parse(text, NumberStyles.Number, CultureInfo.InvariantCulture);
+        }
+
+        // Keeps the value's own scale: 1.50 stays "1.50".
+        public static string FormatDecimal(decimal value)
+        {
+            return value.ToString(CultureInfo.InvariantCulture);
+        }
+
+        // Host date, time and datetime texts alike need the full pattern.
+        public static DateTime ParseDateTime(string text)
+        {
+            return DateTime.ParseExact(text, DateTimePattern, CultureInfo.InvariantCulture);
+        }
+
+        // Written under the current culture (its calendar and time separator);
+        // fractions of a second are dropped.
+        public static string FormatDateTime(DateTime value)
+        {
+            return value.ToString(DateTimePattern, CultureInfo.CurrentCulture);
+        }
+    }
+}
