@@ -143,9 +143,9 @@ TEST(Invoker, NullPointersAreNeverWrittenThrough) {
     inv->DotNetObject_GetErrorText(o, nullptr);
     inv->DotNetObject_GetAssemblyPath(o, nullptr);
     inv->DotNetObject_GetClassName(o, nullptr);
-    // A null path loads the empty path, which is no file; a null class name
-    // on a handle without an assembly answers as for no assembly.
-    EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, nullptr, 0), DotNetAssemblyNotFound);
+    // A null path is the empty path, which is not a legal path; a null class
+    // name on a handle without an assembly answers as for no assembly.
+    EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, nullptr, 0), DotNetAssemblyLoadFailed);
     EXPECT_NE(AssemblyError(a), "<null>");
     EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, nullptr, o, nullptr), DotNetAssemblyNotFound);
     EXPECT_EQ(AssemblyError(a), "<null>");
