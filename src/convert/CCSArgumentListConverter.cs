@@ -12,48 +12,39 @@ namespace DotNetFrameworkInvokerNS
         {
             CCSArgumentList list = new CCSArgumentList();
             if (pQelValueList == IntPtr.Zero) return list;
-            QelArgumentList host = new QelArgumentList(pQelValueList);
-            for (uint i = 0; (long)i < host.GetCount(); i++)
+            foreach (IntPtr entry in new QelArgumentList(pQelValueList).GetArguments())
             {
-                QelValue entry = host.GetArgument(i);
-                if (entry.IsNullPointer) continue;
-                ICSValue value = CSValueConverter.FromQelValue(entry.Ptr);
+                if (entry == IntPtr.Zero) continue;
+                ICSValue value = CSValueConverter.FromQelValue(entry);
                 if (value != null) list.AddArgument(value);
             }
             return list;
         }
 
         // A new CQelArgumentList owned by the caller, one entry per managed
-        // entry (a null pointer for a null one); null for a null list. On a
-        // failure the list built so far is released and nothing is returned.
+        // entry (a null pointer for a null one); null for a null list. Every
+        // entry is converted before the list is made; when a conversion fails,
+        // the values made so far are released and nothing is returned.
         public static IntPtr ToQelArgumentList(ICSArgumentList csValueList)
         {
             if (csValueList == null) return IntPtr.Zero;
-            QelArgumentList host = QelArgumentList.New();
+            IntPtr[] values = new IntPtr[csValueList.GetCount()];
+            int made = 0;
             try
             {
-                for (uint i = 0; i < csValueList.GetCount(); i++)
+                for (; made < values.Length; made++)
                 {
-                    ICSValue entry = csValueList.GetArgument(i);
-                    QelValue converted = new QelValue(entry == null ? IntPtr.Zero : CSValueConverter.ToQelValue(entry));
-                    try
-                    {
-                        host.AddArgument(converted);
-                    }
-                    catch
-                    {
-                        // The list did not take it.
-                        converted.Release();
-                        throw;
-                    }
+                    ICSValue entry = csValueList.GetArgument((uint)made);
+                    values[made] = entry == null ? IntPtr.Zero : CSValueConverter.ToQelValue(entry);
                 }
             }
             catch
             {
-                host.Release();
+                for (int i = 0; i < made; i++) new QelValue(values[i]).Release();
                 throw;
             }
-            return host.Ptr;
+            // A list that fails while taking the values releases those it took.
+            return QelArgumentList.NewOf(values).Ptr;
         }
     }
 }

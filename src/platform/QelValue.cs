@@ -71,14 +71,31 @@ namespace DotNetFrameworkInvokerNS
         // Getters answer 1 and deliver, or 0 and leave the reference alone.
         // Initialisers store by-reference flag 0: no conversion carries one.
 
-        private int GetScalar(EnumQelValueType type, void* data)
+        internal int GetScalar(EnumQelValueType type, void* data)
         {
             return (int)Check(NativeHost.GetScalar(Ptr, (int)type, data));
         }
 
-        private void InitScalar(EnumQelValueType type, void* data)
+        // data: the host representation of a numeric family, or a
+        // zero-terminated text for a text family.
+        internal void InitScalar(EnumQelValueType type, void* data)
         {
             Check(NativeHost.InitScalar(Ptr, (int)type, data));
+        }
+
+        // A new CQelValue initialised as InitScalar would, in one call.
+        internal static QelValue NewScalar(EnumQelValueType type, void* data)
+        {
+            IntPtr p = IntPtr.Zero;
+            Check(NativeHost.NewScalar((int)type, data, &p));
+            if (p == IntPtr.Zero) throw new OutOfMemoryException("A host value could not be created.");
+            return new QelValue(p);
+        }
+
+        // IsNull, IsArray, GetQelType and that type's getter in one call.
+        internal void ReadScalar(ScalarSlot* slot)
+        {
+            Check(NativeHost.ReadScalar(Ptr, slot));
         }
 
         public int GetInt(ref short nValue) { short x = 0; if (GetScalar(EnumQelValueType.QelType_Int, &x) == 0) return 0; nValue = x; return 1; }
@@ -278,5 +295,36 @@ namespace DotNetFrameworkInvokerNS
         }
 
         public void AddArgument(QelValue value) { QelValue.Check(NativeHost.ArgListAdd(Ptr, value.Ptr)); }
+
+        // Every entry, null ones included, as GetCount and GetArgument walk
+        // the list, in one call for lists of ordinary length.
+        internal IntPtr[] GetArguments()
+        {
+            int capacity = 16;
+            for (int attempt = 0; attempt < 8; attempt++)
+            {
+                IntPtr[] entries = new IntPtr[capacity];
+                long n;
+                fixed (IntPtr* p = entries) n = QelValue.Check(NativeHost.ReadArgList(Ptr, p, capacity));
+                if (n >= 0)
+                {
+                    if (n < capacity) Array.Resize(ref entries, (int)n);
+                    return entries;
+                }
+                // More entries than room: make room for what the list says it holds.
+                capacity = checked(Math.Max(capacity * 2, GetCount() + 16));
+            }
+            throw new InvalidOperationException("The host argument list kept growing while it was read.");
+        }
+
+        // A new owning CQelArgumentList holding values in order, owned by the
+        // caller. On a failure the list has released what it had taken.
+        internal static QelArgumentList NewOf(IntPtr[] values)
+        {
+            IntPtr list = IntPtr.Zero;
+            fixed (IntPtr* p = values) QelValue.Check(NativeHost.NewArgListOf(p, values.Length, &list));
+            if (list == IntPtr.Zero) throw new OutOfMemoryException("A host argument list could not be created.");
+            return new QelArgumentList(list);
+        }
     }
 }

@@ -1,0 +1,244 @@
+// Scalar conversions. Toward .NET a host scalar is read into a ScalarSlot
+// (by the dispatch in one call, by the Convert<T>ValueToCS routines through
+// the getter alone) and decoded by its type code. Toward the host a .NET
+// scalar is encoded into its host type and representation first, then
+// written: a new value is made and initialised in one call.
+using System;
+using System.Collections.Generic;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public static unsafe partial class CSValueConverter
+    {
+        private const int ScalarNull = 0, ScalarArray = 1;
+        private const long MaxLongLong = long.MaxValue;
+
+        // ---- toward .NET: null for a null pointer or a refusing getter ----
+
+        public static object ConvertBoolValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Boolean); }
+        public static object ConvertByteValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Byte); }
+        public static object ConvertIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Int); }
+        public static object ConvertUIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_UInt); }
+        public static object ConvertLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Long); }
+        public static object ConvertULongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_ULong); }
+        public static object ConvertLongLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongLong); }
+        public static object ConvertLongPtrValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongPtr); }
+        public static object ConvertRealValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Real); }
+        public static object ConvertDoubleValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Double); }
+        public static object ConvertCharValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Char); }
+        public static object ConvertStringValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_String); }
+        public static object ConvertDecimalValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Decimal); }
+        public static object ConvertDateValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Date); }
+        public static object ConvertTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Time); }
+        public static object ConvertDateTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_DateTime); }
+        public static object ConvertBlobValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Blob); }
+
+        private static bool IsText(EnumQelValueType type)
+        {
+            switch (type)
+            {
+                case EnumQelValueType.QelType_String:
+                case EnumQelValueType.QelType_Decimal:
+                case EnumQelValueType.QelType_Date:
+                case EnumQelValueType.QelType_Time:
+                case EnumQelValueType.QelType_DateTime:
+                    return true;
+                default:
+                    return false;
+            }
+        }
+
+        // The family's getter alone, whatever the value's flags say.
+        private static object GetterToCS(IntPtr pQelValue, EnumQelValueType type)
+        {
+            if (pQelValue == IntPtr.Zero) return null;
+            QelValue value = new QelValue(pQelValue);
+            ScalarSlot slot = new ScalarSlot();
+            slot.Type = (int)type;
+            if (type == EnumQelValueType.QelType_Blob)
+            {
+                byte* data;
+                int count;
+                slot.Ok = value.GetBlob(out data, out count);
+                slot.Pointer = (IntPtr)data;
+                slot.Length = count;
+            }
+            else
+            {
+                slot.Ok = value.GetScalar(type, IsText(type) ? (void*)&slot.Pointer : &slot.Bits);
+            }
+            return ScalarToCS(&slot);
+        }
+
+        private static object ScalarToCS(ScalarSlot* slot)
+        {
+            if (slot->Ok == 0) return null;
+            void* bits = &slot->Bits;
+            switch ((EnumQelValueType)slot->Type)
+            {
+                case EnumQelValueType.QelType_Boolean: return *(int*)bits != 0;
+                case EnumQelValueType.QelType_Byte: return *(byte*)bits;
+                case EnumQelValueType.QelType_Int: return *(short*)bits;
+                case EnumQelValueType.QelType_UInt: return *(ushort*)bits;
+                case EnumQelValueType.QelType_Long: return *(int*)bits;
+                case EnumQelValueType.QelType_ULong: return *(uint*)bits;
+                case EnumQelValueType.QelType_LongLong: return *(long*)bits;
+                case EnumQelValueType.QelType_LongPtr: return *(int*)bits;
+                case EnumQelValueType.QelType_Real: return *(float*)bits;
+                case EnumQelValueType.QelType_Double: return *(double*)bits;
+                case EnumQelValueType.QelType_Char: return *(char*)bits;
+                case EnumQelValueType.QelType_String: return SlotText(slot);
+                case EnumQelValueType.QelType_Decimal: return ValueText.ParseDecimal(SlotText(slot));
+                case EnumQelValueType.QelType_Date:
+                case EnumQelValueType.QelType_Time:
+                case EnumQelValueType.QelType_DateTime:
+                    return ValueText.ParseDateTime(SlotText(slot));
+                case EnumQelValueType.QelType_Blob: return BlobToCS((byte*)slot->Pointer, slot->Length);
+                case EnumQelValueType.QelType_SQLCA:
+                    return slot->Pointer == IntPtr.Zero ? null : TypeServices.GetObjectForNativeVariant(slot->Pointer);
+                default:
+                    return null;
+            }
+        }
+
+        // The host text up to its first zero code unit; a null text reads as "".
+        private static string SlotText(ScalarSlot* slot)
+        {
+            return slot->Pointer == IntPtr.Zero ? string.Empty : new string((char*)slot->Pointer);
+        }
+
+        // A blob scalar becomes Nullable<Byte>[] with every element set; no
+        // bytes, an empty array.
+        private static byte?[] BlobToCS(byte* data, int count)
+        {
+            byte?[] result = new byte?[count];
+            if (count > 0 && data != null)
+                using (Pinned target = new Pinned(result))
+                    QelValue.Check(NativeHost.FillManaged((int)ElemKind.Byte | NativeHost.NullableElements, 1,
+                        data, count, null, 0, target.Address, count, 0, 0));
+            return result;
+        }
+
+        // ---- toward the host ----
+
+        // A .NET scalar in its host type and representation: Bits holds a
+        // numeric value as the host stores it, Text the text of a text family.
+        private struct HostScalar
+        {
+            public EnumQelValueType Type;
+            public long Bits;
+            public string Text;
+
+            public HostScalar(EnumQelValueType type, long bits) { Type = type; Bits = bits; Text = null; }
+            public HostScalar(EnumQelValueType type, string text) { Type = type; Bits = 0; Text = text ?? string.Empty; }
+        }
+
+        // Each unboxes its own type: an object of another type raises the
+        // platform's invalid-cast exception. Integers widen into Bits, whose
+        // low bytes the host reads.
+        private static HostScalar EncodeBool(object o) { return new HostScalar(EnumQelValueType.QelType_Boolean, (bool)o ? 1 : 0); }
+        private static HostScalar EncodeByte(object o) { return new HostScalar(EnumQelValueType.QelType_Byte, (byte)o); }
+        private static HostScalar EncodeChar(object o) { return new HostScalar(EnumQelValueType.QelType_Char, (char)o); }
+        private static HostScalar EncodeInt(object o) { return new HostScalar(EnumQelValueType.QelType_Int, (short)o); }
+        private static HostScalar EncodeUInt(object o) { return new HostScalar(EnumQelValueType.QelType_UInt, (ushort)o); }
+        private static HostScalar EncodeLong(object o) { return new HostScalar(EnumQelValueType.QelType_Long, (int)o); }
+        private static HostScalar EncodeULong(object o) { return new HostScalar(EnumQelValueType.QelType_ULong, (uint)o); }
+        private static HostScalar EncodeLongLong(object o) { return new HostScalar(EnumQelValueType.QelType_LongLong, (long)o); }
+
+        // No host type holds UInt64: a longlong, clamped to Int64.MaxValue.
+        private static HostScalar EncodeULongLong(object o)
+        {
+            ulong x = (ulong)o;
+            return new HostScalar(EnumQelValueType.QelType_LongLong, x > MaxLongLong ? MaxLongLong : (long)x);
+        }
+
+        private static HostScalar EncodeReal(object o)
+        {
+            float x = (float)o;
+            return new HostScalar(EnumQelValueType.QelType_Real, *(int*)&x);
+        }
+
+        private static HostScalar EncodeDouble(object o)
+        {
+            return new HostScalar(EnumQelValueType.QelType_Double, BitConverter.DoubleToInt64Bits((double)o));
+        }
+
+        // The host keeps the text up to its first zero code unit.
+        private static HostScalar EncodeString(object o) { return new HostScalar(EnumQelValueType.QelType_String, o.ToString()); }
+        private static HostScalar EncodeDecimal(object o) { return new HostScalar(EnumQelValueType.QelType_Decimal, ValueText.FormatDecimal((decimal)o)); }
+        private static HostScalar EncodeDateTime(object o) { return new HostScalar(EnumQelValueType.QelType_DateTime, ValueText.FormatDateTime((DateTime)o)); }
+
+        // Keyed by the simple name of the runtime type, compared ordinally.
+        private static readonly Dictionary<string, Func<object, HostScalar>> s_encoderByTypeName =
+            new Dictionary<string, Func<object, HostScalar>>(StringComparer.Ordinal)
+            {
+                { "Boolean", EncodeBool },
+                { "Byte", EncodeByte },
+                { "Char", EncodeChar },
+                { "Int16", EncodeInt },
+                { "UInt16", EncodeUInt },
+                { "Int32", EncodeLong },
+                { "UInt32", EncodeULong },
+                { "Int64", EncodeLongLong },
+                { "UInt64", EncodeULongLong },
+                { "Single", EncodeReal },
+                { "Double", EncodeDouble },
+                { "Decimal", EncodeDecimal },
+                { "String", EncodeString },
+                { "DateTime", EncodeDateTime },
+            };
+
+        private static readonly HashSet<string> s_sqlcaTypeNames =
+            new HashSet<string>(StringComparer.Ordinal) { "__ComObject", "AdoConnectionProxy", "IAdoConnectionProxy" };
+
+        private static QelValue NewScalar(HostScalar scalar)
+        {
+            if (scalar.Text == null) return QelValue.NewScalar(scalar.Type, &scalar.Bits);
+            fixed (char* text = scalar.Text) return QelValue.NewScalar(scalar.Type, text);
+        }
+
+        // Converts first, then initialises the host value (by-reference flag 0).
+        private static void InitScalar(object objValue, IntPtr pQelValue, Func<object, HostScalar> encode)
+        {
+            if (objValue == null || pQelValue == IntPtr.Zero) return;
+            HostScalar scalar = encode(objValue);
+            QelValue value = new QelValue(pQelValue);
+            if (scalar.Text == null)
+                value.InitScalar(scalar.Type, &scalar.Bits);
+            else
+                fixed (char* text = scalar.Text) value.InitScalar(scalar.Type, text);
+        }
+
+        public static void ConvertBoolValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeBool); }
+        public static void ConvertByteValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeByte); }
+        public static void ConvertCharValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeChar); }
+        public static void ConvertIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeInt); }
+        public static void ConvertUIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeUInt); }
+        public static void ConvertLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLong); }
+        public static void ConvertULongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULong); }
+        public static void ConvertLongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLongLong); }
+        public static void ConvertULongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULongLong); }
+        public static void ConvertRealValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeReal); }
+        public static void ConvertDoubleValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDouble); }
+        public static void ConvertStringValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeString); }
+        public static void ConvertDecimalValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDecimal); }
+        public static void ConvertDateTimeValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDateTime); }
+
+        // The object travels in a VARIANT of our own; the host keeps a copy.
+        public static void ConvertSQLCAValueToQel(object objValue, IntPtr pQelValue)
+        {
+            if (objValue == null || pQelValue == IntPtr.Zero) return;
+            byte* variant = stackalloc byte[TypeServices.VariantSize];
+            for (int i = 0; i < TypeServices.VariantSize; i++) variant[i] = 0;
+            try
+            {
+                TypeServices.GetNativeVariantForObject(objValue, (IntPtr)variant);
+                new QelValue(pQelValue).InitWithSQLCA((IntPtr)variant);
+            }
+            finally
+            {
+                NativeHost.VariantClear((IntPtr)variant);
+            }
+        }
+    }
+}
