@@ -1,0 +1,619 @@
+// What a host pays for the invoker's operations, each figure measured in the
+// same process and run as its baseline: the same work done by bare reflection
+// in managed code, the least a call from native into managed code costs (a
+// thunk into a static method that makes the call directly), or memcpy of the
+// same data. After Google Benchmark's own output a table gives the ratios and
+// the figures they have to reach.
+//
+// The invoker side goes through CreateDotNetInvoker and the vtable only, as a
+// host does; the runtime's embedding interface serves the baselines.
+
+#include <benchmark/benchmark.h>
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dotnetinvoker/DotNetInvoker.h"
+
+using namespace DotNetFrameworkInvokerNS;
+using DotNetNS::CQelArgumentList;
+using DotNetNS::CQelValue;
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+
+namespace {
+
+constexpr int kArrayLength = 1000000;
+constexpr uint32_t kGridRows = 1000;
+constexpr uint32_t kGridCols = 1000;
+constexpr int kItemCount = 1000;  // Calculator.ItemCount
+const char* const kClassName = "BenchFixture.Calculator";
+
+QelString U(const char* s) {
+    QelString out;
+    while (*s) out.push_back(static_cast<unsigned char>(*s++));
+    return out;
+}
+
+std::string Narrow(const QelChar* s) {
+    if (!s) return std::string();
+    std::string out;
+    for (; *s; ++s) out.push_back(*s < 0x80 ? static_cast<char>(*s) : '?');
+    return out;
+}
+
+// Thunks take the managed arguments, then the exception out-parameter.
+using LoopThunk = int64_t (*)(int32_t, MonoException**);
+using AddThunk = int32_t (*)(int32_t, int32_t, MonoException**);
+using MixThunk = double (*)(int32_t, float, int32_t, int16_t, int64_t, MonoException**);
+using BumpThunk = int32_t (*)(int32_t, MonoException**);
+
+std::string ExceptionName(MonoException* exc) {
+    MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exc));
+    return std::string("managed exception ") + mono_class_get_namespace(klass) + "." + mono_class_get_name(klass);
+}
+
+// One invoker with the fixture loaded and one instance created, and the
+// baseline class of the same assembly; set up on first use.
+class Setup {
+public:
+    static Setup& Get() {
+        static Setup setup;
+        return setup;
+    }
+
+    IDotNetFrameworkInvoker* inv = nullptr;
+    uint64_t assembly = 0;
+    uint64_t object = 0;
+    std::string oursFailure;  // why the invoker side cannot run at all
+    std::string baseFailure;  // why the baselines cannot run
+
+    // The thunk of a public static method of BenchFixture.Baselines.
+    template <typename Fn>
+    Fn Thunk(const char* name, int argc, std::string* why) {
+        if (!m_baselines) {
+            *why = baseFailure;
+            return nullptr;
+        }
+        MonoMethod* method = mono_class_get_method_from_name(m_baselines, name, argc);
+        void* thunk = method ? mono_method_get_unmanaged_thunk(method) : nullptr;
+        if (!thunk) *why = std::string("no baseline ") + name;
+        return reinterpret_cast<Fn>(thunk);
+    }
+
+    std::string ObjectError(int32_t rc, uint64_t handle) const {
+        const QelChar* text = nullptr;
+        inv->DotNetObject_GetErrorText(handle, &text);
+        return Describe(rc, Narrow(text));
+    }
+
+    std::string AssemblyError(int32_t rc) const {
+        const QelChar* text = nullptr;
+        inv->DotNetAssembly_GetErrorText(assembly, &text);
+        return Describe(rc, Narrow(text));
+    }
+
+private:
+    static std::string Describe(int32_t rc, const std::string& text) {
+        const char* name = DotNetErrorCodeName(rc);
+        std::string out = "code " + std::to_string(rc) + " (" + (name ? name : "?") + ")";
+        if (!text.empty()) out += ": " + text;
+        return out;
+    }
+
+    Setup() {
+        inv = CreateDotNetInvoker();
+        assembly = inv->DotNetAssembly_Create();
+        object = inv->DotNetObject_Create();
+        int32_t rc = inv->DotNetAssembly_LoadWithNETFramework(assembly, U(DNI_BENCH_FIXTURE).c_str(), 0);
+        if (rc != DotNetSuccess) {
+            oursFailure = std::string("loading ") + DNI_BENCH_FIXTURE + ": " + AssemblyError(rc);
+        } else {
+            CQelArgumentList none;
+            rc = inv->DotNetAssembly_CreateInstance(assembly, U(kClassName).c_str(), object, &none);
+            if (rc != DotNetSuccess) oursFailure = std::string("creating ") + kClassName + ": " + AssemblyError(rc);
+        }
+
+        // The invoker has started the runtime (or failed to, which the
+        // baselines cannot work around either).
+        MonoDomain* root = mono_get_root_domain();
+        if (!root) {
+            baseFailure = "the managed runtime did not start";
+            return;
+        }
+        mono_thread_attach(root);
+        MonoAssembly* fixture = mono_domain_assembly_open(root, DNI_BENCH_FIXTURE);
+        MonoImage* image = fixture ? mono_assembly_get_image(fixture) : nullptr;
+        m_baselines = image ? mono_class_from_name(image, "BenchFixture", "Baselines") : nullptr;
+        if (!m_baselines) baseFailure = std::string("no class BenchFixture.Baselines in ") + DNI_BENCH_FIXTURE;
+    }
+
+    MonoClass* m_baselines = nullptr;
+};
+
+// ---- helpers for host values ------------------------------------------------
+
+IQelValue* Long(int32_t v, int32_t byRef = 0) {
+    auto* value = new CQelValue();
+    value->InitWithLong(v, byRef);
+    return value;
+}
+
+std::unique_ptr<CQelArgumentList> List(std::initializer_list<IQelValue*> values) {
+    std::unique_ptr<CQelArgumentList> list(new CQelArgumentList());
+    for (IQelValue* v : values) list->AddArgument(v);
+    return list;
+}
+
+std::string ReadLong(IQelValue* value, int32_t expected) {
+    int32_t got = 0;
+    if (!value) return "no value handed back";
+    if (!value->GetLong(&got)) return "value handed back is not a host long";
+    if (got != expected) return "handed back " + std::to_string(got) + ", expected " + std::to_string(expected);
+    return std::string();
+}
+
+IQelValue* Argument(IQelArgumentList* list, uint32_t i) {
+    return list && list->GetCount() > static_cast<int32_t>(i) ? list->GetArgument(i) : nullptr;
+}
+
+// ---- the invoker side ----------------------------------------------------
+
+// Checks one call of the method (what it hands back, through check), then
+// times the call with the same argument list. A broken call is reported as
+// an error, never as a figure.
+template <typename Check>
+void InvokeMethod(benchmark::State& state, const char* method, IQelArgumentList* args, int32_t expectedCode,
+                  Check check) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) {
+        state.SkipWithError(s.oursFailure.c_str());
+        return;
+    }
+    QelString name = U(method);
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    int32_t rc = s.inv->DotNetObject_InvokeMethod(s.object, name.c_str(), args, &out, &ret);
+    std::string why = rc == expectedCode ? check(out, ret) : s.ObjectError(rc, s.object);
+    if (!why.empty()) {
+        why = std::string(method) + ": " + why;
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        rc = s.inv->DotNetObject_InvokeMethod(s.object, name.c_str(), args, &out, &ret);
+        benchmark::DoNotOptimize(out);
+        benchmark::DoNotOptimize(ret);
+        if (rc != expectedCode) state.SkipWithError("the call stopped answering as before");
+    }
+}
+
+void OursAdd(benchmark::State& state) {
+    auto args = List({Long(20), Long(22)});
+    InvokeMethod(state, "Add", args.get(), DotNetSuccess,
+                 [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, 42); });
+}
+
+void OursMix(benchmark::State& state) {
+    // long, real, long, int, longlong for (long, double, short, decimal, int):
+    // each one needs the loose pass.
+    auto* real = new CQelValue();
+    real->InitWithReal(2.5f, 0);
+    auto* shortInt = new CQelValue();
+    shortInt->InitWithInt(4, 0);
+    auto* longLong = new CQelValue();
+    longLong->InitWithLongLong(5, 0);
+    auto args = List({Long(7), real, Long(3), shortInt, longLong});
+    InvokeMethod(state, "Mix", args.get(), DotNetSuccess, [](IQelArgumentList*, IQelValue* ret) -> std::string {
+        double got = 0;
+        if (!ret || !ret->GetDouble(&got)) return "no host double handed back";
+        if (got != 21.5) return "handed back " + std::to_string(got) + ", expected 21.5";
+        return std::string();
+    });
+}
+
+void OursByRef(benchmark::State& state) {
+    auto args = List({Long(41, 1)});
+    InvokeMethod(state, "Bump", args.get(), DotNetSuccess, [](IQelArgumentList* out, IQelValue* ret) {
+        std::string why = ReadLong(ret, 42);
+        if (why.empty()) why = ReadLong(Argument(out, 0), 42);
+        return why;
+    });
+}
+
+void OursFail(benchmark::State& state) {
+    auto args = List({Long(7), Long(0)});
+    InvokeMethod(state, "Divide", args.get(), DotNetDivideByZero,
+                 [](IQelArgumentList*, IQelValue*) { return std::string(); });
+}
+
+void OursGetProperty(benchmark::State& state) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    QelString name = U("Value");
+    std::unique_ptr<IQelValue> value(Long(17));
+    IQelValue* got = nullptr;
+    int32_t rc = s.inv->DotNetObject_SetProperty(s.object, name.c_str(), value.get());
+    if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
+    std::string why = rc == DotNetSuccess ? ReadLong(got, 17) : s.ObjectError(rc, s.object);
+    if (!why.empty()) return state.SkipWithError(("Value: " + why).c_str());
+    for (auto _ : state) {
+        rc = s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
+        benchmark::DoNotOptimize(got);
+        if (rc != DotNetSuccess) state.SkipWithError("the get stopped succeeding");
+    }
+}
+
+void OursSetProperty(benchmark::State& state) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    QelString name = U("Value");
+    std::unique_ptr<IQelValue> value(Long(23));
+    IQelValue* got = nullptr;
+    int32_t rc = s.inv->DotNetObject_SetProperty(s.object, name.c_str(), value.get());
+    if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
+    std::string why = rc == DotNetSuccess ? ReadLong(got, 23) : s.ObjectError(rc, s.object);
+    if (!why.empty()) return state.SkipWithError(("Value: " + why).c_str());
+    int32_t i = 0;
+    for (auto _ : state) {
+        // A new value each time, as the managed baseline boxes a new one.
+        value->InitWithLong(++i, 0);
+        rc = s.inv->DotNetObject_SetProperty(s.object, name.c_str(), value.get());
+        if (rc != DotNetSuccess) state.SkipWithError("the set stopped succeeding");
+    }
+}
+
+void SetElementCounter(benchmark::State& state, double elements) {
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * elements));
+    // Seconds per element, which the console shows with an SI prefix.
+    state.counters["per_element"] =
+        benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void OursInt32ArrayRoundTrip(benchmark::State& state) {
+    std::vector<int32_t> data(kArrayLength);
+    for (int i = 0; i < kArrayLength; ++i) data[i] = i * 7 - 3500000;
+    auto* array = new CQelValue();
+    array->InitWithLongOneDimensionalArray(data, 1);
+    auto args = List({array});
+    InvokeMethod(state, "PassArray", args.get(), DotNetSuccess,
+                 [&data](IQelArgumentList* out, IQelValue* ret) -> std::string {
+                     std::string why = ReadLong(ret, kArrayLength);
+                     if (!why.empty()) return why;
+                     IQelValue* back = Argument(out, 0);
+                     const std::vector<int32_t>* got = nullptr;
+                     if (!back || !back->GetLongOneDimensionalArray(&got) || !got)
+                         return "no host long array handed back";
+                     if (*got != data) return "the array handed back differs from the one sent";
+                     return std::string();
+                 });
+    SetElementCounter(state, kArrayLength);
+}
+
+std::vector<double> GridData() {
+    // Column after column: row r, column c at c * rows + r.
+    std::vector<double> flat(static_cast<size_t>(kGridRows) * kGridCols);
+    for (uint32_t c = 0; c < kGridCols; ++c)
+        for (uint32_t r = 0; r < kGridRows; ++r) flat[c * kGridRows + r] = r * 1000.0 + c;
+    return flat;
+}
+
+void OursGridIn(benchmark::State& state) {
+    auto* grid = new CQelValue();
+    grid->InitWithDoubleTwoDimensionalArray(GridData(), kGridRows, kGridCols, 0);
+    auto args = List({grid});
+    InvokeMethod(state, "TakeGrid", args.get(), DotNetSuccess,
+                 [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, kGridRows * kGridCols); });
+    SetElementCounter(state, kGridRows * kGridCols);
+}
+
+void OursGridOut(benchmark::State& state) {
+    auto args = List({Long(kGridRows), Long(kGridCols)});
+    InvokeMethod(state, "GetGrid", args.get(), DotNetSuccess,
+                 [](IQelArgumentList*, IQelValue* ret) -> std::string {
+                     const std::vector<double>* got = nullptr;
+                     uint32_t rows = 0, cols = 0;
+                     if (!ret || !ret->GetDoubleTwoDimensionalArray(&got, rows, cols) || !got)
+                         return "no two-dimensional host double array handed back";
+                     if (rows != kGridRows || cols != kGridCols || *got != GridData())
+                         return "the array handed back differs from the method's";
+                     return std::string();
+                 });
+    SetElementCounter(state, kGridRows * kGridCols);
+}
+
+void OursCreateInstance(benchmark::State& state) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    static uint64_t target = s.inv->DotNetObject_Create();
+    auto* name = new CQelValue();
+    name->InitWithString(U("bench").c_str(), 0);
+    auto args = List({Long(5), name});
+    QelString className = U(kClassName);
+    int32_t rc = s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), target, args.get());
+    std::string why;
+    if (rc != DotNetSuccess) {
+        why = s.AssemblyError(rc);
+    } else {
+        IQelValue* seed = nullptr;
+        rc = s.inv->DotNetObject_GetProperty(target, U("Seed").c_str(), &seed);
+        why = rc == DotNetSuccess ? ReadLong(seed, 5) : s.ObjectError(rc, target);
+    }
+    if (!why.empty()) return state.SkipWithError(("Calculator(5, \"bench\"): " + why).c_str());
+    for (auto _ : state) {
+        rc = s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), target, args.get());
+        if (rc != DotNetSuccess) state.SkipWithError("the creation stopped succeeding");
+    }
+}
+
+void OursArrayElement(benchmark::State& state) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    QelString name = U("Items");
+    IQelValue* got = nullptr;
+    int32_t rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(s.object, name.c_str(), 11, &got);
+    std::string why = rc == DotNetSuccess ? ReadLong(got, 30) : s.ObjectError(rc, s.object);
+    if (!why.empty()) return state.SkipWithError(("Items(11): " + why).c_str());
+    int32_t i = 0;
+    for (auto _ : state) {
+        // Host indexes start at 1.
+        rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(s.object, name.c_str(), 1 + i++ % kItemCount, &got);
+        benchmark::DoNotOptimize(got);
+        if (rc != DotNetSuccess) state.SkipWithError("the element read stopped succeeding");
+    }
+}
+
+// ---- baselines -----------------------------------------------------------
+
+// A managed loop runs `batch` iterations per entry and each entry counts as
+// `batch` benchmark iterations (KeepRunningBatch), so the reported time is the
+// time of one managed iteration. The thunk entry (under 0.1 µs) is spread over
+// the batch: it adds well under 1 ns to an iteration that costs hundreds, and
+// the clock is read once per batch instead of once per iteration.
+void ManagedLoop(benchmark::State& state, const char* method, int batch) {
+    std::string why;
+    LoopThunk loop = Setup::Get().Thunk<LoopThunk>(method, 1, &why);
+    if (!loop) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    loop(1, &exc);  // compiles the loop and what it calls
+    if (exc) return state.SkipWithError((std::string(method) + ": " + ExceptionName(exc)).c_str());
+    while (state.KeepRunningBatch(batch)) {
+        int64_t sum = loop(batch, &exc);
+        benchmark::DoNotOptimize(sum);
+        if (exc) state.SkipWithError(method);
+    }
+}
+
+// Floors: the least a host call of the method can cost, one thunk call into a
+// static method that calls it directly, per iteration.
+void FloorAdd(benchmark::State& state) {
+    std::string why;
+    AddThunk add = Setup::Get().Thunk<AddThunk>("CallAdd", 2, &why);
+    if (!add) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        int32_t r = add(20, 22, &exc);
+        benchmark::DoNotOptimize(r);
+        if (exc) state.SkipWithError("CallAdd threw");
+    }
+}
+
+void FloorMix(benchmark::State& state) {
+    std::string why;
+    MixThunk mix = Setup::Get().Thunk<MixThunk>("CallMix", 5, &why);
+    if (!mix) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        double r = mix(7, 2.5f, 3, 4, 5, &exc);
+        benchmark::DoNotOptimize(r);
+        if (exc) state.SkipWithError("CallMix threw");
+    }
+}
+
+void FloorByRef(benchmark::State& state) {
+    std::string why;
+    BumpThunk bump = Setup::Get().Thunk<BumpThunk>("CallBump", 1, &why);
+    if (!bump) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        int32_t r = bump(41, &exc);
+        benchmark::DoNotOptimize(r);
+        if (exc) state.SkipWithError("CallBump threw");
+    }
+}
+
+void FloorFail(benchmark::State& state) {
+    std::string why;
+    AddThunk divide = Setup::Get().Thunk<AddThunk>("CallDivide", 2, &why);
+    if (!divide) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        int32_t r = divide(7, 0, &exc);
+        benchmark::DoNotOptimize(r);
+        if (exc || r != DotNetDivideByZero) state.SkipWithError("CallDivide did not catch the division by zero");
+    }
+}
+
+template <typename T>
+void Memcpy(benchmark::State& state, size_t elements) {
+    std::vector<T> src(elements, T(1)), dst(elements);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), elements * sizeof(T));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    SetElementCounter(state, static_cast<double>(elements));
+}
+
+// ---- the table of ratios -------------------------------------------------
+
+// Keeps Google Benchmark's console output and collects every run's time.
+class CollectingReporter : public benchmark::ConsoleReporter {
+public:
+    struct Figure {
+        std::vector<double> ns;  // real time per iteration, one entry per repetition
+        std::string error;
+    };
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
+            Figure& f = m_figures[run.benchmark_name()];
+            if (run.error_occurred)
+                f.error = run.error_message;
+            else
+                f.ns.push_back(run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // The median over repetitions; false with the reason when there is no time.
+    bool Median(const std::string& name, double* ns, std::string* why) const {
+        auto it = m_figures.find(name);
+        if (it == m_figures.end()) {
+            *why = "not run";
+            return false;
+        }
+        if (!it->second.error.empty() || it->second.ns.empty()) {
+            *why = it->second.error.empty() ? "no time" : it->second.error;
+            return false;
+        }
+        std::vector<double> v = it->second.ns;
+        std::sort(v.begin(), v.end());
+        size_t n = v.size();
+        *ns = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+        return true;
+    }
+
+private:
+    std::map<std::string, Figure> m_figures;
+};
+
+struct Row {
+    const char* figure;
+    const char* ours;
+    const char* baseline;
+    double elements;  // both times are divided by this: per element for the arrays
+    double target;    // the ratio to stay at or under; 0 for none
+};
+
+const Row kRows[] = {
+    {"Add(int,int) vs MethodInfo.Invoke", "Add/Ours", "Add/MethodInfoInvoke", 1, 0.5},
+    {"Add(int,int) vs thunk floor", "Add/Ours", "Add/ThunkFloor", 1, 4},
+    {"Mix, 5 coerced args vs MethodInfo.Invoke", "Mix/Ours", "Mix/MethodInfoInvoke", 1, 0},
+    {"Mix, 5 coerced args vs thunk floor", "Mix/Ours", "Mix/ThunkFloor", 1, 0},
+    {"Bump(ref int) vs MethodInfo.Invoke", "ByRef/Ours", "ByRef/MethodInfoInvoke", 1, 0},
+    {"Bump(ref int) vs thunk floor", "ByRef/Ours", "ByRef/ThunkFloor", 1, 0},
+    {"Divide by 0, code -14 vs MethodInfo.Invoke", "Fail/Ours", "Fail/MethodInfoInvoke", 1, 0},
+    {"Divide by 0, code -14 vs thunk floor", "Fail/Ours", "Fail/ThunkFloor", 1, 0},
+    {"GetProperty vs PropertyInfo.GetValue", "Property/GetOurs", "Property/PropertyInfoGetValue", 1, 0.5},
+    {"SetProperty vs PropertyInfo.SetValue", "Property/SetOurs", "Property/PropertyInfoSetValue", 1, 0.5},
+    {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy",
+     kArrayLength, 60},
+    {"double[1000,1000] in, per element vs memcpy", "DoubleGrid/InOurs", "DoubleGrid/Memcpy",
+     double(kGridRows) * kGridCols, 0},
+    {"double[1000,1000] out, per element vs memcpy", "DoubleGrid/OutOurs", "DoubleGrid/Memcpy",
+     double(kGridRows) * kGridCols, 0},
+    {"CreateInstance(int,string) vs ConstructorInfo.Invoke", "CreateInstance/Ours",
+     "CreateInstance/ConstructorInfoInvoke", 1, 0},
+    {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1,
+     0},
+};
+
+void PrintTable(const CollectingReporter& reporter) {
+    const char* policy = getenv("MONO_THREADS_SUSPEND");
+    std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "runtime default");
+    std::printf("%-54s %13s %13s %9s %8s %s\n", "figure", "ours ns", "baseline ns", "ratio", "target", "");
+    int missed = 0;
+    for (const Row& row : kRows) {
+        double ours = 0, base = 0;
+        std::string whyOurs, whyBase;
+        bool haveOurs = reporter.Median(row.ours, &ours, &whyOurs);
+        bool haveBase = reporter.Median(row.baseline, &base, &whyBase);
+        char target[16] = "-";
+        if (row.target > 0) std::snprintf(target, sizeof target, "<= %g", row.target);
+        char oursText[32] = "-", baseText[32] = "-", ratioText[32] = "-";
+        if (haveOurs) std::snprintf(oursText, sizeof oursText, "%.3f", ours / row.elements);
+        if (haveBase) std::snprintf(baseText, sizeof baseText, "%.3f", base / row.elements);
+        const char* verdict = "";
+        if (haveOurs && haveBase && base > 0) {
+            double ratio = ours / base;
+            std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
+            if (row.target > 0) {
+                verdict = ratio <= row.target ? "met" : "MISSED";
+                if (ratio > row.target) ++missed;
+            }
+        } else if (row.target > 0) {
+            verdict = "MISSED";
+            ++missed;
+        }
+        std::printf("%-54s %13s %13s %9s %8s %s\n", row.figure, oursText, baseText, ratioText, target, verdict);
+        if (!haveOurs) std::printf("    ours: %s\n", whyOurs.c_str());
+        if (!haveBase) std::printf("    baseline: %s\n", whyBase.c_str());
+    }
+    std::printf("%d of the targets missed\n", missed);
+}
+
+void Register() {
+    using benchmark::kMicrosecond;
+    using benchmark::kNanosecond;
+    auto loop = [](const char* method, int batch) {
+        return [method, batch](benchmark::State& state) { ManagedLoop(state, method, batch); };
+    };
+    benchmark::RegisterBenchmark("Add/Ours", OursAdd)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Add/MethodInfoInvoke", loop("InvokeAdd", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Add/ThunkFloor", FloorAdd)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Mix/Ours", OursMix)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Mix/MethodInfoInvoke", loop("InvokeMix", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Mix/ThunkFloor", FloorMix)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ByRef/Ours", OursByRef)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ByRef/MethodInfoInvoke", loop("InvokeBump", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ByRef/ThunkFloor", FloorByRef)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Fail/Ours", OursFail)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Fail/MethodInfoInvoke", loop("InvokeDivide", 100))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Fail/ThunkFloor", FloorFail)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/GetOurs", OursGetProperty)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/PropertyInfoGetValue", loop("GetValue", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/SetOurs", OursSetProperty)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/PropertyInfoSetValue", loop("SetValue", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Int32Array1M/Ours", OursInt32ArrayRoundTrip)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("Int32Array1M/Memcpy", [](benchmark::State& s) { Memcpy<int32_t>(s, kArrayLength); })
+        ->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("DoubleGrid/InOurs", OursGridIn)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("DoubleGrid/OutOurs", OursGridOut)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("DoubleGrid/Memcpy",
+                                 [](benchmark::State& s) { Memcpy<double>(s, size_t(kGridRows) * kGridCols); })
+        ->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("CreateInstance/Ours", OursCreateInstance)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ArrayElement/Ours", OursArrayElement)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Register();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    const char* policy = getenv("MONO_THREADS_SUSPEND");
+    benchmark::AddCustomContext("MONO_THREADS_SUSPEND", policy ? policy : "(runtime default)");
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintTable(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
