@@ -3,8 +3,6 @@
 // implementations of the interfaces and add no operation of their own.
 #pragma once
 
-// Variant.h uses offsetof without including its header.
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
