@@ -161,11 +161,15 @@ TEST(SlotOrder, TableEntriesReachTheNamedOverride) {
     IQelValue* v = &recorder;
     using Getter = int32_t (*)(void*, void*);
     using NoArg = int32_t (*)(void*);
-    for (int slot : {3, 57, 101, 103, 105, 114}) {
+    // Getters taking one pointer.
+    for (int slot : {3, 57, 101, 105, 114}) {
         recorder.last = -1;
         EXPECT_EQ(slot, reinterpret_cast<Getter>(Entry(v, slot))(v, nullptr)) << "slot " << slot;
         EXPECT_EQ(slot, recorder.last);
     }
+    using GetBlobs2 = int32_t (*)(void*, const std::vector<std::vector<uint8_t>>**, uint32_t&, uint32_t&);
+    uint32_t rows = 0, cols = 0;
+    EXPECT_EQ(103, reinterpret_cast<GetBlobs2>(Entry(v, 103))(v, nullptr, rows, cols));
     for (int slot : {106, 109, 111, 115, 118, 119, 121}) {
         EXPECT_EQ(slot, reinterpret_cast<NoArg>(Entry(v, slot))(v)) << "slot " << slot;
     }
