@@ -11,6 +11,7 @@ namespace DotNetFrameworkInvokerNS
         // has no SandboxInterop, and its DynamicBase setter throws while
         // ApplicationName is null, even for null: each member is copied on its
         // own so that one refusal cannot keep the domain from being created.
+        // The managed tests check that nothing is lost on this runtime.
         public static AppDomainSetup CopyOf(AppDomainSetup current, string applicationBase)
         {
             AppDomainSetup setup = new AppDomainSetup();
@@ -28,8 +29,11 @@ namespace DotNetFrameworkInvokerNS
             Try(() => setup.DisallowBindingRedirects = current.DisallowBindingRedirects);
             Try(() => setup.DisallowCodeDownload = current.DisallowCodeDownload);
             Try(() => setup.DisallowPublisherPolicy = current.DisallowPublisherPolicy);
-            if (setup.ApplicationName != null || current.DynamicBase != null)
-                Try(() => setup.DynamicBase = current.DynamicBase);
+            // The setter appends a hash of ApplicationName to the directory it
+            // is given, and the getter answers the result: given the parent,
+            // it ends where the original is. Left unset when there is none.
+            if (current.DynamicBase != null && setup.ApplicationName != null)
+                Try(() => setup.DynamicBase = Path.GetDirectoryName(current.DynamicBase));
             Try(() => setup.LicenseFile = current.LicenseFile);
             Try(() => setup.LoaderOptimization = current.LoaderOptimization);
             Try(() => setup.PartialTrustVisibleAssemblies = current.PartialTrustVisibleAssemblies);

@@ -126,5 +126,14 @@ namespace DotNetFrameworkInvokerNS
             if (m_marshalContext != null) m_marshalContext.Dispose();
             ProxyLifetime.Disconnect(this);
         }
+
+        // Asked by the domain context before it unloads the domain with this
+        // id: a proxy living there lets go of what it holds, as at its end.
+        public bool ReleaseIfInDomain(int nDomainId)
+        {
+            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
+            Dispose();
+            return true;
+        }
     }
 }

@@ -207,5 +207,14 @@ namespace DotNetFrameworkInvokerNS
                 ProxyLifetime.Disconnect(this);
             }
         }
+
+        // Asked by the domain context before it unloads the domain with this
+        // id: a proxy living there lets go of what it holds, as at its end.
+        public bool ReleaseIfInDomain(int nDomainId)
+        {
+            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
+            Dispose();
+            return true;
+        }
     }
 }
