@@ -13,7 +13,9 @@
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/class.h>
+#include <mono/metadata/debug-helpers.h>
 #include <mono/metadata/object.h>
+#include <mono/metadata/profiler.h>
 #include <mono/metadata/threads.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "dotnetinvoker/DotNetInvoker.h"
 
@@ -536,13 +540,14 @@ const Row kRows[] = {
 void PrintTable(const CollectingReporter& reporter) {
     const char* policy = getenv("MONO_THREADS_SUSPEND");
     std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "runtime default");
-    std::printf("%-54s %13s %13s %9s %8s %s\n", "figure", "ours ns", "baseline ns", "ratio", "target", "");
-    int missed = 0;
+    std::printf("%-54s %13s %13s %9s %8s\n", "figure", "ours ns", "baseline ns", "ratio", "target");
+    int met = 0, missed = 0, unmeasured = 0;
     for (const Row& row : kRows) {
         double ours = 0, base = 0;
         std::string whyOurs, whyBase;
         bool haveOurs = reporter.Median(row.ours, &ours, &whyOurs);
         bool haveBase = reporter.Median(row.baseline, &base, &whyBase);
+        if (whyOurs == "not run" && whyBase == "not run") continue;  // filtered out
         char target[16] = "-";
         if (row.target > 0) std::snprintf(target, sizeof target, "<= %g", row.target);
         char oursText[32] = "-", baseText[32] = "-", ratioText[32] = "-";
@@ -553,18 +558,19 @@ void PrintTable(const CollectingReporter& reporter) {
             double ratio = ours / base;
             std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
             if (row.target > 0) {
-                verdict = ratio <= row.target ? "met" : "MISSED";
-                if (ratio > row.target) ++missed;
+                bool ok = ratio <= row.target;
+                verdict = ok ? "met" : "MISSED";
+                ++(ok ? met : missed);
             }
         } else if (row.target > 0) {
-            verdict = "MISSED";
-            ++missed;
+            verdict = "not measured";
+            ++unmeasured;
         }
         std::printf("%-54s %13s %13s %9s %8s %s\n", row.figure, oursText, baseText, ratioText, target, verdict);
         if (!haveOurs) std::printf("    ours: %s\n", whyOurs.c_str());
         if (!haveBase) std::printf("    baseline: %s\n", whyBase.c_str());
     }
-    std::printf("%d of the targets missed\n", missed);
+    std::printf("targets: %d met, %d missed, %d not measured\n", met, missed, unmeasured);
 }
 
 void Register() {
@@ -603,9 +609,52 @@ void Register() {
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
 }
 
+// --perf_map: writes /tmp/perf-PID.map as methods are compiled, so that perf
+// can name the managed frames of a profile. Off by default.
+struct PerfMap {
+    FILE* file = nullptr;
+};
+PerfMap g_perfMap;
+
+void OnJitDone(MonoProfiler*, MonoMethod* method, MonoJitInfo* info) {
+    char* name = mono_method_full_name(method, 1);
+    std::fprintf(g_perfMap.file, "%lx %x %s\n", reinterpret_cast<unsigned long>(mono_jit_info_get_code_start(info)),
+                 static_cast<unsigned>(mono_jit_info_get_code_size(info)), name ? name : "?");
+    std::fflush(g_perfMap.file);
+    mono_free(name);
+}
+
+// Removes --flag or --flag=VALUE from the arguments; null when absent.
+const char* TakeFlag(int* argc, char** argv, const char* flag) {
+    size_t n = std::strlen(flag);
+    for (int i = 1; i < *argc; ++i) {
+        const char* arg = argv[i];
+        if (std::strncmp(arg, flag, n) != 0 || (arg[n] != '\0' && arg[n] != '=')) continue;
+        for (int j = i; j + 1 < *argc; ++j) argv[j] = argv[j + 1];
+        --*argc;
+        return arg[n] == '=' ? arg + n + 1 : arg + n;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
+struct _MonoProfiler {
+    int unused;
+};
+
 int main(int argc, char** argv) {
+    // --runtime_profiler=DESC loads one of the runtime's profilers, e.g.
+    // log:sample,output=/tmp/bench.mlpd for mprof-report. Off by default.
+    const char* profiler = TakeFlag(&argc, argv, "--runtime_profiler");
+    if (profiler) mono_profiler_load(profiler);
+    if (TakeFlag(&argc, argv, "--perf_map")) {
+        // Before the invoker starts the runtime, so that every method is seen.
+        std::string path = "/tmp/perf-" + std::to_string(getpid()) + ".map";
+        g_perfMap.file = std::fopen(path.c_str(), "w");
+        static _MonoProfiler profiler{};
+        if (g_perfMap.file) mono_profiler_set_jit_done_callback(mono_profiler_create(&profiler), OnJitDone);
+    }
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -615,5 +664,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
     benchmark::Shutdown();
+    // The profiler writes what it gathered when the runtime shuts down, which
+    // the invoker itself never does.
+    if (profiler && mono_get_root_domain()) mono_jit_cleanup(mono_get_root_domain());
     return 0;
 }
