@@ -457,7 +457,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 for (int j = 0; j < cols; j++)
                 {
-                    result.SetValue(arrSource.GetValue(i, j), i, j);
+                    ArrayServices.SetValue(result, arrSource.GetValue(i, j), i, j);
                 }
             }
             return result;

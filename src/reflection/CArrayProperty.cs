@@ -131,18 +131,18 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The value is stored as the converter made it; whether it fits the
-        // element type is for Array.SetValue to decide.
+        // element type is for the platform's SetValue to decide.
         private bool SetOneDimensionalArrayElement(object objArray, int iIndex, object objValue)
         {
             if (!s_oneDimensional.Contains(objArray.GetType())) return false;
-            ((Array)objArray).SetValue(objValue, iIndex);
+            ArrayServices.SetValue((Array)objArray, objValue, iIndex);
             return true;
         }
 
         private bool SetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex, object objValue)
         {
             if (!s_twoDimensional.Contains(objArray.GetType())) return false;
-            ((Array)objArray).SetValue(objValue, iFirstIndex, iSecondIndex);
+            ArrayServices.SetValue((Array)objArray, objValue, iFirstIndex, iSecondIndex);
             return true;
         }
 

@@ -1,0 +1,28 @@
+// The argument matching and coercion tables, checked inside the library's
+// runtime (tests/managed/ReflectionArgumentTests.cs).
+#include <gtest/gtest.h>
+
+#include "ManagedRunner.h"
+#include "TestSupport.h"
+
+namespace {
+
+const char* const kType = "ManagedTests.ReflectionArgumentTests";
+
+TEST(ReflectionManaged, ScalarCoercionSaturatesAndRoundsHalfToEven) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "ScalarCoercion"), "");
+}
+
+TEST(ReflectionManaged, MatchDecisionsFollowTheTable) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "MatchDecisions"), "");
+}
+
+TEST(ReflectionManaged, ArrayCoercionInBothDirections) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "ArrayCoercion"), "");
+}
+
+TEST(ReflectionManaged, MissingMarkerResolvesAsOnTheFramework) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "MissingMarker"), "");
+}
+
+}  // namespace

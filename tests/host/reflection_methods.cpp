@@ -1,0 +1,455 @@
+// Method calls through the vtable (slot 8): overload choice, coercion of the
+// arguments and back, by-reference arguments, optional and parameter-array
+// parameters, results, failures and the lifetime of what is handed out.
+#include "reflection_common.h"
+
+using namespace reflection_test;
+
+namespace {
+
+class Methods : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_assembly = LoadAssembly(FixturePath("ReflectionCalls.dll")); }
+    static void TearDownTestSuite() { Invoker()->DotNetAssembly_Destroy(s_assembly); }
+
+    void SetUp() override {
+        m_obj = NewObject(s_assembly, "ReflectionFixtures.Calls");
+        ASSERT_NE(m_obj, 0u);
+    }
+    void TearDown() override { Invoker()->DotNetObject_Destroy(m_obj); }
+
+    CallResult Run(const std::string& method, Args& args) { return Call(m_obj, method, args); }
+    CallResult Run(const std::string& method) { return Call(m_obj, method); }
+    std::string Error() { return ObjectError(m_obj); }
+
+    static uint64_t s_assembly;
+    uint64_t m_obj = 0;
+};
+
+uint64_t Methods::s_assembly = 0;
+
+struct Case {
+    const char* method;
+    std::function<void(Args&)> fill;
+    const char* expected;
+};
+
+// ---- Overload choice ----------------------------------------------------------
+
+TEST_F(Methods, OverloadChoiceFollowsThePlatformOrderExactBeforeLoose) {
+    const Case cases[] = {
+        // An exact match listed later beats a loose one listed first.
+        {"Pick", [](Args& a) { a.Int(5); }, "string:Pick(Int16):5"},
+        {"Pick", [](Args& a) { a.Long(5); }, "string:Pick(Int32):5"},
+        // Of two exact matches the first wins, also when the second needs a default.
+        {"Twice", [](Args& a) { a.Str("a"); }, "string:first:a"},
+        // Of two loose matches the first wins, although the second is closer.
+        {"Loose", [](Args& a) { a.Int(5); }, "string:Loose(Double):Double:5"},
+        // A null argument fits any parameter: the first overload is taken.
+        {"Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null"},
+        {"Echo", [](Args& a) { a.Long(3); }, "string:Echo(Int32):3"},
+        {"Both", [](Args& a) { a.Int(1).Null(DotNetNS::QelType_String); }, "string:Int16:1,null"},
+        // Names in any letter case; statics, inherited and overridden methods.
+        {"pICK", [](Args& a) { a.Int(2); }, "string:Pick(Int16):2"},
+        {"tostring", [](Args&) {}, "string:ReflectionFixtures.Calls"},
+        {"Static", [](Args& a) { a.Long(3); }, "string:static:3"},
+        {"Inherited", [](Args& a) { a.Long(4); }, "string:base:4"},
+        {"Virtual", [](Args&) {}, "string:derived"},
+        // Only the last resort reaches an object parameter; the platform accepts it.
+        {"Anything", [](Args& a) { a.Str("x"); }, "string:String:x"},
+    };
+    for (const Case& c : cases) {
+        Args args;
+        c.fill(args);
+        CallResult r = Run(c.method, args);
+        EXPECT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+        EXPECT_EQ(r.Ret(), c.expected) << c.method;
+    }
+}
+
+TEST_F(Methods, LooseArgumentsAreCoercedWithSaturationAndRoundHalfToEven) {
+    const Case cases[] = {
+        {"Widen", [](Args& a) { a.Long(5); }, "string:Int64:5"},
+        {"Widen", [](Args& a) { a.Double(2.5); }, "string:Int64:2"},
+        {"Narrow", [](Args& a) { a.LongLong(100000); }, "string:Int16:32767"},
+        {"Narrow", [](Args& a) { a.Double(-40000); }, "string:Int16:-32768"},
+        {"Narrow", [](Args& a) { a.Double(3.5); }, "string:Int16:4"},
+        {"Narrow", [](Args& a) { a.Real(32767.5f); }, "string:Int16:32767"},
+        {"ToUShort", [](Args& a) { a.Long(70000); }, "string:UInt16:65535"},
+        {"ToUInt", [](Args& a) { a.LongLong(-5); }, "string:UInt32:0"},
+        {"ToUInt", [](Args& a) { a.LongLong(5000000000LL); }, "string:UInt32:4294967295"},
+        {"ToInt", [](Args& a) { a.LongLong(5000000000LL); }, "string:Int32:2147483647"},
+        {"ToInt", [](Args& a) { a.Dec("-2.5"); }, "string:Int32:-2"},
+        {"ToSingle", [](Args& a) { a.Double(1e39); }, "string:Single:MaxValue"},
+        {"ToDouble", [](Args& a) { a.Int(5); }, "string:Double:5"},
+        {"ToDecimal", [](Args& a) { a.Double(1e30); }, "string:Decimal:79228162514264337593543950335"},
+        {"ToNullable", [](Args& a) { a.Int(7); }, "string:Int32:7"},
+        {"ToNullable", [](Args& a) { a.Null(DotNetNS::QelType_Int); }, "string:null"},
+    };
+    for (const Case& c : cases) {
+        Args args;
+        c.fill(args);
+        CallResult r = Run(c.method, args);
+        EXPECT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+        EXPECT_EQ(r.Ret(), c.expected) << c.method;
+    }
+}
+
+TEST_F(Methods, ArgumentsOutsideTheSaturatedBoundsFailWithTheOverflowText) {
+    Args args;
+    args.Double(-1.0);
+    CallResult r = Run("ToUShort", args);
+    EXPECT_EQ(r.code, DotNetInvokeFailed);
+    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(r.out, kListSentinel);
+    EXPECT_EQ(r.ret, kValueSentinel);
+}
+
+// ---- By-reference arguments ----------------------------------------------------
+
+TEST_F(Methods, ArgumentsComeBackAfterTheCallInTheHostsOwnTypes) {
+    struct RefCase {
+        const char* method;
+        std::function<void(Args&)> fill;
+        const char* ret;
+        std::vector<std::string> out;
+    };
+    const RefCase cases[] = {
+        // Coerced to Int64 for the call, back to the host's long afterwards.
+        {"AddTen", [](Args& a) { a.Long(5); }, "longlong:15", {"long:15"}},
+        {"AddTen", [](Args& a) { a.LongLong(5); }, "longlong:15", {"longlong:15"}},
+        // A value the host's type cannot hold saturates on the way back.
+        {"Saturate", [](Args& a) { a.Int(1); }, "null none", {"int:32767"}},
+        // Out-parameters given as null host values receive the method's values.
+        {"Outs", [](Args& a) { a.Null(DotNetNS::QelType_Long).Null(DotNetNS::QelType_String); },
+         "null none", {"long:42", "string:out"}},
+        {"LeaveAlone", [](Args& a) { a.Long(9); }, "null none", {"long:9"}},
+        {"RefNullable", [](Args& a) { a.Long(5); }, "null none", {"long:6"}},
+        {"RefNullable", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "null none", {"long:-1"}},
+        // By-value arguments come back too, as the method received them.
+        {"Widen", [](Args& a) { a.Long(5); }, "string:Int64:5", {"long:5"}},
+        {"Both", [](Args& a) { a.Int(1).Str("b"); }, "string:Int16:1,String:b", {"int:1", "string:b"}},
+    };
+    for (const RefCase& c : cases) {
+        Args args;
+        c.fill(args);
+        CallResult r = Run(c.method, args);
+        ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+        EXPECT_EQ(r.Ret(), c.ret) << c.method;
+        ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
+        for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
+    }
+}
+
+TEST_F(Methods, ArraysArePlainForTheMethodAndNullableAgainForTheHost) {
+    Args a1;
+    a1.LongArray({1, 0, 3}, {0, 1, 0});
+    CallResult r = Run("DoubleAll", a1);
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    EXPECT_EQ(r.Ret(), "long:3");
+    EXPECT_EQ(r.Out(0), "long-ar1:2,0,6");
+
+    Args a2;
+    a2.LongArray({1});
+    r = Run("Replace", a2);
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    EXPECT_EQ(r.Out(0), "long-ar1:4,5");
+
+    Args a3;
+    a3.LongArray({1, 0, 3}, {0, 1, 0});
+    r = Run("Received", a3);
+    EXPECT_EQ(r.Ret(), "string:Int32[] 1 0 3");
+    EXPECT_EQ(r.Out(0), "long-ar1:1,0,3");
+
+    // Host order is column after column: (row r, column c) at c * rows + r.
+    Args a4;
+    a4.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3, {0, 0, 0, 0, 0, 1});
+    r = Run("Grid", a4);
+    EXPECT_EQ(r.Ret(), "string:Int16[,] 2x3: 0 1 2 10 11 0");
+
+    Args a5;
+    a5.DoubleGrid({1, 3, 2, 4}, 2, 2);
+    r = Run("GridRef", a5);
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    EXPECT_EQ(r.Out(0), "double-ar2:2x2:1,3,102,4");
+
+    // Arrays that match as they are: strings, and nullable elements.
+    Args a6;
+    a6.StringArray({"a", "", "c"}, {0, 1, 0});
+    EXPECT_EQ(Run("Strings", a6).Ret(), "string:a|null|c");
+    Args a7;
+    a7.LongArray({1, 0}, {0, 1});
+    EXPECT_EQ(Run("CountNulls", a7).Ret(), "long:1");
+
+    EXPECT_EQ(Run("Numbers").Ret(), "long-ar1:1,2,3");
+    EXPECT_EQ(Run("Huge").Ret(), "longlong:9223372036854775807");
+}
+
+// ---- Optional parameters and parameter arrays ------------------------------------
+
+TEST_F(Methods, OptionalParametersReceiveTheirDefaults) {
+    Args a1;
+    a1.Long(1);
+    CallResult r = Run("WithDefault", a1);
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    EXPECT_EQ(r.Ret(), "long:8");
+    ASSERT_EQ(r.OutCount(), 2);
+    EXPECT_EQ(r.Out(1), "long:7");
+
+    r = Run("DefaultDate");
+    EXPECT_EQ(r.Ret(), "string:Int64:0");
+
+    // An optional object parameter without a constant receives the marker itself.
+    r = Run("OptionalObject");
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    EXPECT_EQ(r.Ret(), "string:Missing");
+    EXPECT_EQ(r.OutCount(), 1);
+}
+
+TEST_F(Methods, OptionalValueAndStringParametersWithoutConstantFailAsOnTheFramework) {
+    Args a1;
+    a1.Long(1);
+    CallResult r = Run("OptionalInt", a1);
+    EXPECT_EQ(r.code, DotNetInvokeFailed);
+    EXPECT_EQ(Error(), "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.Int32'.");
+    EXPECT_EQ(r.out, kListSentinel);
+    EXPECT_EQ(r.ret, kValueSentinel);
+
+    r = Run("OptionalString");
+    EXPECT_EQ(r.code, DotNetInvokeFailed);
+    EXPECT_EQ(Error(), "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.String'.");
+
+    // The process is still fine: the same object keeps working.
+    EXPECT_EQ(Run("Virtual").Ret(), "string:derived");
+}
+
+TEST_F(Methods, ParameterArraysTakeOnlyAnArray) {
+    Args a1;
+    a1.LongArray({1, 2, 3});
+    EXPECT_EQ(Run("Sum", a1).Ret(), "long:6");
+
+    // Separate values or none at all fit no overload; the last resort hands
+    // them to the platform, which refuses the count.
+    Args a2;
+    a2.Long(1).Long(2);
+    EXPECT_EQ(Run("Sum", a2).code, DotNetInvokeFailed);
+    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(Run("Sum").code, DotNetInvokeFailed);
+}
+
+// ---- Results -----------------------------------------------------------------------
+
+TEST_F(Methods, MissingResultsAreNullHostValuesOfTheDeclaredType) {
+    CallResult r = Run("Nothing");
+    EXPECT_EQ(r.code, DotNetSuccess);
+    EXPECT_EQ(r.Ret(), "null none");
+    EXPECT_EQ(r.OutCount(), 0);
+    EXPECT_EQ(Run("NullText").Ret(), "null string");
+    EXPECT_EQ(Run("NoNumber").Ret(), "null long");
+}
+
+TEST_F(Methods, PropertyAccessorsAreMethodsToo) {
+    EXPECT_EQ(Run("get_Name").Ret(), "string:initial");
+    Args a;
+    a.Str("renamed");
+    EXPECT_EQ(Run("set_Name", a).code, DotNetSuccess);
+    EXPECT_EQ(Run("GET_NAME").Ret(), "string:renamed");
+}
+
+// ---- Failures -------------------------------------------------------------------------
+
+TEST_F(Methods, ExceptionsOfTheCalledCodeDecideTheCodeAndTheText) {
+    struct FailCase {
+        const char* method;
+        std::function<void(Args&)> fill;
+        int32_t code;
+        const char* text;  // nullptr: any text of the platform's
+    };
+    const FailCase cases[] = {
+        {"Divide", [](Args& a) { a.Long(1).Long(0); }, DotNetDivideByZero, "Attempted to divide by zero."},
+        {"DerivedDivide", [](Args&) {}, DotNetDivideByZero, "custom divide"},
+        {"NullRef", [](Args&) {}, DotNetNullReference, nullptr},
+        {"Index", [](Args& a) { a.Long(5); }, DotNetIndexOutOfRange, nullptr},
+        {"OutOfRange", [](Args&) {}, DotNetInvokeFailed, nullptr},
+        // Only one level is looked through: the wrapper's own exception counts.
+        {"Wrapped", [](Args&) {}, DotNetInvokeFailed, "outer text"},
+        // The last resort: the platform refuses the argument, without an inner exception.
+        {"OnlyInt", [](Args& a) { a.Str("x"); }, DotNetInvokeFailed,
+         "Object of type 'System.String' cannot be converted to type 'System.Int32'."},
+        {"ToByte", [](Args& a) { a.Long(5); }, DotNetInvokeFailed,
+         "Object of type 'System.Int32' cannot be converted to type 'System.Byte'."},
+    };
+    for (const FailCase& c : cases) {
+        Args args;
+        c.fill(args);
+        CallResult r = Run(c.method, args);
+        EXPECT_EQ(r.code, c.code) << c.method;
+        std::string text = Error();
+        if (c.text) EXPECT_EQ(text, c.text) << c.method;
+        else EXPECT_NE(text, "<null>") << c.method;
+        EXPECT_EQ(r.out, kListSentinel) << c.method;
+        EXPECT_EQ(r.ret, kValueSentinel) << c.method;
+    }
+    EXPECT_EQ(Run("OutOfRange").code, DotNetInvokeFailed);
+    EXPECT_EQ(Error().rfind("x is out of range.", 0), 0u) << Error();
+}
+
+TEST_F(Methods, FailuresWithoutAnExceptionRecordNoTextAndTouchNothing) {
+    Args args;
+    args.Long(1);
+    CallResult r = Run("NoSuchMethod", args);
+    EXPECT_EQ(r.code, DotNetMethodNotFound);
+    EXPECT_EQ(Error(), "<null>");
+    EXPECT_EQ(r.out, kListSentinel);
+    EXPECT_EQ(r.ret, kValueSentinel);
+
+    IQelArgumentList* out = kListSentinel;
+    IQelValue* ret = kValueSentinel;
+    EXPECT_EQ(Invoker()->DotNetObject_InvokeMethod(m_obj, U("Virtual").c_str(), nullptr, &out, &ret), DotNetNoInstance);
+    EXPECT_EQ(out, kListSentinel);
+    EXPECT_EQ(ret, kValueSentinel);
+
+    // Null out-parameters are never written through.
+    Args none;
+    EXPECT_EQ(Invoker()->DotNetObject_InvokeMethod(m_obj, U("Virtual").c_str(), none, nullptr, nullptr), DotNetSuccess);
+}
+
+TEST_F(Methods, ASuccessClearsTheTextOfAnEarlierFailure) {
+    Args args;
+    args.Long(1).Long(0);
+    EXPECT_EQ(Run("Divide", args).code, DotNetDivideByZero);
+    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(Run("Virtual").code, DotNetSuccess);
+    EXPECT_EQ(Error(), "<null>");
+}
+
+TEST_F(Methods, AHandleWithoutInstanceAnswersNoInstance) {
+    uint64_t empty = Invoker()->DotNetObject_Create();
+    CallResult r = Call(empty, "Virtual");
+    EXPECT_EQ(r.code, DotNetNoInstance);
+    EXPECT_EQ(ObjectError(empty), "<null>");
+    EXPECT_EQ(r.ret, kValueSentinel);
+    Invoker()->DotNetObject_Destroy(empty);
+}
+
+// ---- Lifetime of what is handed out ---------------------------------------------------
+
+TEST_F(Methods, ResultsLiveUntilTheNextSuccessfulCallOrTheEndOfTheHandle) {
+    Args a1;
+    a1.Long(5);
+    CallResult first = Run("AddTen", a1);
+    ASSERT_EQ(first.code, DotNetSuccess);
+    Watch firstList(first.out), firstValue(first.ret);
+
+    // Failed calls, with and without an exception, leave them in place.
+    EXPECT_EQ(Run("NoSuchMethod").code, DotNetMethodNotFound);
+    Args a2;
+    a2.Long(1).Long(0);
+    EXPECT_EQ(Run("Divide", a2).code, DotNetDivideByZero);
+    EXPECT_FALSE(firstList.Deleted());
+    EXPECT_FALSE(firstValue.Deleted());
+    EXPECT_EQ(first.Ret(), "longlong:15");
+    EXPECT_EQ(first.Out(0), "long:15");
+
+    CallResult second = Run("Numbers");
+    ASSERT_EQ(second.code, DotNetSuccess);
+    EXPECT_TRUE(firstList.Deleted());
+    EXPECT_TRUE(firstValue.Deleted());
+
+    // Property reads on the same handle have their own keeping.
+    IQelValue* name = nullptr;
+    ASSERT_EQ(Invoker()->DotNetObject_GetProperty(m_obj, U("Name").c_str(), &name), DotNetSuccess);
+    Watch nameValue(name), secondValue(second.ret), secondList(second.out);
+    EXPECT_EQ(Run("Virtual").code, DotNetSuccess);
+    EXPECT_TRUE(secondValue.Deleted());
+    EXPECT_FALSE(nameValue.Deleted());
+    EXPECT_EQ(Describe(name), "string:initial");
+
+    CallResult last = Run("Numbers");
+    Watch lastValue(last.ret), lastList(last.out);
+    Invoker()->DotNetObject_Destroy(m_obj);
+    EXPECT_TRUE(lastValue.Deleted());
+    EXPECT_TRUE(lastList.Deleted());
+    EXPECT_TRUE(nameValue.Deleted());
+    m_obj = NewObject(s_assembly, "ReflectionFixtures.Calls");
+}
+
+TEST_F(Methods, RepeatedCallsDoNotAccumulateHostValues) {
+    auto once = [&] {
+        Args args;
+        args.LongArray({1, 2, 3});
+        CallResult r = Run("DoubleAll", args);
+        ASSERT_EQ(r.code, DotNetSuccess);
+    };
+    for (int i = 0; i < 20; ++i) once();
+    long before = g_liveAllocations.load();
+    for (int i = 0; i < 500; ++i) once();
+    EXPECT_LE(g_liveAllocations.load() - before, 8);
+}
+
+// ---- Classes nobody here wrote ------------------------------------------------------------
+
+TEST(FrameworkMethods, StringBuilderFromTheRuntimesOwnLibrary) {
+    uint64_t corlib = LoadAssembly(MonoAssemblyPath("mscorlib.dll"));
+    Args init;
+    init.Str("ab");
+    uint64_t sb = NewObject(corlib, "System.Text.StringBuilder", init);
+    ASSERT_NE(sb, 0u);
+
+    Args c;
+    c.Str("c");
+    CallResult r = Call(sb, "Append", c);
+    ASSERT_EQ(r.code, DotNetSuccess) << ObjectError(sb);
+    EXPECT_EQ(r.Ret(), "none");  // the builder itself: no host type
+    Args n;
+    n.Long(42);
+    EXPECT_EQ(Call(sb, "append", n).code, DotNetSuccess);
+    Args i;
+    i.Long(0).Str(">");
+    EXPECT_EQ(Call(sb, "Insert", i).code, DotNetSuccess) << ObjectError(sb);
+    EXPECT_EQ(Call(sb, "ToString").Ret(), "string:>abc42");
+    Args range;
+    range.Long(1).Long(2);
+    EXPECT_EQ(Call(sb, "ToString", range).Ret(), "string:ab");
+    Args bad;
+    bad.Long(-1).Long(1);
+    EXPECT_EQ(Call(sb, "Remove", bad).code, DotNetInvokeFailed);
+    EXPECT_NE(ObjectError(sb), "<null>");
+
+    Invoker()->DotNetObject_Destroy(sb);
+    Invoker()->DotNetAssembly_Destroy(corlib);
+}
+
+TEST(FrameworkMethods, VersionAndUriAnswerAsTheyDo) {
+    uint64_t corlib = LoadAssembly(MonoAssemblyPath("mscorlib.dll"));
+    Args v;
+    v.Long(1).Long(2).Long(3);
+    uint64_t version = NewObject(corlib, "system.version", v);
+    ASSERT_NE(version, 0u);
+    EXPECT_EQ(Call(version, "ToString").Ret(), "string:1.2.3");
+    Args fields;
+    fields.Long(2);
+    EXPECT_EQ(Call(version, "ToString", fields).Ret(), "string:1.2");
+    Args tooMany;
+    tooMany.Long(9);
+    EXPECT_EQ(Call(version, "ToString", tooMany).code, DotNetInvokeFailed);
+    EXPECT_NE(ObjectError(version), "<null>");
+
+    uint64_t system = LoadAssembly(MonoAssemblyPath("System.dll"));
+    Args u;
+    u.Str("http://example.com:8080/a/b?x=1");
+    uint64_t uri = NewObject(system, "System.Uri", u);
+    ASSERT_NE(uri, 0u);
+    Args part;
+    part.Long(2);  // UriPartial.Path: an enumeration takes its number
+    CallResult r = Call(uri, "GetLeftPart", part);
+    EXPECT_EQ(r.code, DotNetSuccess) << ObjectError(uri);
+    EXPECT_EQ(r.Ret(), "string:http://example.com:8080/a/b");
+    EXPECT_EQ(Call(uri, "ToString").Ret(), "string:http://example.com:8080/a/b?x=1");
+
+    for (uint64_t h : {version, uri}) Invoker()->DotNetObject_Destroy(h);
+    Invoker()->DotNetAssembly_Destroy(corlib);
+    Invoker()->DotNetAssembly_Destroy(system);
+}
+
+}  // namespace
