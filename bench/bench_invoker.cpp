@@ -467,6 +467,8 @@ void Memcpy(benchmark::State& state, size_t elements) {
 // Keeps Google Benchmark's console output and collects every run's time.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    explicit CollectingReporter(OutputOptions options) : ConsoleReporter(options) {}
+
     struct Figure {
         std::vector<double> ns;  // real time per iteration, one entry per repetition
         std::string error;
@@ -573,6 +575,17 @@ void PrintTable(const CollectingReporter& reporter) {
     std::printf("targets: %d met, %d missed, %d not measured\n", met, missed, unmeasured);
 }
 
+// A reporter of our own does not get Google Benchmark's colour choice: the
+// same rule here, --benchmark_color=true|false|auto, auto meaning a terminal.
+benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) {
+    std::string color = "auto";
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--benchmark_color=", 18) == 0) color = argv[i] + 18;
+    bool on = color == "auto" ? isatty(STDOUT_FILENO) != 0
+                              : (color == "true" || color == "yes" || color == "1" || color == "force");
+    return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
 void Register() {
     using benchmark::kMicrosecond;
     using benchmark::kNanosecond;
@@ -660,7 +673,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const char* policy = getenv("MONO_THREADS_SUSPEND");
     benchmark::AddCustomContext("MONO_THREADS_SUSPEND", policy ? policy : "(runtime default)");
-    CollectingReporter reporter;
+    CollectingReporter reporter(ConsoleOptions(argc, argv));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);
     benchmark::Shutdown();
