@@ -13,6 +13,10 @@ namespace DotNetFrameworkInvokerNS
         {
             if (path == null) throw new ArgumentNullException("assemblyFile");
             if (path.Trim().Length == 0) throw new ArgumentException("The path is not of a legal form.");
+            // This runtime cannot encode a lone surrogate for the file system and
+            // reports a bad byte sequence; no file here has such a name.
+            if (HasLoneSurrogate(path))
+                throw new System.IO.FileNotFoundException("Could not load file or assembly '" + path + "'.", path);
             return Assembly.LoadFrom(path);
         }
 
@@ -22,7 +26,23 @@ namespace DotNetFrameworkInvokerNS
         {
             if (name == null) throw new ArgumentNullException("name");
             if (name.Length == 0) throw new ArgumentException("String cannot have zero length.");
+            // Likewise for a type name: no type has a lone surrogate in its name.
+            if (HasLoneSurrogate(name))
+            {
+                if (!throwOnError) return null;
+                throw new TypeLoadException("Could not load type '" + name + "' from assembly '" + assembly.FullName + "'.");
+            }
             return assembly.GetType(name, throwOnError, ignoreCase);
+        }
+
+        private static bool HasLoneSurrogate(string text)
+        {
+            for (int i = 0; i < text.Length; i++)
+            {
+                if (char.IsHighSurrogate(text[i]) && i + 1 < text.Length && char.IsLowSurrogate(text[i + 1])) i++;
+                else if (char.IsSurrogate(text[i])) return true;
+            }
+            return false;
         }
     }
 }
