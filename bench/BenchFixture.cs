@@ -130,6 +130,16 @@ namespace BenchFixture
             return sum;
         }
 
+        // Mono's GetValue reads through a cached delegate; the getter through
+        // MethodInfo.Invoke is what reflection costs without that shortcut.
+        public static long InvokeGetter(int n)
+        {
+            MethodInfo getter = s_value.GetGetMethod();
+            long sum = 0;
+            for (int i = 0; i < n; i++) sum += (int)getter.Invoke(s_target, null);
+            return sum;
+        }
+
         public static long SetValue(int n)
         {
             for (int i = 0; i < n; i++) s_value.SetValue(s_target, i, null);

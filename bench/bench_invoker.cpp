@@ -526,6 +526,7 @@ const Row kRows[] = {
     {"Divide by 0, code -14 vs MethodInfo.Invoke", "Fail/Ours", "Fail/MethodInfoInvoke", 1, 0},
     {"Divide by 0, code -14 vs thunk floor", "Fail/Ours", "Fail/ThunkFloor", 1, 0},
     {"GetProperty vs PropertyInfo.GetValue", "Property/GetOurs", "Property/PropertyInfoGetValue", 1, 0.5},
+    {"GetProperty vs the getter through MethodInfo.Invoke", "Property/GetOurs", "Property/GetterInvoke", 1, 0},
     {"SetProperty vs PropertyInfo.SetValue", "Property/SetOurs", "Property/PropertyInfoSetValue", 1, 0.5},
     {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy",
      kArrayLength, 60},
@@ -606,6 +607,7 @@ void Register() {
     benchmark::RegisterBenchmark("Fail/ThunkFloor", FloorFail)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/GetOurs", OursGetProperty)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/PropertyInfoGetValue", loop("GetValue", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/GetterInvoke", loop("InvokeGetter", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/SetOurs", OursSetProperty)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/PropertyInfoSetValue", loop("SetValue", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Int32Array1M/Ours", OursInt32ArrayRoundTrip)->Unit(kMicrosecond);
