@@ -1,0 +1,372 @@
+// qelcall's describe helper: loaded and called through the invoker like any
+// other assembly. It lists an assembly's public classes with their
+// constructors, methods and properties, and for every parameter the host types
+// whose values reach it exactly and loosely, as the library matches arguments.
+// The answer is one JSON text.
+using System;
+using System.Collections.Generic;
+using System.Globalization;
+using System.Reflection;
+using System.Text;
+
+namespace Qelcall
+{
+    public class Describer
+    {
+        // A host type as qelcall writes it, and the .NET type its value becomes.
+        private struct HostType
+        {
+            public string Word;
+            public Type Net;
+            public HostType(string word, Type net) { Word = word; Net = net; }
+        }
+
+        private static readonly Type[] s_arrNumeric = {
+            typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
+            typeof(float), typeof(double), typeof(decimal)
+        };
+
+        private static readonly HostType[] s_arrHostTypes = BuildHostTypes();
+
+        private static HostType[] BuildHostTypes()
+        {
+            // word, scalar .NET type; arrays carry nullable elements except
+            // string (plain) and blob (arrays of byte arrays).
+            object[,] scalars = {
+                {"int", typeof(short)}, {"uint", typeof(ushort)}, {"long", typeof(int)}, {"ulong", typeof(uint)},
+                {"longlong", typeof(long)}, {"longptr", typeof(int)}, {"byte", typeof(byte)},
+                {"boolean", typeof(bool)}, {"char", typeof(char)}, {"string", typeof(string)},
+                {"real", typeof(float)}, {"double", typeof(double)}, {"decimal", typeof(decimal)},
+                {"date", typeof(DateTime)}, {"time", typeof(DateTime)}, {"datetime", typeof(DateTime)},
+            };
+            List<HostType> list = new List<HostType>();
+            for (int i = 0; i < scalars.GetLength(0); i++)
+                list.Add(new HostType((string)scalars[i, 0], (Type)scalars[i, 1]));
+            list.Add(new HostType("blob", typeof(byte?[])));
+            for (int i = 0; i < scalars.GetLength(0); i++)
+            {
+                Type t = (Type)scalars[i, 1];
+                Type e = t == typeof(string) ? t : typeof(Nullable<>).MakeGenericType(t);
+                list.Add(new HostType((string)scalars[i, 0] + "[]", e.MakeArrayType()));
+            }
+            list.Add(new HostType("blob[]", typeof(byte[][])));
+            for (int i = 0; i < scalars.GetLength(0); i++)
+            {
+                Type t = (Type)scalars[i, 1];
+                Type e = t == typeof(string) ? t : typeof(Nullable<>).MakeGenericType(t);
+                list.Add(new HostType((string)scalars[i, 0] + "[,]", e.MakeArrayType(2)));
+            }
+            list.Add(new HostType("blob[,]", typeof(byte[]).MakeArrayType(2)));
+            return list.ToArray();
+        }
+
+        public string Describe(string path, string className)
+        {
+            Assembly assembly = Assembly.LoadFrom(path);
+            List<Type> types = new List<Type>();
+            if (!string.IsNullOrEmpty(className))
+            {
+                // Found as the library finds it: ignoring case.
+                types.Add(assembly.GetType(className, true, true));
+            }
+            else
+            {
+                foreach (Type t in assembly.GetExportedTypes())
+                    if (t.IsClass) types.Add(t);
+            }
+
+            Json j = new Json();
+            j.Begin('{');
+            j.Key("assembly").Str(assembly.Location);
+            j.Key("classes").Begin('[');
+            foreach (Type t in types) WriteClass(j, t);
+            j.End(']');
+            j.End('}');
+            return j.ToString();
+        }
+
+        private static void WriteClass(Json j, Type t)
+        {
+            j.Begin('{');
+            j.Key("name").Str(t.FullName);
+            j.Key("abstract").Bool(t.IsAbstract);
+            j.Key("constructors").Begin('[');
+            foreach (ConstructorInfo c in t.GetConstructors())
+            {
+                j.Begin('{');
+                j.Key("signature").Str(Signature(t.Name, c.GetParameters()));
+                WriteParameters(j, c.GetParameters());
+                j.End('}');
+            }
+            j.End(']');
+
+            // The order is the library's: among overloads the first that fits wins.
+            j.Key("methods").Begin('[');
+            foreach (MethodInfo m in t.GetMethods())
+            {
+                if (m.IsSpecialName || m.DeclaringType == typeof(object)) continue;
+                j.Begin('{');
+                j.Key("name").Str(m.Name);
+                j.Key("signature").Str(Friendly(m.ReturnType) + " " + Signature(m.Name, m.GetParameters()));
+                j.Key("static").Bool(m.IsStatic);
+                j.Key("returns").Str(Friendly(m.ReturnType));
+                j.Key("returnsHost").Str(HostOfResult(m.ReturnType));
+                WriteParameters(j, m.GetParameters());
+                j.End('}');
+            }
+            j.End(']');
+
+            j.Key("properties").Begin('[');
+            foreach (PropertyInfo p in t.GetProperties())
+            {
+                if (p.GetIndexParameters().Length > 0) continue;  // indexers are not reachable by name
+                Type pt = p.PropertyType;
+                MethodInfo getter = p.GetGetMethod();
+                MethodInfo setter = p.GetSetMethod();
+                j.Begin('{');
+                j.Key("name").Str(p.Name);
+                j.Key("type").Str(Friendly(pt));
+                j.Key("get").Bool(getter != null);
+                j.Key("set").Bool(setter != null);
+                j.Key("readsAs").Str(HostOfResult(pt));
+                if (setter != null) WriteMatches(j, pt);
+                Type element = SupportedElement(pt);
+                if (element != null)
+                {
+                    j.Key("element").Begin('{');
+                    j.Key("rank").Num(pt.GetArrayRank());
+                    j.Key("type").Str(Friendly(element));
+                    Type plain = Nullable.GetUnderlyingType(element) ?? element;
+                    j.Key("readsAs").Str(HostOfResult(plain));
+                    // Elements are stored as given, with no coercion.
+                    j.Key("writes").Begin('[');
+                    foreach (HostType h in s_arrHostTypes)
+                        if (!h.Net.IsArray && h.Net == plain) j.Str(h.Word);
+                    j.End(']');
+                    j.End('}');
+                }
+                j.End('}');
+            }
+            j.End(']');
+            j.End('}');
+        }
+
+        private static void WriteParameters(Json j, ParameterInfo[] ps)
+        {
+            j.Key("parameters").Begin('[');
+            foreach (ParameterInfo p in ps)
+            {
+                Type pt = p.ParameterType;
+                j.Begin('{');
+                j.Key("name").Str(p.Name);
+                j.Key("type").Str(Friendly(pt));
+                j.Key("mode").Str(pt.IsByRef ? (p.IsOut ? "out" : "ref") : "in");
+                object def = p.RawDefaultValue;
+                bool missing = def == DBNull.Value;
+                j.Key("optional").Bool(!missing);
+                if (!missing)
+                    j.Key("default").Str(def == Missing.Value ? "(missing)" : def == null ? "null" : Convert.ToString(def, CultureInfo.InvariantCulture));
+                WriteMatches(j, pt);
+                j.End('}');
+            }
+            j.End(']');
+        }
+
+        private static void WriteMatches(Json j, Type target)
+        {
+            j.Key("exact").Begin('[');
+            foreach (HostType h in s_arrHostTypes)
+                if (Exact(target, h.Net)) j.Str(h.Word);
+            if (IsConnectionProxy(target)) j.Str("sqlca");
+            j.End(']');
+            j.Key("loose").Begin('[');
+            foreach (HostType h in s_arrHostTypes)
+                if (!Exact(target, h.Net) && Loose(target, h.Net)) j.Str(h.Word);
+            j.End(']');
+        }
+
+        // Exact: the parameter type, seen through by-reference and nullable, is
+        // the type the host value becomes.
+        private static bool Exact(Type p, Type a)
+        {
+            Type p0 = p.IsByRef ? p.GetElementType() : p;
+            if (p0 == a) return true;
+            Type under = Nullable.GetUnderlyingType(p0);
+            return under != null && under == a && !a.IsArray;
+        }
+
+        private static bool IsConnectionProxy(Type p)
+        {
+            Type p0 = p.IsByRef ? p.GetElementType() : p;
+            return p0.Name == "IAdoConnectionProxy" || p0.Name == "AdoConnectionProxy";
+        }
+
+        // Loose: numeric to numeric (by-reference and nullable numeric
+        // parameters and enumerations included), and a host array of nullable E
+        // to an array of E of the same rank.
+        private static bool Loose(Type p, Type a)
+        {
+            if (IsNumber(a) && (IsNumber(p) || IsNumberRef(p) || IsNumberNullable(p) || IsNumberNullableRef(p)))
+                return true;
+            Type p0 = p.IsByRef ? p.GetElementType() : p;
+            if (!p0.IsArray || !a.IsArray || p0.GetArrayRank() != a.GetArrayRank()) return false;
+            Type ae = a.GetElementType();
+            Type held = Nullable.GetUnderlyingType(ae);
+            return held != null && p0.GetElementType() == held;
+        }
+
+        private static bool IsNumber(Type t)
+        {
+            TypeCode c = Type.GetTypeCode(t);
+            return c >= TypeCode.Int16 && c <= TypeCode.Decimal;
+        }
+
+        private static bool IsNine(Type t) { return Array.IndexOf(s_arrNumeric, t) >= 0; }
+        private static bool IsNumberRef(Type t) { return t.IsByRef && IsNine(t.GetElementType()); }
+        private static bool IsNumberNullable(Type t)
+        {
+            Type u = Nullable.GetUnderlyingType(t);
+            return u != null && IsNine(u);
+        }
+        private static bool IsNumberNullableRef(Type t) { return t.IsByRef && IsNumberNullable(t.GetElementType()); }
+
+        // The element type of an array property whose elements can be read and
+        // written one at a time, or null.
+        private static Type SupportedElement(Type t)
+        {
+            if (!t.IsArray || t.GetArrayRank() > 2) return null;
+            Type e = t.GetElementType();
+            Type plain = Nullable.GetUnderlyingType(e) ?? e;
+            if (plain == typeof(string)) return e == typeof(string) ? e : null;
+            if (plain == typeof(sbyte) || plain.IsEnum || !plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime))
+                return null;
+            if (plain == typeof(IntPtr) || plain == typeof(UIntPtr)) return null;
+            return e;
+        }
+
+        // The host type a value of this declared .NET type comes back as.
+        private static string HostOfResult(Type t)
+        {
+            if (t == typeof(void)) return "null";
+            if (t.IsByRef) t = t.GetElementType();
+            if (t.IsArray)
+            {
+                Type e = t.GetElementType();
+                string suffix = t.GetArrayRank() == 1 ? "[]" : t.GetArrayRank() == 2 ? "[,]" : null;
+                if (suffix == null) return "none";
+                if (e == typeof(byte[])) return "blob" + suffix;
+                Type plain = Nullable.GetUnderlyingType(e) ?? e;
+                string w = Scalar(plain);
+                return w == null || w == "depends" ? "none" : w + suffix;
+            }
+            Type u = Nullable.GetUnderlyingType(t) ?? t;
+            return Scalar(u) ?? "none";
+        }
+
+        private static string Scalar(Type t)
+        {
+            if (t == typeof(bool)) return "boolean";
+            if (t == typeof(byte)) return "byte";
+            if (t == typeof(char)) return "char";
+            if (t == typeof(short)) return "int";
+            if (t == typeof(ushort)) return "uint";
+            if (t == typeof(int)) return "long";
+            if (t == typeof(uint)) return "ulong";
+            if (t == typeof(long) || t == typeof(ulong)) return "longlong";
+            if (t == typeof(float)) return "real";
+            if (t == typeof(double)) return "double";
+            if (t == typeof(decimal)) return "decimal";
+            if (t == typeof(string)) return "string";
+            if (t == typeof(DateTime)) return "datetime";
+            if (t == typeof(object) || t.IsInterface || t.IsAbstract) return "depends";
+            if (IsConnectionProxy(t)) return "sqlca";
+            return null;
+        }
+
+        private static string Signature(string name, ParameterInfo[] ps)
+        {
+            StringBuilder sb = new StringBuilder(name);
+            sb.Append('(');
+            for (int i = 0; i < ps.Length; i++)
+            {
+                if (i > 0) sb.Append(", ");
+                Type pt = ps[i].ParameterType;
+                if (pt.IsByRef) sb.Append(ps[i].IsOut ? "out " : "ref ");
+                sb.Append(Friendly(pt)).Append(' ').Append(ps[i].Name);
+                if (ps[i].RawDefaultValue != DBNull.Value) sb.Append(" = ").Append(DefaultText(ps[i].RawDefaultValue));
+            }
+            return sb.Append(')').ToString();
+        }
+
+        private static string DefaultText(object def)
+        {
+            if (def == Missing.Value) return "(optional)";
+            if (def == null) return "null";
+            if (def is string) return "\"" + def + "\"";
+            return Convert.ToString(def, CultureInfo.InvariantCulture);
+        }
+
+        // System types by their short name, others in full; by-reference
+        // parameters show their mode instead of '&'.
+        private static string Friendly(Type t)
+        {
+            if (t.IsByRef) return Friendly(t.GetElementType());
+            if (t.IsArray)
+                return Friendly(t.GetElementType()) + "[" + new string(',', t.GetArrayRank() - 1) + "]";
+            Type u = Nullable.GetUnderlyingType(t);
+            if (u != null) return Friendly(u) + "?";
+            if (t.IsGenericType)
+            {
+                string n = t.Name;
+                int tick = n.IndexOf('`');
+                if (tick >= 0) n = n.Substring(0, tick);
+                StringBuilder sb = new StringBuilder(t.Namespace == "System" ? n : t.Namespace + "." + n);
+                sb.Append('<');
+                Type[] args = t.GetGenericArguments();
+                for (int i = 0; i < args.Length; i++) sb.Append(i > 0 ? ", " : "").Append(Friendly(args[i]));
+                return sb.Append('>').ToString();
+            }
+            if (t == typeof(void)) return "void";
+            return t.Namespace == "System" ? t.Name : t.FullName;
+        }
+
+        // Just enough JSON writing for the answer; qelcall parses it.
+        private class Json
+        {
+            private readonly StringBuilder m_sb = new StringBuilder();
+            private readonly Stack<bool> m_first = new Stack<bool>();
+            private bool m_bAfterKey;
+
+            private void Sep()
+            {
+                if (m_bAfterKey) { m_bAfterKey = false; return; }
+                if (m_first.Count == 0) return;
+                if (!m_first.Peek()) m_sb.Append(',');
+                m_first.Pop();
+                m_first.Push(false);
+            }
+
+            public Json Begin(char c) { Sep(); m_sb.Append(c); m_first.Push(true); return this; }
+            public Json End(char c) { m_sb.Append(c); m_first.Pop(); return this; }
+            public Json Key(string k) { Sep(); Quote(k); m_sb.Append(':'); m_bAfterKey = true; return this; }
+            public Json Str(string s) { Sep(); if (s == null) m_sb.Append("null"); else Quote(s); return this; }
+            public Json Bool(bool b) { Sep(); m_sb.Append(b ? "true" : "false"); return this; }
+            public Json Num(int n) { Sep(); m_sb.Append(n.ToString(CultureInfo.InvariantCulture)); return this; }
+
+            private void Quote(string s)
+            {
+                m_sb.Append('"');
+                foreach (char c in s)
+                {
+                    if (c == '"') m_sb.Append("\\\"");
+                    else if (c == '\\') m_sb.Append("\\\\");
+                    else if (c < 0x20) m_sb.Append("\\u").Append(((int)c).ToString("x4"));
+                    else m_sb.Append(c);
+                }
+                m_sb.Append('"');
+            }
+
+            public override string ToString() { return m_sb.ToString(); }
+        }
+    }
+}

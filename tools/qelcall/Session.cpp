@@ -1,0 +1,305 @@
+#include "Session.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "Text.h"
+
+using DotNetNS::CQelArgumentList;
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+using json = nlohmann::ordered_json;
+
+namespace qelcall {
+
+namespace {
+
+std::string IndexText(const json& index) {
+    if (!index.is_array() || index.empty()) return "";
+    std::string out = "[";
+    for (size_t i = 0; i < index.size(); ++i) out += (i ? "," : "") + std::to_string(index[i].get<int32_t>());
+    return out + "]";
+}
+
+std::string ArgumentsText(const json& args) {
+    std::string out;
+    for (const auto& a : args) out += (out.empty() ? "" : ", ") + ValueText(a);
+    return out;
+}
+
+// The first line of a report: what was done, then the result code.
+std::string Headline(const json& r) {
+    std::string op = r.value("op", "");
+    std::string s = op;
+    if (op == "load") {
+        s += " " + r.value("name", "") + " " + r.value("path", "") + " (" + r.value("domain", "") + " domain)";
+    } else if (op == "new") {
+        s += " " + r.value("name", "") + " = " + r.value("assembly", "") + " " + r.value("class", "") + "(" +
+             ArgumentsText(r["arguments"]) + ")";
+    } else if (op == "call") {
+        s += " " + r.value("name", "") + "." + r.value("method", "") + "(" + ArgumentsText(r["arguments"]) + ")";
+    } else if (op == "get" || op == "set") {
+        s += " " + r.value("name", "") + "." + r.value("property", "") + IndexText(r.value("index", json::array()));
+        if (op == "set") s += " = " + ValueText(r["value"]);
+    } else if (op == "describe") {
+        s += " " + r.value("path", "") + (r.contains("class") ? " " + r.value("class", "") : "");
+    } else if (op == "info" || op == "destroy") {
+        s += " " + r.value("name", "");
+    }
+    if (r.contains("code")) {
+        int32_t code = r["code"].get<int32_t>();
+        s += ": " + r.value("result", std::string("(not a result code)")) + " (" + std::to_string(code) + ")";
+    }
+    return s;
+}
+
+void Field(std::string& out, const std::string& label, const std::string& text) {
+    char pad[32];
+    std::snprintf(pad, sizeof pad, "  %-12s ", label.c_str());
+    out += pad + text + "\n";
+}
+
+}  // namespace
+
+void Printer::Report(const json& r) {
+    if (m_bJson) {
+        std::cout << r.dump() << std::endl;
+        return;
+    }
+    std::string out;
+    bool ok = r.value("ok", true);
+    if (!ok && r.contains("line")) out += "line " + std::to_string(r["line"].get<int>()) + ": ";
+    out += Headline(r) + "\n";
+    if (r.contains("return")) Field(out, "return", ValueText(r["return"]));
+    if (r.contains("argumentsAfter")) {
+        const json& after = r["argumentsAfter"];
+        if (after.empty()) Field(out, "arguments", "(none)");
+        for (size_t i = 0; i < after.size(); ++i) Field(out, "argument " + std::to_string(i + 1), ValueText(after[i]));
+    }
+    if (r["op"] == "get" && r.contains("value")) Field(out, "value", ValueText(r["value"]));
+    if (r.contains("assemblyPath")) Field(out, "assembly", r["assemblyPath"].is_null() ? "(none)" : r["assemblyPath"].get<std::string>());
+    if (r.contains("className")) Field(out, "class", r["className"].is_null() ? "(none)" : r["className"].get<std::string>());
+    if (!ok) Field(out, "error", r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>() : "(no error text)");
+    std::cout << out << std::flush;
+}
+
+void Printer::Usage(const std::string& message, int line) {
+    if (m_bJson) {
+        json r = {{"op", "usage"}, {"ok", false}, {"usageError", message}};
+        if (line) r["line"] = line;
+        std::cout << r.dump() << std::endl;
+        return;
+    }
+    std::cout << std::flush;
+    if (line) std::cerr << "line " << line << ": ";
+    std::cerr << "usage error: " << message << std::endl;
+}
+
+int32_t ParseIndex(const std::string& text) {
+    int32_t v = 0;
+    auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size())
+        throw UsageError("'" + text + "' is not an index: indexes are whole numbers counted from 1");
+    return v;
+}
+
+Session::Session(DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker* invoker, Printer& printer, bool quietSetup)
+    : m_pInvoker(invoker), m_printer(printer), m_bQuietSetup(quietSetup) {}
+
+Session::~Session() {
+    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
+        auto h = m_handles.find(*it);
+        if (h == m_handles.end()) continue;
+        if (h->second.kind == Kind::Object) m_pInvoker->DotNetObject_Destroy(h->second.handle);
+        else m_pInvoker->DotNetAssembly_Destroy(h->second.handle);
+    }
+}
+
+uint64_t Session::Find(const std::string& name, Kind kind) const {
+    auto it = m_handles.find(name);
+    const char* what = kind == Kind::Assembly ? "assembly" : "object";
+    if (it == m_handles.end())
+        throw UsageError(std::string("no ") + what + " named '" + name + "'" +
+                         (kind == Kind::Assembly ? " (load it first: load NAME PATH)" : " (create it first: new NAME ASSEMBLY CLASS)"));
+    if (it->second.kind != kind)
+        throw UsageError("'" + name + "' is an " + (kind == Kind::Assembly ? "object" : "assembly") + ", not an " + what);
+    return it->second.handle;
+}
+
+json Session::Begin(const char* op) const {
+    json r;
+    r["op"] = op;
+    if (m_nLine) r["line"] = m_nLine;
+    return r;
+}
+
+int Session::Finish(json& r, int32_t code, uint64_t errorHandle, Kind errorKind, bool setup) {
+    const char* name = DotNetFrameworkInvokerNS::DotNetErrorCodeName(code);
+    r["code"] = code;
+    r["result"] = name ? json(name) : json(nullptr);
+    bool ok = code == DotNetFrameworkInvokerNS::DotNetSuccess;
+    r["ok"] = ok;
+    if (!ok) {
+        const QelChar* text = nullptr;
+        if (errorKind == Kind::Assembly) m_pInvoker->DotNetAssembly_GetErrorText(errorHandle, &text);
+        else m_pInvoker->DotNetObject_GetErrorText(errorHandle, &text);
+        r["error"] = text ? json(ToUtf8(text)) : json(nullptr);
+    }
+    if (!(ok && setup && m_bQuietSetup)) m_printer.Report(r);
+    return ok ? kExitOk : kExitFailure;
+}
+
+int Session::Load(const std::string& name, const std::string& path, int32_t mode) {
+    uint64_t handle;
+    auto it = m_handles.find(name);
+    if (it != m_handles.end()) {
+        handle = Find(name, Kind::Assembly);
+    } else {
+        handle = m_pInvoker->DotNetAssembly_Create();
+        if (!handle) throw std::runtime_error("the library issued no assembly handle");
+        m_handles[name] = {Kind::Assembly, handle};
+        m_order.push_back(name);
+    }
+    // The library resolves the path itself; an absolute one reads the same in
+    // either domain and in the report.
+    std::string full = path;
+    std::error_code ec;
+    if (!path.empty()) {
+        auto abs = std::filesystem::absolute(path, ec);
+        if (!ec) full = abs.lexically_normal().string();
+    }
+    json r = Begin("load");
+    r["name"] = name;
+    r["path"] = full;
+    r["domain"] = mode ? "isolated" : "current";
+    r["handle"] = handle;
+    int32_t code = m_pInvoker->DotNetAssembly_LoadWithNETFramework(handle, ToUtf16(full).c_str(), mode);
+    return Finish(r, code, handle, Kind::Assembly, true);
+}
+
+int Session::New(const std::string& object, const std::string& assembly, const std::string& className, Values args) {
+    uint64_t asmHandle = Find(assembly, Kind::Assembly);
+    uint64_t handle;
+    if (m_handles.count(object)) {
+        handle = Find(object, Kind::Object);  // a new instance replaces the old one
+    } else {
+        handle = m_pInvoker->DotNetObject_Create();
+        if (!handle) throw std::runtime_error("the library issued no object handle");
+        m_handles[object] = {Kind::Object, handle};
+        m_order.push_back(object);
+    }
+    json r = Begin("new");
+    r["name"] = object;
+    r["assembly"] = assembly;
+    r["class"] = className;
+    r["handle"] = handle;
+    CQelArgumentList list;  // owning: releases the values after the call
+    r["arguments"] = json::array();
+    for (auto& a : args) {
+        r["arguments"].push_back(DescribeValue(a.get()));
+        list.AddArgument(a.release());
+    }
+    int32_t code = m_pInvoker->DotNetAssembly_CreateInstance(asmHandle, ToUtf16(className).c_str(), handle, &list);
+    // Instance creation records its errors on the assembly handle.
+    return Finish(r, code, asmHandle, Kind::Assembly, true);
+}
+
+int Session::Call(const std::string& object, const std::string& method, Values args) {
+    uint64_t handle = Find(object, Kind::Object);
+    json r = Begin("call");
+    r["name"] = object;
+    r["method"] = method;
+    CQelArgumentList list;
+    r["arguments"] = json::array();
+    for (auto& a : args) {
+        r["arguments"].push_back(DescribeValue(a.get()));
+        list.AddArgument(a.release());
+    }
+    IQelArgumentList* after = nullptr;
+    IQelValue* ret = nullptr;
+    int32_t code = m_pInvoker->DotNetObject_InvokeMethod(handle, ToUtf16(method).c_str(), &list, &after, &ret);
+    // Both belong to the library; some failures still deliver the argument list.
+    if (ret) r["return"] = DescribeValue(ret);
+    if (after) {
+        r["argumentsAfter"] = json::array();
+        int32_t n = after->GetCount();
+        for (int32_t i = 0; i < n; ++i) r["argumentsAfter"].push_back(DescribeValue(after->GetArgument(static_cast<uint32_t>(i))));
+    }
+    return Finish(r, code, handle, Kind::Object, false);
+}
+
+int Session::Get(const std::string& object, const std::string& property, const std::vector<int32_t>& index) {
+    uint64_t handle = Find(object, Kind::Object);
+    json r = Begin("get");
+    r["name"] = object;
+    r["property"] = property;
+    if (!index.empty()) r["index"] = index;
+    QelString name = ToUtf16(property);
+    IQelValue* value = nullptr;
+    int32_t code;
+    if (index.empty()) code = m_pInvoker->DotNetObject_GetProperty(handle, name.c_str(), &value);
+    else if (index.size() == 1) code = m_pInvoker->DotNetObject_GetOneDimensionalArrayProperty(handle, name.c_str(), index[0], &value);
+    else code = m_pInvoker->DotNetObject_GetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], &value);
+    if (value) r["value"] = DescribeValue(value);
+    return Finish(r, code, handle, Kind::Object, false);
+}
+
+int Session::Set(const std::string& object, const std::string& property, const std::vector<int32_t>& index,
+                 std::unique_ptr<DotNetNS::CQelValue> value) {
+    uint64_t handle = Find(object, Kind::Object);
+    json r = Begin("set");
+    r["name"] = object;
+    r["property"] = property;
+    if (!index.empty()) r["index"] = index;
+    r["value"] = DescribeValue(value.get());
+    QelString name = ToUtf16(property);
+    int32_t code;
+    if (index.empty()) code = m_pInvoker->DotNetObject_SetProperty(handle, name.c_str(), value.get());
+    else if (index.size() == 1) code = m_pInvoker->DotNetObject_SetOneDimensionalArrayProperty(handle, name.c_str(), index[0], value.get());
+    else code = m_pInvoker->DotNetObject_SetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], value.get());
+    return Finish(r, code, handle, Kind::Object, false);
+}
+
+int Session::Info(const std::string& object) {
+    uint64_t handle = Find(object, Kind::Object);
+    json r = Begin("info");
+    r["name"] = object;
+    r["handle"] = handle;
+    const QelChar* path = nullptr;
+    const QelChar* cls = nullptr;
+    m_pInvoker->DotNetObject_GetAssemblyPath(handle, &path);
+    m_pInvoker->DotNetObject_GetClassName(handle, &cls);
+    r["assemblyPath"] = path ? json(ToUtf8(path)) : json(nullptr);
+    r["className"] = cls ? json(ToUtf8(cls)) : json(nullptr);
+    r["ok"] = true;
+    m_printer.Report(r);
+    return kExitOk;
+}
+
+int Session::Destroy(const std::string& name) {
+    auto it = m_handles.find(name);
+    if (it == m_handles.end()) throw UsageError("nothing named '" + name + "' to destroy");
+    if (it->second.kind == Kind::Object) m_pInvoker->DotNetObject_Destroy(it->second.handle);
+    else m_pInvoker->DotNetAssembly_Destroy(it->second.handle);
+    json r = Begin("destroy");
+    r["name"] = name;
+    r["handle"] = it->second.handle;
+    r["ok"] = true;
+    m_handles.erase(it);
+    m_order.erase(std::remove(m_order.begin(), m_order.end(), name), m_order.end());
+    m_printer.Report(r);
+    return kExitOk;
+}
+
+int Session::Unload() {
+    m_pInvoker->UnLoad();
+    json r = Begin("unload");
+    r["ok"] = true;
+    m_printer.Report(r);
+    return kExitOk;
+}
+
+}  // namespace qelcall

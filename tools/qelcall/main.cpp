@@ -1,0 +1,500 @@
+// qelcall: a host program on the invoker's public interface. It loads .NET
+// assemblies, creates instances, calls methods and reads and writes
+// properties, with host values written as typed literals.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "Help.h"
+#include "Session.h"
+#include "Text.h"
+
+using namespace qelcall;
+using DotNetNS::CQelArgumentList;
+using DotNetNS::CQelValue;
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct Options {
+    bool json = false;
+    int32_t domain = 0;
+    bool keepGoing = false;
+    bool help = false;
+};
+
+bool IsOperationMarker(const std::string& a) { return a == "--" || a == "--get" || a == "--set"; }
+
+int32_t DomainMode(const std::string& word) {
+    if (word == "current") return 0;
+    if (word == "isolated") return 1;
+    throw UsageError("--domain takes 'current' or 'isolated', not '" + word + "'");
+}
+
+// Options may stand anywhere; what is left are the form's own words.
+std::vector<std::string> TakeOptions(int argc, char** argv, Options& o) {
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--json") o.json = true;
+        else if (a == "--keep-going") o.keepGoing = true;
+        else if (a == "--stop-on-error") o.keepGoing = false;
+        else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--domain") {
+            if (i + 1 >= argc) throw UsageError("--domain needs 'current' or 'isolated'");
+            o.domain = DomainMode(argv[++i]);
+        } else if (a.rfind("--domain=", 0) == 0) {
+            o.domain = DomainMode(a.substr(9));
+        } else if (a.size() > 2 && a.rfind("--", 0) == 0 && !IsOperationMarker(a)) {
+            throw UsageError("unknown option '" + a + "'");
+        } else {
+            rest.push_back(a);
+        }
+    }
+    return rest;
+}
+
+Values ParseValues(const std::vector<std::string>& words, size_t from, size_t to) {
+    Values out;
+    for (size_t i = from; i < to; ++i) out.push_back(ParseValue(words[i]));
+    return out;
+}
+
+IDotNetFrameworkInvoker* Invoker() {
+    IDotNetFrameworkInvoker* inv = CreateDotNetInvoker();
+    if (!inv) throw std::runtime_error("CreateDotNetInvoker gave no invoker");
+    return inv;
+}
+
+// ---- one-shot ----
+
+struct Operation {
+    enum Kind { Call, Get, Set } kind;
+    std::string member;
+    Values args;
+    std::vector<int32_t> index;
+    std::unique_ptr<CQelValue> value;
+};
+
+std::vector<int32_t> Indexes(const std::vector<std::string>& w, size_t from, size_t to) {
+    std::vector<int32_t> out;
+    for (size_t i = from; i < to; ++i) out.push_back(ParseIndex(w[i]));
+    return out;
+}
+
+int OneShot(const std::vector<std::string>& w, const Options& o) {
+    if (w.size() < 2) throw UsageError("give ASSEMBLY and CLASS (see: qelcall --help)");
+    size_t i = 2;
+    while (i < w.size() && !IsOperationMarker(w[i])) ++i;
+    Values ctorArgs = ParseValues(w, 2, i);
+    std::vector<Operation> ops;
+    while (i < w.size()) {
+        std::string marker = w[i++];
+        size_t end = i;
+        while (end < w.size() && !IsOperationMarker(w[end])) ++end;
+        size_t n = end - i;
+        Operation op;
+        if (marker == "--") {
+            if (n == 0) throw UsageError("'--' must be followed by a method name");
+            op.kind = Operation::Call;
+            op.member = w[i];
+            op.args = ParseValues(w, i + 1, end);
+        } else if (marker == "--get") {
+            if (n < 1 || n > 3) throw UsageError("--get takes PROPERTY and up to two indexes");
+            op.kind = Operation::Get;
+            op.member = w[i];
+            op.index = Indexes(w, i + 1, end);
+        } else {
+            if (n < 2 || n > 4) throw UsageError("--set takes PROPERTY, up to two indexes and a VALUE");
+            op.kind = Operation::Set;
+            op.member = w[i];
+            op.index = Indexes(w, i + 1, end - 1);
+            op.value = ParseValue(w[end - 1]);
+        }
+        ops.push_back(std::move(op));
+        i = end;
+    }
+
+    // Everything was read: only now start the runtime.
+    Printer printer(o.json);
+    Session session(Invoker(), printer, true);
+    std::string assembly = std::filesystem::path(w[0]).filename().string();
+    if (assembly.empty()) assembly = w[0];
+    const std::string& object = w[1];
+    if (session.Load(assembly, w[0], o.domain) != kExitOk) return kExitFailure;
+    // With nothing else to do, the creation is the report.
+    session.SetQuietSetup(!ops.empty());
+    if (session.New(object, assembly, w[1], std::move(ctorArgs)) != kExitOk) return kExitFailure;
+    int status = kExitOk;
+    for (auto& op : ops) {
+        int rc = kExitOk;
+        if (op.kind == Operation::Call) rc = session.Call(object, op.member, std::move(op.args));
+        else if (op.kind == Operation::Get) rc = session.Get(object, op.member, op.index);
+        else rc = session.Set(object, op.member, op.index, std::move(op.value));
+        if (rc != kExitOk && status == kExitOk) status = rc;
+        if (rc != kExitOk && !o.keepGoing) break;
+    }
+    return status;
+}
+
+// ---- scripts ----
+
+// Splits a script line into words. Quotes and brackets keep their spaces
+// inside one word (string:"a b", long[]:[1, 2]); '#' outside them starts a
+// comment. The words keep their quotes: the value parser reads them.
+std::vector<std::string> Tokenize(const std::string& line) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool inWord = false, inQuote = false;
+    int depth = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (inQuote) {
+            cur += c;
+            if (c == '\\' && i + 1 < line.size()) cur += line[++i];
+            else if (c == '"') inQuote = false;
+            continue;
+        }
+        if (!inWord && c == '#') break;
+        if ((c == ' ' || c == '\t' || c == '\r') && depth == 0) {
+            if (inWord) out.push_back(cur);
+            cur.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        cur += c;
+        if (c == '"') inQuote = true;
+        else if (c == '[') ++depth;
+        else if (c == ']' && depth > 0) --depth;
+    }
+    if (inQuote) throw UsageError("a quote is not closed");
+    if (depth) throw UsageError("a '[' is not closed");
+    if (inWord) out.push_back(cur);
+    return out;
+}
+
+// A name, path or class name: quoted ones follow JSON string rules.
+std::string Plain(const std::string& word) {
+    if (word.size() >= 2 && word.front() == '"' && word.back() == '"') {
+        try {
+            json j = json::parse(word);
+            if (j.is_string()) return j.get<std::string>();
+        } catch (const json::parse_error&) {
+        }
+        throw UsageError("'" + word + "' is not a complete quoted text");
+    }
+    return word;
+}
+
+void NeedCount(const std::vector<std::string>& w, size_t lo, size_t hi, const char* form) {
+    if (w.size() < lo || w.size() > hi) throw UsageError(std::string("write: ") + form);
+}
+
+int RunLine(Session& s, const std::vector<std::string>& w, const Options& o) {
+    const std::string& cmd = w[0];
+    if (cmd == "load") {
+        NeedCount(w, 3, 4, "load NAME PATH [current | isolated]");
+        int32_t mode = w.size() == 4 ? DomainMode(w[3]) : o.domain;
+        return s.Load(Plain(w[1]), Plain(w[2]), mode);
+    }
+    if (cmd == "new") {
+        NeedCount(w, 4, SIZE_MAX, "new OBJ ASSEMBLY CLASS [ARG...]");
+        Values args = ParseValues(w, 4, w.size());
+        return s.New(Plain(w[1]), Plain(w[2]), Plain(w[3]), std::move(args));
+    }
+    if (cmd == "call") {
+        NeedCount(w, 3, SIZE_MAX, "call OBJ METHOD [ARG...]");
+        Values args = ParseValues(w, 3, w.size());
+        return s.Call(Plain(w[1]), Plain(w[2]), std::move(args));
+    }
+    if (cmd == "get") {
+        NeedCount(w, 3, 5, "get OBJ PROPERTY [I [J]]");
+        return s.Get(Plain(w[1]), Plain(w[2]), Indexes(w, 3, w.size()));
+    }
+    if (cmd == "set") {
+        NeedCount(w, 4, 6, "set OBJ PROPERTY [I [J]] VALUE");
+        std::vector<int32_t> index = Indexes(w, 3, w.size() - 1);
+        auto value = ParseValue(w.back());
+        return s.Set(Plain(w[1]), Plain(w[2]), index, std::move(value));
+    }
+    if (cmd == "info") {
+        NeedCount(w, 2, 2, "info OBJ");
+        return s.Info(Plain(w[1]));
+    }
+    if (cmd == "destroy") {
+        NeedCount(w, 2, 2, "destroy NAME");
+        return s.Destroy(Plain(w[1]));
+    }
+    if (cmd == "unload") {
+        NeedCount(w, 1, 1, "unload");
+        return s.Unload();
+    }
+    throw UsageError("unknown command '" + cmd + "' (load, new, call, get, set, info, destroy, unload)");
+}
+
+int Run(const std::vector<std::string>& w, const Options& o) {
+    if (w.size() > 2) throw UsageError("run takes one FILE (or - for standard input)");
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (w.size() == 2 && w[1] != "-") {
+        file.open(w[1]);
+        if (!file) throw UsageError("cannot read the script '" + w[1] + "'");
+        in = &file;
+    }
+    Printer printer(o.json);
+    IDotNetFrameworkInvoker* inv = nullptr;
+    std::unique_ptr<Session> session;
+    int status = kExitOk;
+    std::string line;
+    for (int n = 1; std::getline(*in, line); ++n) {
+        int rc;
+        try {
+            std::vector<std::string> words = Tokenize(line);
+            if (words.empty()) continue;
+            if (!session) {
+                inv = Invoker();
+                session = std::make_unique<Session>(inv, printer, false);
+            }
+            session->SetLine(n);
+            rc = RunLine(*session, words, o);
+        } catch (const UsageError& e) {
+            printer.Usage(e.what(), n);
+            rc = kExitUsage;
+        }
+        if (rc != kExitOk && status == kExitOk) status = rc;
+        if (rc != kExitOk && !o.keepGoing) break;
+    }
+    return status;
+}
+
+// ---- describe ----
+
+std::string DirOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+std::vector<std::string> HelperCandidates() {
+    std::vector<std::string> dirs;
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        exe[n] = 0;
+        dirs.push_back(DirOf(exe));
+    }
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void*>(&CreateDotNetInvoker), &info) && info.dli_fname) {
+        std::error_code ec;
+        auto lib = std::filesystem::canonical(info.dli_fname, ec);
+        dirs.push_back(DirOf(ec ? std::string(info.dli_fname) : lib.string()));
+    }
+    std::vector<std::string> out;
+    for (auto& d : dirs) out.push_back(d + "/QelcallDescribe.dll");
+    return out;
+}
+
+std::string Join(const std::vector<std::string>& items, const char* sep) {
+    std::string out;
+    for (const auto& s : items) out += (out.empty() ? "" : sep) + s;
+    return out;
+}
+
+std::string Words(const json& list) {
+    std::vector<std::string> w;
+    for (const auto& x : list) w.push_back(x.get<std::string>());
+    return w.empty() ? "(none)" : Join(w, " ");
+}
+
+void PrintMatches(std::ostream& out, const std::string& label, const json& m) {
+    char pad[64];
+    std::snprintf(pad, sizeof pad, "      %-16s ", label.c_str());
+    out << pad << "exact: " << Words(m["exact"]) << "\n";
+    out << std::string(23, ' ') << "loose: " << Words(m["loose"]) << "\n";
+}
+
+void PrintDescription(const json& d) {
+    std::ostringstream out;
+    out << "assembly " << d.value("assembly", "") << "\n";
+    out << "(overloads are listed in the order they are tried; a null of any type fits every parameter)\n";
+    for (const auto& c : d["classes"]) {
+        out << "\nclass " << c.value("name", "") << (c.value("abstract", false) ? "  (abstract: no instances)" : "") << "\n";
+        out << "  constructors\n";
+        if (c["constructors"].empty()) out << "    (none public)\n";
+        for (const auto& k : c["constructors"]) {
+            out << "    " << k.value("signature", "") << "\n";
+            for (const auto& p : k["parameters"]) PrintMatches(out, p.value("name", "") + (p["mode"] == "in" ? "" : " (" + p.value("mode", "") + ")"), p);
+        }
+        out << "  methods\n";
+        if (c["methods"].empty()) out << "    (none)\n";
+        for (const auto& m : c["methods"]) {
+            out << "    " << (m.value("static", false) ? "static " : "") << m.value("signature", "") << "  -> "
+                << m.value("returnsHost", "") << "\n";
+            for (const auto& p : m["parameters"]) PrintMatches(out, p.value("name", "") + (p["mode"] == "in" ? "" : " (" + p.value("mode", "") + ")"), p);
+        }
+        out << "  properties\n";
+        if (c["properties"].empty()) out << "    (none)\n";
+        for (const auto& p : c["properties"]) {
+            std::string acc = std::string(p.value("get", false) ? "get; " : "") + (p.value("set", false) ? "set; " : "");
+            out << "    " << p.value("type", "") << " " << p.value("name", "") << " { " << acc << "}";
+            if (p.value("get", false)) out << "  reads as " << p.value("readsAs", "");
+            out << "\n";
+            if (p.contains("exact")) PrintMatches(out, "set", p);
+            if (p.contains("element")) {
+                const json& e = p["element"];
+                out << "      element          rank " << e.value("rank", 0) << " of " << e.value("type", "") << ": reads as "
+                    << e.value("readsAs", "") << ", writes " << Words(e["writes"]) << " (index from 1)\n";
+            }
+        }
+    }
+    std::cout << out.str() << std::flush;
+}
+
+int Describe(const std::vector<std::string>& w, const Options& o) {
+    if (w.size() < 2 || w.size() > 3) throw UsageError("write: qelcall describe ASSEMBLY [CLASS]");
+    std::string target = w[1];
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(target, ec);
+    if (!ec) target = abs.lexically_normal().string();
+    std::string cls = w.size() == 3 ? w[2] : "";
+
+    Printer printer(o.json);
+    json r = {{"op", "describe"}, {"path", target}};
+    if (!cls.empty()) r["class"] = cls;
+    auto fail = [&](int32_t code, const QelChar* text, const std::string& fallback) {
+        const char* name = DotNetFrameworkInvokerNS::DotNetErrorCodeName(code);
+        r["code"] = code;
+        r["result"] = name ? json(name) : json(nullptr);
+        r["ok"] = false;
+        r["error"] = text ? json(ToUtf8(text)) : fallback.empty() ? json(nullptr) : json(fallback);
+        printer.Report(r);
+        return kExitFailure;
+    };
+
+    std::string helper;
+    auto candidates = HelperCandidates();
+    for (const auto& c : candidates)
+        if (std::filesystem::exists(c)) {
+            helper = c;
+            break;
+        }
+    if (helper.empty())
+        return fail(DotNetFrameworkInvokerNS::DotNetAssemblyNotFound, nullptr,
+                    "the describe helper is missing: looked for " + Join(candidates, " and "));
+
+    IDotNetFrameworkInvoker* inv = Invoker();
+    // The target goes through the library first, so that its own codes answer
+    // for a missing or unreadable assembly.
+    uint64_t targetHandle = inv->DotNetAssembly_Create();
+    uint64_t helperHandle = inv->DotNetAssembly_Create();
+    uint64_t object = inv->DotNetObject_Create();
+    struct Cleanup {
+        IDotNetFrameworkInvoker* inv;
+        uint64_t a, b, o;
+        ~Cleanup() {
+            inv->DotNetObject_Destroy(o);
+            inv->DotNetAssembly_Destroy(b);
+            inv->DotNetAssembly_Destroy(a);
+        }
+    } cleanup{inv, targetHandle, helperHandle, object};
+    if (!targetHandle || !helperHandle || !object)
+        return fail(DotNetFrameworkInvokerNS::DotNetFailed, nullptr, "the library issued no handle (the runtime did not start)");
+
+    const QelChar* text = nullptr;
+    int32_t code = inv->DotNetAssembly_LoadWithNETFramework(targetHandle, ToUtf16(target).c_str(), o.domain);
+    if (code != DotNetFrameworkInvokerNS::DotNetSuccess) {
+        inv->DotNetAssembly_GetErrorText(targetHandle, &text);
+        return fail(code, text, "");
+    }
+    code = inv->DotNetAssembly_LoadWithNETFramework(helperHandle, ToUtf16(helper).c_str(), o.domain);
+    if (code == DotNetFrameworkInvokerNS::DotNetSuccess) {
+        CQelArgumentList none;
+        code = inv->DotNetAssembly_CreateInstance(helperHandle, u"Qelcall.Describer", object, &none);
+    }
+    if (code != DotNetFrameworkInvokerNS::DotNetSuccess) {
+        inv->DotNetAssembly_GetErrorText(helperHandle, &text);
+        return fail(code, text, "");
+    }
+
+    CQelArgumentList args;
+    auto* a1 = new CQelValue();
+    a1->InitWithString(ToUtf16(target).c_str(), 0);
+    args.AddArgument(a1);
+    auto* a2 = new CQelValue();
+    a2->InitWithString(ToUtf16(cls).c_str(), 0);
+    args.AddArgument(a2);
+    IQelArgumentList* after = nullptr;
+    IQelValue* ret = nullptr;
+    code = inv->DotNetObject_InvokeMethod(object, u"Describe", &args, &after, &ret);
+    if (code != DotNetFrameworkInvokerNS::DotNetSuccess) {
+        inv->DotNetObject_GetErrorText(object, &text);
+        return fail(code, text, "");
+    }
+    const QelChar* answer = nullptr;
+    if (!ret || !ret->GetString(&answer) || !answer)
+        return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr, "the describe helper gave no text");
+    json d;
+    try {
+        d = json::parse(ToUtf8(answer));
+    } catch (const json::parse_error& e) {
+        return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr,
+                    std::string("the describe helper's answer is not JSON: ") + e.what());
+    }
+    if (o.json) {
+        r["code"] = DotNetFrameworkInvokerNS::DotNetSuccess;
+        r["result"] = "DotNetSuccess";
+        r["ok"] = true;
+        r.update(d);
+        std::cout << r.dump() << std::endl;
+    } else {
+        PrintDescription(d);
+    }
+    return kExitOk;
+}
+
+int Help(const std::vector<std::string>& w) {
+    std::string topic = w.size() > 1 ? w[1] : "";
+    if (topic.empty() || topic == "call") std::cout << kHelpMain;
+    else if (topic == "run") std::cout << kHelpRun;
+    else if (topic == "describe") std::cout << kHelpDescribe;
+    else if (topic == "values") std::cout << kHelpValues;
+    else throw UsageError("no help on '" + topic + "' (call, run, describe, values)");
+    return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    bool json = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--json") == 0) json = true;
+    try {
+        std::vector<std::string> w = TakeOptions(argc, argv, o);
+        std::string form = w.empty() ? "" : w[0];
+        if (form == "help") return Help(w);
+        if (o.help) {
+            if (form == "run") std::cout << kHelpRun;
+            else if (form == "describe") std::cout << kHelpDescribe;
+            else std::cout << kHelpMain;
+            return kExitOk;
+        }
+        if (w.empty()) throw UsageError("nothing to do (see: qelcall --help)");
+        if (form == "run") return Run(w, o);
+        if (form == "describe") return Describe(w, o);
+        return OneShot(w, o);
+    } catch (const UsageError& e) {
+        Printer(json).Usage(e.what());
+        if (!json) std::cerr << "(see: qelcall --help, qelcall help values)" << std::endl;
+        return kExitUsage;
+    } catch (const std::exception& e) {
+        std::cout << std::flush;
+        std::cerr << "qelcall: " << e.what() << std::endl;
+        return kExitFailure;
+    }
+}
