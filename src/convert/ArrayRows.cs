@@ -65,6 +65,27 @@ namespace DotNetFrameworkInvokerNS
 
         // Rows and columns of a rank-2 .NET array. Its elements are read from
         // index 0 on, so other lower bounds fail as indexing them would.
+        // A new Nullable<E>[] or Nullable<E>[,] filled from the host's vectors in
+        // one call: a position without an element, or with a nonzero flag,
+        // stays null.
+        public static void Fill(Array result, int elementBytes, ElemKind kind, bool twoDim, HostArray host, int* flags, int flagCount)
+        {
+            using (Pinned target = new Pinned(result))
+            {
+                FreshMemory.AboutToFill(target.Address, (long)result.Length * elementBytes);
+                QelValue.Check(NativeHost.FillManaged((int)kind | NativeHost.NullableElements, twoDim ? 2 : 1,
+                    host.Data, host.Count, flags, flagCount, target.Address, result.Length, host.Rows, host.Cols));
+            }
+        }
+
+        // The distance between two elements of an array of that element type.
+        public static int ElementBytes(Array twoElements)
+        {
+            using (new Pinned(twoElements))
+                return (int)((long)Marshal.UnsafeAddrOfPinnedArrayElement(twoElements, 1) -
+                             (long)Marshal.UnsafeAddrOfPinnedArrayElement(twoElements, 0));
+        }
+
         public static void ShapeOf(Array source, out uint rows, out uint cols)
         {
             if (source.GetLowerBound(0) != 0 || source.GetLowerBound(1) != 0) throw new IndexOutOfRangeException();
@@ -118,6 +139,7 @@ namespace DotNetFrameworkInvokerNS
         private readonly bool m_bToCS;
         // The placeholder stored for a null element, when it is not zero.
         private readonly T? m_filler;
+        private static readonly int s_nNullableBytes = ArrayShape.ElementBytes(new T?[2]);
 
         public NumericRow(string typeWord, EnumQelValueType hostType, ElemKind kind, bool toCS = true, T? filler = null)
             : base(typeWord, hostType)
@@ -146,11 +168,7 @@ namespace DotNetFrameworkInvokerNS
                 result = new T?[host.Count];
             }
             if (result.Length > 0 && host.Count > 0)
-            {
-                using (Pinned target = new Pinned(result))
-                    QelValue.Check(NativeHost.FillManaged((int)m_kind | NativeHost.NullableElements, twoDim ? 2 : 1,
-                        host.Data, host.Count, flags, flagCount, target.Address, result.Length, host.Rows, host.Cols));
-            }
+                ArrayShape.Fill(result, s_nNullableBytes, m_kind, twoDim, host, flags, flagCount);
             return result;
         }
 

@@ -107,15 +107,20 @@ namespace DotNetFrameworkInvokerNS
             return slot->Pointer == IntPtr.Zero ? string.Empty : new string((char*)slot->Pointer);
         }
 
+        private static readonly int s_nNullableByteBytes = ArrayShape.ElementBytes(new byte?[2]);
+
         // A blob scalar becomes Nullable<Byte>[] with every element set; no
         // bytes, an empty array.
         private static byte?[] BlobToCS(byte* data, int count)
         {
             byte?[] result = new byte?[count];
             if (count > 0 && data != null)
-                using (Pinned target = new Pinned(result))
-                    QelValue.Check(NativeHost.FillManaged((int)ElemKind.Byte | NativeHost.NullableElements, 1,
-                        data, count, null, 0, target.Address, count, 0, 0));
+            {
+                HostArray bytes = new HostArray();
+                bytes.Data = data;
+                bytes.Count = count;
+                ArrayShape.Fill(result, s_nNullableByteBytes, ElemKind.Byte, false, bytes, null, 0);
+            }
             return result;
         }
 
