@@ -471,17 +471,20 @@ public:
 
     struct Figure {
         std::vector<double> ns;  // real time per iteration, one entry per repetition
+        double median = -1;      // Google Benchmark's median, when only aggregates are reported
         std::string error;
     };
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            Figure& f = m_figures[run.benchmark_name()];
+            Figure& f = m_figures[run.run_name.str()];
+            double ns = run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
             if (run.error_occurred)
                 f.error = run.error_message;
-            else
-                f.ns.push_back(run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit));
+            else if (run.run_type == Run::RT_Iteration)
+                f.ns.push_back(ns);
+            else if (run.aggregate_name == "median")
+                f.median = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -493,11 +496,20 @@ public:
             *why = "not run";
             return false;
         }
-        if (!it->second.error.empty() || it->second.ns.empty()) {
-            *why = it->second.error.empty() ? "no time" : it->second.error;
+        const Figure& f = it->second;
+        if (!f.error.empty()) {
+            *why = f.error;
             return false;
         }
-        std::vector<double> v = it->second.ns;
+        if (f.ns.empty()) {
+            if (f.median >= 0) {
+                *ns = f.median;
+                return true;
+            }
+            *why = "no time";
+            return false;
+        }
+        std::vector<double> v = f.ns;
         std::sort(v.begin(), v.end());
         size_t n = v.size();
         *ns = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
