@@ -410,6 +410,9 @@ namespace ManagedTests
             f.Equal("Void", "type=0 null=1 array=0 dim=0 value=-", HostOfNull(typeof(void)));
             f.Equal("no recorded type", "type=0 null=1 array=0 dim=0 value=-", HostOfNull(null));
             f.Throws<ArgumentNullException>("no managed value", () => CSValueConverter.ToQelValue(null));
+            f.True("no host value gives no managed value", CCSValue.FromQelValue(IntPtr.Zero) == null);
+            f.True("no host array", CSValueConverter.QelValueToDotNetOneDimensional(IntPtr.Zero) == null
+                && CSValueConverter.QelValueToDotNetTwoDimensional(IntPtr.Zero) == null);
             return f.ToString();
         }
 
