@@ -125,6 +125,12 @@ namespace DotNetFrameworkInvokerNS
         // Releases a list and a value, either of which may be null.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReleasePair(IntPtr list, IntPtr value);
 
+        // Copies the values of count Nullable<E> elements into plain E
+        // elements, the zero of E where an element has no value. Kinds whose
+        // .NET element is the host representation only (not Boolean, not
+        // UInt64). Reads and writes memory only.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long StripNullable(int kind, void* source, void* target, int count);
+
         // The text of the C++ exception behind the last Fault on this thread.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
     }

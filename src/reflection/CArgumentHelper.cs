@@ -311,6 +311,8 @@ namespace DotNetFrameworkInvokerNS
             ElementKind kind;
             if (typConvert == null || !s_plainArrays1.TryGetValue(typConvert, out kind)) return arrSource;
             int n = arrSource.Length;
+            object typed = UnwrapTyped(kind, arrSource);
+            if (typed != null) return typed;
             // A new array is complete or not given at all: an element that fails
             // raises before anything is handed back.
             switch (kind)
@@ -336,6 +338,8 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_plainArrays2.TryGetValue(typConvert, out kind)) return arrSource;
+            object typed = UnwrapTyped(kind, arrSource);
+            if (typed != null) return typed;
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);
             Array result = Array.CreateInstance(s_elementTypes[(int)kind - 1], rows, cols);
@@ -347,6 +351,147 @@ namespace DotNetFrameworkInvokerNS
                 }
             }
             return result;
+        }
+
+        // The common case, a host array of nullable E for an E[] or E[,]
+        // parameter, by typed access: the element rule then keeps every value
+        // (an identity conversion within the bounds) and turns a missing one
+        // into the zero of E, except that Single clamps infinities to its
+        // largest value as the rule's bounds do. Null for any other source.
+        private static object UnwrapTyped(ElementKind kind, Array source)
+        {
+            switch (kind)
+            {
+                case ElementKind.Int16: return Unwrap<short>(source, null);
+                case ElementKind.UInt16: return Unwrap<ushort>(source, null);
+                case ElementKind.Int32: return Unwrap<int>(source, null);
+                case ElementKind.UInt32: return Unwrap<uint>(source, null);
+                case ElementKind.Int64: return Unwrap<long>(source, null);
+                case ElementKind.UInt64: return Unwrap<ulong>(source, null);
+                case ElementKind.Single: return Unwrap<float>(source, s_clampSingle);
+                case ElementKind.Double: return Unwrap<double>(source, null);
+                case ElementKind.Decimal: return Unwrap<decimal>(source, null);
+                case ElementKind.DateTime: return Unwrap<DateTime>(source, null);
+                case ElementKind.Boolean: return Unwrap<bool>(source, null);
+                case ElementKind.Byte: return Unwrap<byte>(source, null);
+                case ElementKind.Char: return Unwrap<char>(source, null);
+                default: return null;
+            }
+        }
+
+        private static readonly Func<float, float> s_clampSingle =
+            x => x > float.MaxValue ? float.MaxValue : x < -float.MaxValue ? -float.MaxValue : x;
+
+        // The element kinds whose .NET element is also the host's
+        // representation, which native code copies in bulk; 0 for the others.
+        private static int BulkKind(Type element)
+        {
+            switch (Type.GetTypeCode(element))
+            {
+                case TypeCode.Int16: return (int)ElemKind.Int16;
+                case TypeCode.UInt16: return (int)ElemKind.UInt16;
+                case TypeCode.Int32: return (int)ElemKind.Int32;
+                case TypeCode.UInt32: return (int)ElemKind.UInt32;
+                case TypeCode.Int64: return (int)ElemKind.Int64;
+                case TypeCode.Single: return (int)ElemKind.Single;
+                case TypeCode.Double: return (int)ElemKind.Double;
+                case TypeCode.Byte: return (int)ElemKind.Byte;
+                case TypeCode.Char: return (int)ElemKind.Char;
+                default: return 0;
+            }
+        }
+
+        private static unsafe object Unwrap<E>(Array source, Func<E, E> adjust) where E : struct
+        {
+            E?[] one = source as E?[];
+            E?[,] two = one == null ? source as E?[,] : null;
+            if (one == null && (two == null || two.GetLowerBound(0) != 0 || two.GetLowerBound(1) != 0)) return null;
+            Array result = one != null ? (Array)new E[one.Length] : new E[two.GetLength(0), two.GetLength(1)];
+            int kind = BulkKind(typeof(E));
+            if (kind != 0)
+            {
+                // Both layouts are row after row, so element i maps to element i.
+                using (Pinned from = new Pinned(source))
+                using (Pinned to = new Pinned(result))
+                    QelValue.Check(NativeHost.StripNullable(kind, from.Address, to.Address, source.Length));
+                if (adjust != null && one != null)
+                {
+                    E[] r1 = (E[])result;
+                    for (int i = 0; i < r1.Length; i++) r1[i] = adjust(r1[i]);
+                }
+                else if (adjust != null)
+                {
+                    E[,] r2 = (E[,])result;
+                    for (int i = 0; i < r2.GetLength(0); i++)
+                        for (int j = 0; j < r2.GetLength(1); j++) r2[i, j] = adjust(r2[i, j]);
+                }
+                return result;
+            }
+            if (one != null)
+            {
+                E[] r = (E[])result;
+                for (int i = 0; i < r.Length; i++) r[i] = one[i].GetValueOrDefault();
+                return r;
+            }
+            E[,] r2d = (E[,])result;
+            for (int i = 0; i < r2d.GetLength(0); i++)
+                for (int j = 0; j < r2d.GetLength(1); j++) r2d[i, j] = two[i, j].GetValueOrDefault();
+            return r2d;
+        }
+
+        // E[] or E[,] to a new array of nullable E of the same shape, every
+        // element holding its value; null when the source is not that.
+        private static unsafe Array Wrap<E>(Array source) where E : struct
+        {
+            E[] one = source as E[];
+            E[,] two = one == null ? source as E[,] : null;
+            if (one == null && (two == null || two.GetLowerBound(0) != 0 || two.GetLowerBound(1) != 0)) return null;
+            Array result = one != null ? (Array)new E?[one.Length] : new E?[two.GetLength(0), two.GetLength(1)];
+            int kind = BulkKind(typeof(E));
+            if (kind != 0)
+            {
+                using (Pinned from = new Pinned(source))
+                using (Pinned to = new Pinned(result))
+                    QelValue.Check(NativeHost.FillManaged(kind | NativeHost.NullableElements, 1, from.Address,
+                        source.Length, null, 0, to.Address, source.Length, 0, 0));
+                return result;
+            }
+            if (one != null)
+            {
+                E?[] r = (E?[])result;
+                for (int i = 0; i < r.Length; i++) r[i] = one[i];
+                return r;
+            }
+            E?[,] r2d = (E?[,])result;
+            for (int i = 0; i < r2d.GetLength(0); i++)
+                for (int j = 0; j < r2d.GetLength(1); j++) r2d[i, j] = two[i, j];
+            return r2d;
+        }
+
+        private static object WrapTyped<E>(Array source) where E : struct
+        {
+            return source is E[,] ? Wrap<E>(source) : null;
+        }
+
+        private static object WrapTyped2(ElementKind kind, Array source)
+        {
+            switch (kind)
+            {
+                case ElementKind.Int16: return WrapTyped<short>(source);
+                case ElementKind.UInt16: return WrapTyped<ushort>(source);
+                case ElementKind.Int32: return WrapTyped<int>(source);
+                case ElementKind.UInt32: return WrapTyped<uint>(source);
+                case ElementKind.Int64: return WrapTyped<long>(source);
+                case ElementKind.UInt64: return WrapTyped<ulong>(source);
+                case ElementKind.Single: return WrapTyped<float>(source);
+                case ElementKind.Double: return WrapTyped<double>(source);
+                case ElementKind.Decimal: return WrapTyped<decimal>(source);
+                case ElementKind.DateTime: return WrapTyped<DateTime>(source);
+                case ElementKind.Boolean: return WrapTyped<bool>(source);
+                case ElementKind.Byte: return WrapTyped<byte>(source);
+                case ElementKind.Char: return WrapTyped<char>(source);
+                default: return null;
+            }
         }
 
         private static object ConvertElement(ElementKind kind, object v)
@@ -440,6 +585,7 @@ namespace DotNetFrameworkInvokerNS
 
         private static E?[] ToNullable<E>(Array arrSource) where E : struct
         {
+            if (arrSource is E[]) return (E?[])Wrap<E>(arrSource);
             E?[] result = new E?[arrSource.Length];
             for (int i = 0; i < result.Length; i++) result[i] = (E)arrSource.GetValue(i);
             return result;
@@ -449,6 +595,8 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_nullableArrays2.TryGetValue(typConvert, out kind)) return arrSource;
+            object typed = WrapTyped2(kind, arrSource);
+            if (typed != null) return typed;
             Type element = typeof(Nullable<>).MakeGenericType(s_elementTypes[(int)kind - 1]);
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);

@@ -681,6 +681,32 @@ int64_t ReleasePair(void* list, void* value) {
     return a == kFault || b == kFault ? kFault : 0;
 }
 
+template <typename E>
+void Strip(const void* source, void* target, size_t n) {
+    const auto* in = static_cast<const NullableOf<E>*>(source);
+    auto* out = static_cast<E*>(target);
+    for (size_t i = 0; i < n; ++i) out[i] = in[i].hasValue ? in[i].value : E{};
+}
+
+int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t count) {
+    return Guard(target, [&] {
+        size_t n = count > 0 && source ? static_cast<size_t>(count) : 0;
+        switch (kind & ~kNullableElements) {
+            case 1: Strip<int16_t>(source, target, n); break;
+            case 9: Strip<uint16_t>(source, target, n); break;
+            case 2: case 19: Strip<int32_t>(source, target, n); break;
+            case 10: Strip<uint32_t>(source, target, n); break;
+            case 20: Strip<int64_t>(source, target, n); break;
+            case 21: Strip<uint8_t>(source, target, n); break;
+            case 18: Strip<QelChar>(source, target, n); break;
+            case 3: Strip<float>(source, target, n); break;
+            case 4: Strip<double>(source, target, n); break;
+            default: throw std::invalid_argument("unknown element kind");
+        }
+        return int64_t{0};
+    });
+}
+
 const QelChar* LastFault() { return t_lastFault.c_str(); }
 
 }  // namespace
@@ -719,6 +745,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("NewScalar", NewScalar);
     DNI_ICALL("NewArgListOf", NewArgListOf);
     DNI_ICALL("ReleasePair", ReleasePair);
+    DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("LastFault", LastFault);
 #undef DNI_ICALL
 }
