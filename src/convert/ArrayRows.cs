@@ -63,8 +63,6 @@ namespace DotNetFrameworkInvokerNS
             return k < flagCount && flags[k] != 0;
         }
 
-        // Rows and columns of a rank-2 .NET array. Its elements are read from
-        // index 0 on, so other lower bounds fail as indexing them would.
         // A new Nullable<E>[] or Nullable<E>[,] filled from the host's vectors in
         // one call: a position without an element, or with a nonzero flag,
         // stays null.
@@ -86,6 +84,8 @@ namespace DotNetFrameworkInvokerNS
                              (long)Marshal.UnsafeAddrOfPinnedArrayElement(twoElements, 0));
         }
 
+        // Rows and columns of a rank-2 .NET array. Its elements are read from
+        // index 0 on, so other lower bounds fail as indexing them would.
         public static void ShapeOf(Array source, out uint rows, out uint cols)
         {
             if (source.GetLowerBound(0) != 0 || source.GetLowerBound(1) != 0) throw new IndexOutOfRangeException();
@@ -109,7 +109,6 @@ namespace DotNetFrameworkInvokerNS
                     ordered[k++] = grid[r, c];
             return ordered;
         }
-
     }
 
     // Holds a .NET array in place while the host reads or writes its elements.

@@ -3,7 +3,6 @@
 // the host by the object's runtime type: its simple name for scalars, exact
 // type identity for arrays (ArrayRows).
 using System;
-using System.Collections.Generic;
 
 namespace DotNetFrameworkInvokerNS
 {
