@@ -75,3 +75,8 @@ if(BUILD_TESTING AND TARGET minimal_host)
   add_test(NAME example_host COMMAND minimal_host ${DNI_SAMPLE_DIR}/Sample.dll)
   set_tests_properties(example_host PROPERTIES PASS_REGULAR_EXPRESSION "^Add\\(2, 3\\) = 5\n$")
 endif()
+
+# The command-line tests run qelcall on the sample: build both before them.
+if(TARGET host_qelcall_cli)
+  add_dependencies(host_qelcall_cli qelcall Sample_assembly)
+endif()

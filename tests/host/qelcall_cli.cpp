@@ -1,0 +1,417 @@
+// qelcall run as a process on the sample assembly: output, error texts and
+// exit statuses of the one-shot form, scripts, describe and usage errors.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "TestSupport.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+const std::string kQelcall = std::string(DNI_BIN_DIR) + "/qelcall";
+const std::string kSample = std::string(DNI_BIN_DIR) + "/../samples/Sample.dll";
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string TempFile(const std::string& content) {
+    char name[] = "/tmp/qelcall_cli_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) return "";
+    if (!content.empty() && write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size())) {
+        close(fd);
+        return "";
+    }
+    close(fd);
+    return name;
+}
+
+// Runs qelcall with the arguments as given (no shell), input on stdin.
+Result Qelcall(const std::vector<std::string>& args, const std::string& input = "") {
+    Result r;
+    std::string in = TempFile(input), out = TempFile(""), err = TempFile("");
+    if (in.empty() || out.empty() || err.empty()) return r;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int i = open(in.c_str(), O_RDONLY), o = open(out.c_str(), O_WRONLY), e = open(err.c_str(), O_WRONLY);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> argv{const_cast<char*>(kQelcall.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kQelcall.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = Slurp(out);
+    r.err = Slurp(err);
+    for (const auto& f : {in, out, err}) unlink(f.c_str());
+    return r;
+}
+
+// One JSON document per line of output.
+std::vector<json> Documents(const std::string& out) {
+    std::vector<json> docs;
+    std::istringstream s(out);
+    std::string line;
+    while (std::getline(s, line))
+        if (!line.empty()) docs.push_back(json::parse(line));
+    return docs;
+}
+
+std::vector<std::string> Call(std::vector<std::string> operation, const char* cls = "Sample.Calculator") {
+    std::vector<std::string> args{kSample, cls, "--"};
+    args.insert(args.end(), operation.begin(), operation.end());
+    return args;
+}
+
+std::vector<std::string> Json(std::vector<std::string> args) {
+    args.insert(args.begin(), "--json");
+    return args;
+}
+
+TEST(QelcallCall, PrintsTheReturnValueAndTheArgumentsAfterTheCall) {
+    Result r = Qelcall(Call({"Add", "long:2", "long:3"}));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("call Sample.Calculator.Add(long 2, long 3): DotNetSuccess (1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("return       long 5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("argument 2   long 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+
+    // The host types choose the overload: double and string reach their own.
+    r = Qelcall(Json(Call({"Add", "double:2.5", "double:0.25", "--", "Add", "string:a", "string:\" b\""})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[0]["return"]["type"], "double");
+    EXPECT_EQ(docs[0]["return"]["value"], 2.75);
+    EXPECT_EQ(docs[1]["return"]["type"], "string");
+    EXPECT_EQ(docs[1]["return"]["value"], "a b");
+    EXPECT_EQ(docs[1]["code"], 1);
+    EXPECT_EQ(docs[1]["result"], "DotNetSuccess");
+}
+
+TEST(QelcallCall, ShowsByReferenceResultsAndFilledInDefaults) {
+    Result r = Qelcall(Json(Call({"Swap", "long:1", "long:2", "--", "TryParse", "string:42", "long:0", "--", "Greet",
+                              "string:World"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 3u);
+    // Swap returns nothing: a null value.
+    EXPECT_TRUE(docs[0]["return"]["null"].get<bool>());
+    EXPECT_EQ(docs[0]["argumentsAfter"][0]["value"], 2);
+    EXPECT_EQ(docs[0]["argumentsAfter"][1]["value"], 1);
+    EXPECT_EQ(docs[1]["return"]["value"], true);
+    EXPECT_EQ(docs[1]["argumentsAfter"][1]["type"], "long");
+    EXPECT_EQ(docs[1]["argumentsAfter"][1]["value"], 42);
+    // The default of the optional greeting comes back as a second argument.
+    ASSERT_EQ(docs[2]["argumentsAfter"].size(), 2u);
+    EXPECT_EQ(docs[2]["argumentsAfter"][1]["value"], "Hello");
+    EXPECT_EQ(docs[2]["return"]["value"], "Hello, World!");
+}
+
+TEST(QelcallCall, SendsArraysWithNullElementsAndTwoDimensionsColumnAfterColumn) {
+    Result r = Qelcall(Json(Call({"Sum", "long[]:[1,null,3]", "--", "Transpose", "double[,]:[[1,2,3],[4,5,6]]"})));
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 2u);
+    const json& sumArg = docs[0]["arguments"][0];
+    EXPECT_EQ(sumArg["type"], "long-ar1");
+    EXPECT_EQ(sumArg["elementNulls"], json({0, 1, 0}));
+    EXPECT_EQ(docs[0]["return"]["value"], 4);  // the null element was skipped by the method
+
+    const json& in = docs[1]["arguments"][0];
+    EXPECT_EQ(in["rows"], 2);
+    EXPECT_EQ(in["cols"], 3);
+    EXPECT_EQ(in["storage"], json({1.0, 4.0, 2.0, 5.0, 3.0, 6.0}));
+    const json& out = docs[1]["return"];
+    EXPECT_EQ(out["type"], "double-ar2");
+    EXPECT_EQ(out["rows"], 3);
+    EXPECT_EQ(out["cols"], 2);
+    EXPECT_EQ(out["value"], json({{1.0, 4.0}, {2.0, 5.0}, {3.0, 6.0}}));
+    EXPECT_EQ(out["storage"], json({1.0, 2.0, 3.0, 4.0, 5.0, 6.0}));
+
+    // Text form: the shape, and null in place of a null element.
+    r = Qelcall(Call({"Sum", "long[]:[1,null,3]"}));
+    EXPECT_NE(r.out.find("argument 1   long-ar1 (3) [1,null,3]"), std::string::npos) << r.out;
+}
+
+TEST(QelcallCall, CarriesEveryKindOfHostValue) {
+    struct Case {
+        std::vector<std::string> op;
+        std::string type;
+        json value;
+    } cases[] = {
+        {{"Repeat", "char:\xC3\xA9", "long:3"}, "string", "\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {{"AddTax", "decimal:100.00", "decimal:0.19"}, "decimal", "119.00"},
+        {{"AddDays", "datetime:\"2024-02-28 12:00:00\"", "long:1"}, "datetime", "2024-02-29 12:00:00"},
+        {{"Hex", "blob:0a0bff"}, "string", "0a0bff"},
+        {{"Hex", "byte[]:[1,2,255]"}, "string", "0102ff"},
+        {{"Join", "string[]:[\"a\",null,\"c\"]", "string:\"\\t\""}, "string", "a\t\tc"},
+        {{"IsUpper", "string:ABC"}, "boolean", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.op[0] + " " + c.op[1]);
+        Result r = Qelcall(Json(Call(c.op, "Sample.Formatter")));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 1u);
+        EXPECT_EQ(docs[0]["return"]["type"], c.type);
+        EXPECT_EQ(docs[0]["return"]["value"], c.value);
+    }
+}
+
+TEST(QelcallCall, ReadsAndWritesPropertiesAndSingleElements) {
+    Result r = Qelcall(Json({kSample, "Sample.Grid", "long:2", "long:3", "--set", "Cells", "2", "3", "double:99", "--get",
+                         "Cells", "--get", "cells", "2", "3", "--set", "Labels", "1", "string:first", "--get", "Labels"}));
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 5u);
+    EXPECT_EQ(docs[1]["value"]["value"], json({{11.0, 12.0, 13.0}, {21.0, 22.0, 99.0}}));
+    EXPECT_EQ(docs[2]["index"], json({2, 3}));
+    EXPECT_EQ(docs[2]["value"]["value"], 99.0);
+    EXPECT_EQ(docs[4]["value"]["value"], json({"first", "row 2"}));
+}
+
+TEST(QelcallFailure, ReportsTheCodeByNameAndNumberWithTheErrorText) {
+    Result r = Qelcall(Call({"Divide", "long:1", "long:0"}));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetDivideByZero (-14)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("error        Attempted to divide by zero."), std::string::npos) << r.out;
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string name, error;
+    } cases[] = {
+        {Call({"Fail", "string:\"no luck\""}), -10, "DotNetInvokeFailed", "no luck"},
+        {Call({"NoSuchMethod"}), -9, "DotNetMethodNotFound", ""},
+        {{kSample, "Sample.Grid", "long:1", "long:1", "--get", "Cells", "2", "1"}, -13, "DotNetPropertyFailed", "Index"},
+        {{kSample, "Sample.Calculator", "--set", "History", "double[]:[1]"}, -18, "DotNetPropertyNotAccessible", ""},
+        {{kSample, "Sample.NoSuchClass"}, -6, "DotNetClassNotFound", ""},
+        {{"/no/such/file.dll", "Any.Class", "--", "M"}, -2, "DotNetAssemblyNotFound", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r = Qelcall(Json(c.args));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 1u) << r.out;
+        EXPECT_EQ(docs[0]["code"], c.code);
+        EXPECT_EQ(docs[0]["result"], c.name);
+        EXPECT_FALSE(docs[0]["ok"].get<bool>());
+        if (!c.error.empty()) {
+            ASSERT_TRUE(docs[0]["error"].is_string()) << r.out;
+            EXPECT_NE(docs[0]["error"].get<std::string>().find(c.error), std::string::npos) << r.out;
+        }
+    }
+}
+
+TEST(QelcallFailure, StopsAtTheFirstFailingOperationUnlessToldToGoOn) {
+    auto args = Call({"Divide", "long:1", "long:0", "--", "Add", "long:1", "long:1"});
+    Result r = Qelcall(Json(args));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Documents(r.out).size(), 1u);
+    args.insert(args.begin(), "--keep-going");
+    r = Qelcall(Json(args));
+    EXPECT_EQ(r.status, 1);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 2u);
+    EXPECT_EQ(docs[1]["return"]["value"], 2);
+}
+
+TEST(QelcallUsage, AMistakeInWhatWasWrittenIsStatusTwoAndRunsNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {Call({"Add", "long:two", "long:3"}), "'two' is not a whole number (long)"},
+        {Call({"Add", "long:2147483648"}), "out of range for long"},
+        {Call({"Add", "byte:-1"}), "out of range for byte"},
+        {Call({"Add", "quux:1"}), "unknown host type 'quux'"},
+        {Call({"Add", "5"}), "write TYPE:VALUE"},
+        {Call({"Add", "char:ab"}), "exactly one UTF-16 code unit"},
+        {Call({"Add", "blob:abc"}), "odd number of hex digits"},
+        {Call({"Add", "long[]:[1,"}), "is not JSON"},
+        {Call({"Add", "long[]:[1.5]"}), "not a whole number"},
+        {Call({"Add", "double[,]:[[1,2],[3]]"}), "rows must all have the same length"},
+        {Call({"Add", "string:\"open"}), "not a complete quoted text"},
+        {{kSample}, "give ASSEMBLY and CLASS"},
+        {{kSample, "Sample.Calculator", "--get"}, "--get takes PROPERTY"},
+        {{kSample, "Sample.Calculator", "--get", "Cells", "x"}, "'x' is not an index"},
+        {{kSample, "Sample.Calculator", "--"}, "must be followed by a method name"},
+        {{"--frobnicate", kSample, "Sample.Calculator"}, "unknown option '--frobnicate'"},
+        {{"--domain", "elsewhere", kSample, "Sample.Calculator"}, "--domain takes 'current' or 'isolated'"},
+        {{}, "nothing to do"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Result r = Qelcall(c.args);
+        EXPECT_EQ(r.status, 2) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    // With --json the usage error is a document too.
+    Result r = Qelcall(Json(Call({"Add", "long:two"})));
+    EXPECT_EQ(r.status, 2);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0]["op"], "usage");
+    EXPECT_NE(docs[0]["usageError"].get<std::string>().find("'two'"), std::string::npos);
+}
+
+TEST(QelcallScript, KeepsOneInstanceOverSeveralStepsAndStopsAtAFailingLine) {
+    std::string script =
+        "# comment line\n"
+        "load sample " + kSample + "\n"
+        "new calc sample Sample.Calculator string:\"till 1\" double:10\n"
+        "\n"
+        "call calc Accumulate double:2.5\n"
+        "call calc Accumulate long:7     # loose: a host long to a double parameter\n"
+        "get calc Total\n"
+        "get calc History 2\n"
+        "set calc Name string:\"a b\"\n"
+        "get calc name\n"
+        "info calc\n"
+        "call calc Divide long:1 long:0\n"
+        "call calc Add long:1 long:1\n"
+        "destroy calc\n";
+    Result r = Qelcall({"run"}, script);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.out.find("get calc.Total: DotNetSuccess (1)\n  value        double 19.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("get calc.History[2]: DotNetSuccess (1)\n  value        double 19.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("value        string \"a b\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("class        Sample.Calculator"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 12: call calc.Divide(long 1, long 0): DotNetDivideByZero (-14)\n"
+                         "  error        Attempted to divide by zero."),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("calc.Add"), std::string::npos) << "the run went on after the failing line";
+
+    std::string file = TempFile(script);
+    r = Qelcall({"--json", "run", "--keep-going", file});
+    unlink(file.c_str());
+    EXPECT_EQ(r.status, 1);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 12u) << r.out;
+    EXPECT_EQ(docs[9]["line"], 12);
+    EXPECT_EQ(docs[9]["code"], -14);
+    EXPECT_EQ(docs[10]["op"], "call");
+    EXPECT_EQ(docs[10]["return"]["value"], 2);
+    EXPECT_EQ(docs[11]["op"], "destroy");
+}
+
+TEST(QelcallScript, ALineThatCannotBeReadIsAUsageErrorWithItsLineNumber) {
+    std::string script = "load s " + kSample + "\nnew c s Sample.Calculator\ncall c Add long:1 long:[\nget nobody X\n";
+    Result r = Qelcall({"run", "--keep-going", "-"}, script);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 3: usage error: a '[' is not closed"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 4: usage error: no object named 'nobody'"), std::string::npos) << r.err;
+    r = Qelcall({"run", "/no/such/script.qel"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read the script"), std::string::npos);
+}
+
+TEST(QelcallScript, WorksInTheIsolatedDomainUntilItIsUnloaded) {
+    std::string script = "load s " + kSample + " isolated\nnew c s Sample.Calculator\ncall c Add long:1 long:2\n"
+                         "unload\ncall c Add long:1 long:2\n";
+    Result r = Qelcall({"--json", "run", "--keep-going"}, script);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 5u) << r.out << r.err;
+    EXPECT_EQ(docs[0]["domain"], "isolated");
+    EXPECT_EQ(docs[2]["return"]["value"], 3);
+    EXPECT_EQ(docs[3]["op"], "unload");
+    EXPECT_FALSE(docs[4]["ok"].get<bool>());  // the instance went with its domain
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(QelcallDescribe, ListsMembersInTheOrderTriedWithExactAndLooseHostTypes) {
+    Result r = Qelcall({"--json", "describe", kSample, "sample.calculator"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    const json& classes = docs[0]["classes"];
+    ASSERT_EQ(classes.size(), 1u);
+    EXPECT_EQ(classes[0]["name"], "Sample.Calculator");
+    std::vector<std::string> adds;
+    json sum, scale, swap;
+    for (const auto& m : classes[0]["methods"]) {
+        if (m["name"] == "Add") adds.push_back(m["signature"]);
+        if (m["name"] == "Sum") sum = m;
+        if (m["name"] == "Scale") scale = m;
+        if (m["name"] == "Swap") swap = m;
+    }
+    EXPECT_EQ(adds, (std::vector<std::string>{"Int32 Add(Int32 a, Int32 b)", "Double Add(Double a, Double b)",
+                                              "String Add(String a, String b)"}));
+    // Int32?[]: host long arrays arrive as exactly that.
+    EXPECT_EQ(sum["parameters"][0]["exact"], json({"long[]", "longptr[]"}));
+    EXPECT_EQ(sum["parameters"][0]["loose"], json::array());
+    // Double[]: reached by a host double array only loosely; the factor is optional.
+    EXPECT_EQ(scale["parameters"][0]["exact"], json::array());
+    EXPECT_EQ(scale["parameters"][0]["loose"], json({"double[]"}));
+    EXPECT_TRUE(scale["parameters"][1]["optional"].get<bool>());
+    EXPECT_EQ(scale["returnsHost"], "double[]");
+    EXPECT_EQ(swap["parameters"][0]["mode"], "ref");
+    EXPECT_EQ(swap["parameters"][0]["exact"], json({"long", "longptr"}));
+    EXPECT_EQ(swap["parameters"][0]["loose"], json({"int", "uint", "ulong", "longlong", "real", "double", "decimal"}));
+
+    r = Qelcall({"describe", kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* want : {"class Sample.Calculator", "class Sample.Grid", "class Sample.Formatter",
+                             "Double[,] Cells { get; set; }  reads as double[,]",
+                             "element          rank 2 of Double: reads as double, writes double"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want;
+
+    r = Qelcall({"describe", kSample, "Sample.Missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetInvokeFailed (-10)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Sample.Missing"), std::string::npos) << r.out;
+    r = Qelcall({"describe", "/no/such/file.dll"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetAssemblyNotFound (-2)"), std::string::npos) << r.out;
+}
+
+TEST(QelcallHelp, EveryFormHasHelpWithExamples) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string want;
+    } cases[] = {
+        {{"--help"}, "Examples"},
+        {{"-h"}, "--get PROPERTY I [J]"},
+        {{"run", "--help"}, "load NAME PATH"},
+        {{"describe", "--help"}, "Examples"},
+        {{"help", "values"}, "double[,]:[[1,2,3],[4,5,6]]"},
+        {{kSample, "Sample.Calculator", "--help"}, "Exit status"},
+    };
+    for (const auto& c : cases) {
+        Result r = Qelcall(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find(c.want), std::string::npos) << c.want;
+    }
+}
+
+}  // namespace
