@@ -21,6 +21,46 @@ namespace DotNetFrameworkInvokerNS
             return list;
         }
 
+        // The same arguments as FromQelArgumentList(list).ToArray(), without the
+        // managed list in between: what the reflection engine works on.
+        public static object[] ArgumentsOf(IntPtr pQelValueList)
+        {
+            if (pQelValueList == IntPtr.Zero) return new object[0];
+            IntPtr[] entries = new QelArgumentList(pQelValueList).GetArguments();
+            int n = 0;
+            foreach (IntPtr entry in entries) if (entry != IntPtr.Zero) n++;
+            object[] result = new object[n];
+            int k = 0;
+            foreach (IntPtr entry in entries)
+            {
+                if (entry != IntPtr.Zero) result[k++] = CSValueConverter.QelValueToDotNetValue(entry);
+            }
+            return result;
+        }
+
+        // The same host list as ToQelArgumentList of a managed list filled with
+        // AddArray(objects): a null object records no type, so it becomes a null
+        // host value of type code 0.
+        public static IntPtr ObjectsToQelArgumentList(object[] objects)
+        {
+            IntPtr[] values = new IntPtr[objects.Length];
+            int made = 0;
+            try
+            {
+                for (; made < values.Length; made++)
+                {
+                    object o = objects[made];
+                    values[made] = o != null ? CSValueConverter.DotNetValueToQelValue(o) : CSValueConverter.ToQelValue(new CCSValue());
+                }
+            }
+            catch
+            {
+                for (int i = 0; i < made; i++) new QelValue(values[i]).Release();
+                throw;
+            }
+            return QelArgumentList.NewOf(values).Ptr;
+        }
+
         // A new CQelArgumentList owned by the caller, one entry per managed
         // entry (a null pointer for a null one); null for a null list. Every
         // entry is converted before the list is made; when a conversion fails,

@@ -3,6 +3,7 @@
 // the host by the object's runtime type: its simple name for scalars, exact
 // type identity for arrays (ArrayRows).
 using System;
+using System.Collections.Generic;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -95,15 +96,14 @@ namespace DotNetFrameworkInvokerNS
         {
             if (objValue == null) throw new ArgumentNullException("objValue");
             Type type = objValue.GetType();
-            Func<object, HostScalar> encode;
-            if (!type.IsArray && s_encoderByTypeName.TryGetValue(type.Name, out encode))
-                return NewScalar(encode(objValue)).Ptr;
+            ScalarRoute route = ScalarRoute.Of(type);
+            if (route.Encode != null) return NewScalar(route.Encode(objValue)).Ptr;
 
             QelValue value = QelValue.New();
             try
             {
-                if (type.IsArray) DotNetValueToQelArray(objValue, value.Ptr);
-                else if (s_sqlcaTypeNames.Contains(type.Name)) ConvertSQLCAValueToQel(objValue, value.Ptr);
+                if (route.IsArray) DotNetValueToQelArray(objValue, value.Ptr);
+                else if (route.IsSQLCA) ConvertSQLCAValueToQel(objValue, value.Ptr);
             }
             catch
             {
@@ -133,6 +133,41 @@ namespace DotNetFrameworkInvokerNS
         {
             ArrayRow row = ArrayRows.ForTwoDimensional(objValue.GetType());
             if (row != null) row.ToQel((Array)objValue, Required(pQelValue));
+        }
+
+        // The scalar routine of a runtime type, found by its simple name once
+        // per type: the name alone decides, so the answer never changes.
+        private sealed class ScalarRoute
+        {
+            public readonly Func<object, HostScalar> Encode;
+            public readonly bool IsArray;
+            public readonly bool IsSQLCA;
+
+            private ScalarRoute(Type type)
+            {
+                IsArray = type.IsArray;
+                if (IsArray) return;
+                string name = type.Name;
+                s_encoderByTypeName.TryGetValue(name, out Encode);
+                IsSQLCA = Encode == null && s_sqlcaTypeNames.Contains(name);
+            }
+
+            private static volatile Dictionary<Type, ScalarRoute> s_known = new Dictionary<Type, ScalarRoute>();
+            private static readonly object s_lock = new object();
+
+            public static ScalarRoute Of(Type type)
+            {
+                ScalarRoute route;
+                if (s_known.TryGetValue(type, out route)) return route;
+                route = new ScalarRoute(type);
+                lock (s_lock)
+                {
+                    Dictionary<Type, ScalarRoute> copy = new Dictionary<Type, ScalarRoute>(s_known);
+                    copy[type] = route;
+                    s_known = copy;
+                }
+                return route;
+            }
         }
 
         private static QelValue Required(IntPtr pQelValue)

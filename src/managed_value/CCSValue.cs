@@ -194,8 +194,8 @@ namespace DotNetFrameworkInvokerNS
 
         // ---- answered from the object and the recorded type ----
 
-        public override int GetQelType() { return QelTypeOf(m_tCSType); }
-        public override string GetQelTypeString() { return QelTypeStringOf(m_tCSType); }
+        public override int GetQelType() { return m_tCSType == null ? 0 : TypeFacts.Of(m_tCSType).Code; }
+        public override string GetQelTypeString() { return m_tCSType == null ? string.Empty : TypeFacts.Of(m_tCSType).TypeString; }
         public override int IsRef() { return m_bIsRef; }
         public override void SetRef(int bIsRef) { m_bIsRef = bIsRef; }
         public override int IsNull() { return m_objValue == null ? 1 : 0; }
@@ -204,19 +204,14 @@ namespace DotNetFrameworkInvokerNS
         public override void SetCSType(Type tType)
         {
             m_tCSType = tType;
-            m_nQelType = QelTypeOf(tType);
+            m_nQelType = tType == null ? 0 : TypeFacts.Of(tType).Code;
         }
 
         public override Type GetCSType() { return m_tCSType; }
 
-        public override int IsArrayArray()
-        {
-            if (m_tCSType == null) return 0;
-            string name = m_tCSType.Name;
-            return name.Contains("[][]") || name.Contains("[][,]") ? 1 : 0;
-        }
+        public override int IsArrayArray() { return m_tCSType != null && TypeFacts.Of(m_tCSType).IsArrayArray ? 1 : 0; }
 
-        public override int IsArray() { return m_tCSType != null && m_tCSType.IsArray ? 1 : 0; }
+        public override int IsArray() { return m_tCSType != null && TypeFacts.Of(m_tCSType).Rank > 0 ? 1 : 0; }
 
         public override int GetArrayCount()
         {
@@ -225,8 +220,8 @@ namespace DotNetFrameworkInvokerNS
         }
 
         public override int GetArrayDimensional() { return m_nArrayDimensional; }
-        public override int IsOneDimensionalArray() { return RankOf(m_tCSType) == 1 ? 1 : 0; }
-        public override int IsTwoDimensionalArray() { return RankOf(m_tCSType) == 2 ? 1 : 0; }
+        public override int IsOneDimensionalArray() { return m_tCSType != null && TypeFacts.Of(m_tCSType).Rank == 1 ? 1 : 0; }
+        public override int IsTwoDimensionalArray() { return m_tCSType != null && TypeFacts.Of(m_tCSType).Rank == 2 ? 1 : 0; }
         public override uint GetArrayRows() { return m_lRows; }
         public override uint GetArrayCols() { return m_lCols; }
 
@@ -307,6 +302,44 @@ namespace DotNetFrameworkInvokerNS
         {
             string name;
             return type != null && s_nameByTypeName.TryGetValue(type.Name, out name) ? name : string.Empty;
+        }
+    }
+
+    // What a managed value derives from its recorded type, worked out once
+    // per type: the type code, the type name and the array shape depend on
+    // the type alone, and asking the runtime for type names allocates.
+    internal sealed class TypeFacts
+    {
+        public readonly int Code;
+        public readonly string TypeString;
+        public readonly int Rank;
+        public readonly bool IsArrayArray;
+
+        private TypeFacts(Type type)
+        {
+            Code = CCSValue.QelTypeOf(type);
+            TypeString = CCSValue.QelTypeStringOf(type);
+            Rank = type.IsArray ? type.GetArrayRank() : 0;
+            string name = type.Name;
+            IsArrayArray = name.Contains("[][]") || name.Contains("[][,]");
+        }
+
+        // Read without a lock; a new type is added to a fresh copy of the map.
+        private static volatile Dictionary<Type, TypeFacts> s_known = new Dictionary<Type, TypeFacts>();
+        private static readonly object s_lock = new object();
+
+        public static TypeFacts Of(Type type)
+        {
+            TypeFacts facts;
+            if (s_known.TryGetValue(type, out facts)) return facts;
+            facts = new TypeFacts(type);
+            lock (s_lock)
+            {
+                Dictionary<Type, TypeFacts> copy = new Dictionary<Type, TypeFacts>(s_known);
+                copy[type] = facts;
+                s_known = copy;
+            }
+            return facts;
         }
     }
 }

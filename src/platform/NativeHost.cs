@@ -131,6 +131,11 @@ namespace DotNetFrameworkInvokerNS
         // UInt64). Reads and writes memory only.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long StripNullable(int kind, void* source, void* target, int count);
 
+        // The switch of the compiled invocation path (1 on, 0 off), process-wide
+        // so that every domain sees it; only the test suite turns it off.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int FastPathEnabled();
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetFastPathEnabled(int enabled);
+
         // The text of the C++ exception behind the last Fault on this thread.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
     }

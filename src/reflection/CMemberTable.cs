@@ -77,6 +77,23 @@ namespace DotNetFrameworkInvokerNS
             return m_methodParameters[index];
         }
 
+        // Compiled invocation of a method, made on first use; null when the
+        // method has to go through MethodBase.Invoke.
+        public CompiledCall MethodCall(int index)
+        {
+            EnsureMethods();
+            object known = m_compiled[index];
+            if (known == null)
+            {
+                known = (object)CompiledCall.For(m_methods[index], m_methodParameters[index]) ?? s_notCompilable;
+                m_compiled[index] = known;
+            }
+            return known as CompiledCall;
+        }
+
+        private static readonly object s_notCompilable = new object();
+        private object[] m_compiled;
+
         private void EnsureMethods()
         {
             if (m_methods != null) return;
@@ -102,6 +119,7 @@ namespace DotNetFrameworkInvokerNS
                 m_methodParameters = parameters;
                 m_methodsByName = index;
                 m_methodChoices = new Dictionary<CallKey, MemberChoice>();
+                m_compiled = new object[methods.Length];
                 m_methods = methods;
             }
         }

@@ -36,7 +36,7 @@ namespace DotNetFrameworkInvokerNS
             if (m_clsClass == null || m_allMehods == null || pInArgList == IntPtr.Zero)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
 
-            object[] arrQelParam = CCSArgumentList.FromQelArgumentList(pInArgList).ToArray();
+            object[] arrQelParam = CCSArgumentListConverter.ArgumentsOf(pInArgList);
             object[] arrPassed;
             object objReturnValue;
             int result = InvokeRealMethod(lpMethodName, arrQelParam, out arrPassed, out objReturnValue);
@@ -73,10 +73,8 @@ namespace DotNetFrameworkInvokerNS
         {
             arrOutParameters = null;
             objReturnValue = null;
-            string name = HostText.FromPointer(pMethodName);
             m_CurrentInvokerMethod = null;
-
-            MemberChoice choice = m_table.ChooseMethod(name, arrInParameters);
+            MemberChoice choice = ChooseMethod(pMethodName, arrInParameters);
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
 
             MethodInfo method = m_allMehods[choice.Index];
@@ -89,10 +87,59 @@ namespace DotNetFrameworkInvokerNS
                 CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
 
             MissingValues.Resolve(parameters, arrParam);
-            objReturnValue = method.Invoke(m_clsClass, arrParam);
+            // The last-resort call keeps MethodBase.Invoke: its arguments are
+            // the host's as they are, and their fit is the platform's to judge.
+            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName && CompiledCall.Enabled
+                ? m_table.MethodCall(choice.Index) : null;
+            objReturnValue = compiled != null && compiled.Accepts(arrParam)
+                ? compiled.Invoke(m_clsClass, arrParam)
+                : method.Invoke(m_clsClass, arrParam);
             m_CurrentInvokerMethod = method;
             arrOutParameters = arrParam;
             return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // The choice of the previous call, reused when the name and the
+        // argument types are the same again: the member table would answer
+        // the same, so a host calling one method in a loop skips its look-up.
+        private string m_lastName;
+        private Type[] m_lastTypes;
+        private MemberChoice m_lastChoice;
+
+        private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
+        {
+            if (m_lastName != null && SameText(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
+                return m_lastChoice;
+            string name = HostText.FromPointer(pMethodName);
+            MemberChoice choice = m_table.ChooseMethod(name, arguments);
+            Type[] types = new Type[arguments.Length];
+            for (int i = 0; i < types.Length; i++) types[i] = arguments[i] == null ? null : arguments[i].GetType();
+            m_lastName = name;
+            m_lastTypes = types;
+            m_lastChoice = choice;
+            return choice;
+        }
+
+        private static unsafe bool SameText(IntPtr p, string text)
+        {
+            if (p == IntPtr.Zero) return text.Length == 0;
+            char* c = (char*)p;
+            for (int i = 0; i < text.Length; i++)
+            {
+                if (c[i] != text[i]) return false;
+            }
+            return c[text.Length] == '\0';
+        }
+
+        private static bool SameTypes(object[] arguments, Type[] types)
+        {
+            if (arguments.Length != types.Length) return false;
+            for (int i = 0; i < types.Length; i++)
+            {
+                Type t = arguments[i] == null ? null : arguments[i].GetType();
+                if (t != types[i]) return false;
+            }
+            return true;
         }
 
         private IntPtr DealReturnValue(object objValue, Type tType)
@@ -101,6 +148,12 @@ namespace DotNetFrameworkInvokerNS
             m_pReturnValue = IntPtr.Zero;
             if (previous != IntPtr.Zero) new QelValue(previous).Release();
 
+            if (objValue != null)
+            {
+                // A value that is not null crosses by its runtime type alone.
+                m_pReturnValue = CSValueConverter.DotNetValueToQelValue(objValue);
+                return m_pReturnValue;
+            }
             CCSValue value = new CCSValue();
             value.SetCSType(tType);
             value.SetValue(objValue);
@@ -136,9 +189,7 @@ namespace DotNetFrameworkInvokerNS
                 }
             }
 
-            CCSArgumentList list = new CCSArgumentList();
-            list.AddArray(arrRefParam);
-            m_pOutArgList = CCSArgumentList.ToQelArgumentList(list);
+            m_pOutArgList = CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
             return m_pOutArgList;
         }
     }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dotnetinvoker/QelValue.h"
@@ -201,6 +202,12 @@ inline size_t ManagedIndex(size_t k, uint32_t rows, uint32_t cols) {
     return r * cols + c;
 }
 
+// The placeholder stored for a null element: a space for char, zero otherwise.
+template <typename H>
+H NullFiller() {
+    return std::is_same<H, QelChar>::value ? static_cast<H>(u' ') : H{};
+}
+
 template <typename E, typename H, typename Fam, typename Conv>
 void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
                  uint32_t cols, Conv conv) {
@@ -212,10 +219,12 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         size_t i = rank == 2 ? ManagedIndex(k, rows, cols) : k;
         if (nullable) {
             const auto& e = static_cast<const NullableOf<E>*>(source)[i];
-            if (e.hasValue)
+            if (e.hasValue) {
                 values[k] = conv(e.value);
-            else
+            } else {
                 flags[k] = 1;
+                values[k] = NullFiller<H>();
+            }
         } else {
             values[k] = conv(static_cast<const E*>(source)[i]);
         }
@@ -663,11 +672,16 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
         RecordFault("out of memory");
         return kFault;
     }
+    int32_t added = 0;
     int64_t status = Guard(list, [&] {
-        for (int32_t i = 0; i < count; ++i) list->AddArgument(V(values[i]));
+        for (; added < count; ++added) list->AddArgument(V(values[added]));
         return int64_t{0};
     });
     if (status == kFault) {
+        // The caller handed every value over: those the list did not take
+        // are released here, the list releases the others.
+        for (int32_t i = added; i < count; ++i)
+            if (values[i]) V(values[i])->Release();
         list->Release();
         return kFault;
     }
@@ -706,6 +720,10 @@ int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t co
         return int64_t{0};
     });
 }
+
+bool g_fastPath = true;
+int32_t FastPathEnabled() { return g_fastPath ? 1 : 0; }
+void SetFastPathEnabled(int32_t enabled) { g_fastPath = enabled != 0; }
 
 const QelChar* LastFault() { return t_lastFault.c_str(); }
 
@@ -746,6 +764,8 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("NewArgListOf", NewArgListOf);
     DNI_ICALL("ReleasePair", ReleasePair);
     DNI_ICALL("StripNullable", StripNullable);
+    DNI_ICALL("FastPathEnabled", FastPathEnabled);
+    DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);
     DNI_ICALL("LastFault", LastFault);
 #undef DNI_ICALL
 }
