@@ -1,5 +1,6 @@
-// Unloading the isolated domain: what becomes of the handles whose proxies
-// lived there, of what those proxies held, and of later requests.
+// The life of proxies in the isolated domain: reachable while registered;
+// ended by a replacement or by unloading the domain, with what they held;
+// and what the handles and later requests answer after the unload.
 #include <malloc.h>
 
 #include "domain_support.h"
@@ -146,6 +147,33 @@ TEST(Unload, ReleasesTheHostValuesAndTextCopiesOfIsolatedProxies) {
 
     inv->DotNetObject_Destroy(o);
     inv->DotNetAssembly_Destroy(a);
+}
+
+// The same for a proxy that a replacement ends: its results go with it, across the domain boundary.
+TEST(Unload, ReplacingAnIsolatedObjectProxyReleasesWhatItHeld) {
+    auto* inv = Invoker();
+    uint64_t a1 = LoadedAssembly(kIsolated);
+    uint64_t a0 = LoadedAssembly(kCurrent);
+    uint64_t o = NewInstance(a1);
+    const int32_t kChars = 4 << 20;
+    const size_t before = HeapInUse();
+    CQelArgumentList textArgs;
+    textArgs.AddArgument(Long(kChars));
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    ASSERT_EQ(inv->DotNetObject_InvokeMethod(o, U("Text").c_str(), &textArgs, &out, &ret), DotNetSuccess);
+    const size_t held = HeapInUse() - before;
+    ASSERT_GT(held, 2u * kChars);
+
+    CQelArgumentList none;
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(a0, U(kProbe).c_str(), o, &none), DotNetSuccess);
+    ASSERT_FALSE(Remote(o));
+    const size_t after = HeapInUse();
+    EXPECT_LT(after > before ? after - before : 0, held / 10);
+
+    inv->DotNetObject_Destroy(o);
+    inv->DotNetAssembly_Destroy(a0);
+    inv->DotNetAssembly_Destroy(a1);
 }
 
 TEST(Unload, IsolatedProxiesStayReachableWhileRegistered) {
