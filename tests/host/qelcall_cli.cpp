@@ -256,7 +256,7 @@ TEST(QelcallUsage, AMistakeInWhatWasWrittenIsStatusTwoAndRunsNothing) {
         {Call({"Add", "5"}), "write TYPE:VALUE"},
         {Call({"Add", "char:ab"}), "exactly one UTF-16 code unit"},
         {Call({"Add", "blob:abc"}), "odd number of hex digits"},
-        {Call({"Add", "long[]:[1,"}), "is not JSON"},
+        {Call({"Add", "long[]:[1,"}), "cannot be read as JSON"},
         {Call({"Add", "long[]:[1.5]"}), "not a whole number"},
         {Call({"Add", "double[,]:[[1,2],[3]]"}), "rows must all have the same length"},
         {Call({"Add", "string:\"open"}), "not a complete quoted text"},

@@ -102,8 +102,12 @@ double ParseReal(const std::string& text, bool single, const char* type) {
     auto r = std::from_chars(t.data(), t.data() + t.size(), v);
     if (t.empty() || r.ec == std::errc::invalid_argument || r.ptr != t.data() + t.size())
         Fail("'" + text + "' is not a number (" + type + ")");
-    if (r.ec == std::errc::result_out_of_range && std::fabs(v) > 1)
-        Fail("'" + text + "' is out of range for " + type);
+    if (r.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone here; strtod tells overflow
+        // (infinite: refused) from underflow (zero or subnormal: kept).
+        v = std::strtod(t.c_str(), nullptr);
+        if (std::isinf(v)) Fail("'" + text + "' is out of range for " + type);
+    }
     if (single && std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
         Fail("'" + text + "' is out of range for " + type);
     return v;
@@ -224,8 +228,8 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
     json j;
     try {
         j = json::parse(payload);
-    } catch (const json::parse_error& e) {
-        Fail(shape + " value '" + payload + "' is not JSON: " + e.what());
+    } catch (const json::exception& e) {
+        Fail(shape + " value '" + payload + "' cannot be read as JSON: " + e.what());
     }
     if (!j.is_array()) Fail(shape + " value must be a JSON array, e.g. " + shape + ":[...]");
     std::vector<E> elements;
@@ -504,7 +508,7 @@ std::unique_ptr<CQelValue> ParseValue(const std::string& literal) {
         json j;
         try {
             j = json::parse(payload);
-        } catch (const json::parse_error&) {
+        } catch (const json::exception&) {
             Fail("'" + payload + "' is not a complete quoted text (JSON string rules: \\\" and \\\\ inside)");
         }
         if (!j.is_string()) Fail("'" + payload + "' is not a quoted text");

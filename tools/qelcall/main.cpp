@@ -188,7 +188,7 @@ std::string Plain(const std::string& word) {
         try {
             json j = json::parse(word);
             if (j.is_string()) return j.get<std::string>();
-        } catch (const json::parse_error&) {
+        } catch (const json::exception&) {
         }
         throw UsageError("'" + word + "' is not a complete quoted text");
     }
@@ -246,6 +246,7 @@ int Run(const std::vector<std::string>& w, const Options& o) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (w.size() == 2 && w[1] != "-") {
+        if (std::filesystem::is_directory(w[1])) throw UsageError("'" + w[1] + "' is a directory, not a script");
         file.open(w[1]);
         if (!file) throw UsageError("cannot read the script '" + w[1] + "'");
         in = &file;
@@ -441,7 +442,7 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
     json d;
     try {
         d = json::parse(ToUtf8(answer));
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr,
                     std::string("the describe helper's answer is not JSON: ") + e.what());
     }
