@@ -3,6 +3,8 @@
 // and what the handles and later requests answer after the unload.
 #include <malloc.h>
 
+#include <thread>
+
 #include "domain_support.h"
 
 using namespace domain_test;
@@ -113,6 +115,30 @@ TEST(Unload, OldHandlesAnswerFailureAndNewRequestsGetAFreshDomain) {
 
     for (uint64_t h : {o0, fresh, fresh2, o2}) inv->DotNetObject_Destroy(h);
     for (uint64_t h : {a0, a2}) inv->DotNetAssembly_Destroy(h);
+}
+
+// The host calls from one thread at a time, not always the same one.
+TEST(Unload, WorksFromAnotherThreadThanTheDomainWasCreatedOn) {
+    auto* inv = Invoker();
+    uint64_t a = 0, o = 0;
+    std::thread([&] {
+        a = LoadedAssembly(kIsolated);
+        o = NewInstance(a);
+        EXPECT_EQ(CallText(o, "DomainName"), "CustomDomain");
+    }).join();
+    std::thread([&] { inv->UnLoad(); }).join();
+    EXPECT_FALSE(DomainExists());
+    EXPECT_EQ(CallText(o, "DomainName"), "<code -1>");
+    std::thread([&] {
+        EXPECT_EQ(CallText(o, "DomainName"), "<code -1>");
+        uint64_t a2 = LoadedAssembly(kIsolated);
+        uint64_t o2 = NewInstance(a2);
+        EXPECT_EQ(CallText(o2, "DomainName"), "CustomDomain");
+        inv->DotNetObject_Destroy(o2);
+        inv->DotNetAssembly_Destroy(a2);
+    }).join();
+    inv->DotNetObject_Destroy(o);
+    inv->DotNetAssembly_Destroy(a);
 }
 
 // Host values and text copies are native memory: the domain going does not
