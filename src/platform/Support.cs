@@ -31,6 +31,18 @@ namespace DotNetFrameworkInvokerNS
         {
             return p == IntPtr.Zero ? string.Empty : new string((char*)p);
         }
+
+        // Whether the host text reads as text, without making a string of it.
+        public static unsafe bool Equals(IntPtr p, string text)
+        {
+            if (p == IntPtr.Zero) return text.Length == 0;
+            char* c = (char*)p;
+            for (int i = 0; i < text.Length; i++)
+            {
+                if (c[i] != text[i]) return false;
+            }
+            return c[text.Length] == '\0';
+        }
     }
 
     public static class ErrorText

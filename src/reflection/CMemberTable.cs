@@ -91,6 +91,26 @@ namespace DotNetFrameworkInvokerNS
             return known as CompiledCall;
         }
 
+        // Compiled invocation of a property's set accessor, made on first use.
+        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter)
+        {
+            object known;
+            Dictionary<PropertyInfo, object> setters = m_setters;
+            if (!setters.TryGetValue(property, out known))
+            {
+                known = (object)CompiledCall.For(setter, setter.GetParameters()) ?? s_notCompilable;
+                lock (m_lock)
+                {
+                    Dictionary<PropertyInfo, object> copy = new Dictionary<PropertyInfo, object>(m_setters);
+                    copy[property] = known;
+                    m_setters = copy;
+                }
+            }
+            return known as CompiledCall;
+        }
+
+        private volatile Dictionary<PropertyInfo, object> m_setters = new Dictionary<PropertyInfo, object>();
+
         private static readonly object s_notCompilable = new object();
         private object[] m_compiled;
 

@@ -108,7 +108,7 @@ namespace DotNetFrameworkInvokerNS
 
         private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
         {
-            if (m_lastName != null && SameText(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
+            if (m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
                 return m_lastChoice;
             string name = HostText.FromPointer(pMethodName);
             MemberChoice choice = m_table.ChooseMethod(name, arguments);
@@ -118,17 +118,6 @@ namespace DotNetFrameworkInvokerNS
             m_lastTypes = types;
             m_lastChoice = choice;
             return choice;
-        }
-
-        private static unsafe bool SameText(IntPtr p, string text)
-        {
-            if (p == IntPtr.Zero) return text.Length == 0;
-            char* c = (char*)p;
-            for (int i = 0; i < text.Length; i++)
-            {
-                if (c[i] != text[i]) return false;
-            }
-            return c[text.Length] == '\0';
         }
 
         private static bool SameTypes(object[] arguments, Type[] types)

@@ -29,15 +29,12 @@ namespace DotNetFrameworkInvokerNS
         public int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            string name = HostText.FromPointer(lpPropertyName);
-
             // The value is converted before the property is looked up, so a
             // missing value is reported even for a name that does not exist.
-            ICSValue csValue = CCSValue.FromQelValue(pValue);
-            if (csValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
-            object value = csValue.GetValue();
+            if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+            object value = CSValueConverter.QelValueToDotNetValue(pValue);
 
-            PropertyInfo property = FindPropertyInfo(name);
+            PropertyInfo property = FindPropertyInfo(lpPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo setter = property.GetSetMethod();
             if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -54,28 +51,39 @@ namespace DotNetFrameworkInvokerNS
                 if (coerced != null) value = coerced;
             }
 
-            property.SetValue(m_clsClass, value, null);
+            CompiledCall compiled = CompiledCall.Enabled ? m_table.SetterCall(property, setter) : null;
+            if (compiled != null && compiled.Accepts(new object[] { value }))
+                compiled.Invoke(m_clsClass, new object[] { value });
+            else
+                property.SetValue(m_clsClass, value, null);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
         public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property = FindPropertyInfo(HostText.FromPointer(lpPropertyName));
+            PropertyInfo property = FindPropertyInfo(lpPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo getter = property.GetGetMethod();
             if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             object value = property.GetValue(m_clsClass, null);
-            CCSValue csValue = new CCSValue();
-            csValue.SetValue(value);
-            if (value == null) csValue.SetCSType(property.PropertyType);
 
             IntPtr previous = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
             if (previous != IntPtr.Zero) new QelValue(previous).Release();
 
-            m_pQelValue = CCSValue.ToQelValue(csValue);
+            if (value != null)
+            {
+                // A value that is not null crosses by its runtime type alone.
+                m_pQelValue = CSValueConverter.DotNetValueToQelValue(value);
+            }
+            else
+            {
+                CCSValue csValue = new CCSValue();
+                csValue.SetCSType(property.PropertyType);
+                m_pQelValue = CCSValue.ToQelValue(csValue);
+            }
             HostOut.Write(ppReturnValue, m_pQelValue);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
@@ -86,6 +94,20 @@ namespace DotNetFrameworkInvokerNS
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
             if (value != IntPtr.Zero) new QelValue(value).Release();
+        }
+
+        // The property found last, reused while the host names it the same way.
+        private string m_lastName;
+        private PropertyInfo m_lastProperty;
+
+        private PropertyInfo FindPropertyInfo(IntPtr lpPropertyName)
+        {
+            if (m_lastName != null && HostText.Equals(lpPropertyName, m_lastName)) return m_lastProperty;
+            string name = HostText.FromPointer(lpPropertyName);
+            PropertyInfo property = FindPropertyInfo(name);
+            m_lastName = name;
+            m_lastProperty = property;
+            return property;
         }
 
         private PropertyInfo FindPropertyInfo(string sPropertyName)
