@@ -1,6 +1,7 @@
 # Runs one GoogleTest binary; passes only on exit status 0 together with the
 # binary's own "[  PASSED  ]" summary and no "[  FAILED  ]" line.
-execute_process(COMMAND ${BIN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+separate_arguments(args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${BIN} ${args} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 message("${out}")
 if(err)
   message("${err}")

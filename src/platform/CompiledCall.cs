@@ -25,10 +25,6 @@ namespace DotNetFrameworkInvokerNS
             m_nullableOf = nullableOf;
         }
 
-        // The process-wide switch of the test suite's second run, which checks
-        // that the compiled path changes no result.
-        public static bool Enabled { get { return NativeHost.FastPathEnabled() != 0; } }
-
         // Compiled code for the method, or null when none can stand in for
         // MethodBase.Invoke.
         public static CompiledCall For(MethodInfo method, ParameterInfo[] parameters)

@@ -311,7 +311,7 @@ namespace DotNetFrameworkInvokerNS
             ElementKind kind;
             if (typConvert == null || !s_plainArrays1.TryGetValue(typConvert, out kind)) return arrSource;
             int n = arrSource.Length;
-            object typed = UnwrapTyped(kind, arrSource);
+            object typed = FastPath.On ? UnwrapTyped(kind, arrSource) : null;
             if (typed != null) return typed;
             // A new array is complete or not given at all: an element that fails
             // raises before anything is handed back.
@@ -338,7 +338,7 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_plainArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = UnwrapTyped(kind, arrSource);
+            object typed = FastPath.On ? UnwrapTyped(kind, arrSource) : null;
             if (typed != null) return typed;
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);
@@ -585,7 +585,7 @@ namespace DotNetFrameworkInvokerNS
 
         private static E?[] ToNullable<E>(Array arrSource) where E : struct
         {
-            if (arrSource is E[]) return (E?[])Wrap<E>(arrSource);
+            if (arrSource is E[] && FastPath.On) return (E?[])Wrap<E>(arrSource);
             E?[] result = new E?[arrSource.Length];
             for (int i = 0; i < result.Length; i++) result[i] = (E)arrSource.GetValue(i);
             return result;
@@ -595,7 +595,7 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_nullableArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = WrapTyped2(kind, arrSource);
+            object typed = FastPath.On ? WrapTyped2(kind, arrSource) : null;
             if (typed != null) return typed;
             Type element = typeof(Nullable<>).MakeGenericType(s_elementTypes[(int)kind - 1]);
             int rows = arrSource.GetLength(0);

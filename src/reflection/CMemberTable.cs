@@ -151,10 +151,13 @@ namespace DotNetFrameworkInvokerNS
         {
             EnsureMethods();
             CallKey key = new CallKey(name, arguments);
-            lock (m_lock)
+            if (FastPath.On)
             {
-                MemberChoice known;
-                if (m_methodChoices.TryGetValue(key, out known)) return known;
+                lock (m_lock)
+                {
+                    MemberChoice known;
+                    if (m_methodChoices.TryGetValue(key, out known)) return known;
+                }
             }
 
             MemberChoice choice = MemberChoice.NotFound;
@@ -202,10 +205,13 @@ namespace DotNetFrameworkInvokerNS
         {
             EnsureConstructors();
             CallKey key = new CallKey(string.Empty, arguments);
-            lock (m_lock)
+            if (FastPath.On)
             {
-                MemberChoice known;
-                if (m_constructorChoices.TryGetValue(key, out known)) return known;
+                lock (m_lock)
+                {
+                    MemberChoice known;
+                    if (m_constructorChoices.TryGetValue(key, out known)) return known;
+                }
             }
             int[] all = new int[m_constructors.Length];
             for (int i = 0; i < all.Length; i++) all[i] = i;

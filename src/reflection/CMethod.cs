@@ -89,7 +89,7 @@ namespace DotNetFrameworkInvokerNS
             MissingValues.Resolve(parameters, arrParam);
             // The last-resort call keeps MethodBase.Invoke: its arguments are
             // the host's as they are, and their fit is the platform's to judge.
-            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName && CompiledCall.Enabled
+            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName && FastPath.On
                 ? m_table.MethodCall(choice.Index) : null;
             objReturnValue = compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(m_clsClass, arrParam)
@@ -108,7 +108,8 @@ namespace DotNetFrameworkInvokerNS
 
         private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
         {
-            if (m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
+            bool fast = FastPath.On;
+            if (fast && m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
                 return m_lastChoice;
             string name = HostText.FromPointer(pMethodName);
             MemberChoice choice = m_table.ChooseMethod(name, arguments);

@@ -51,7 +51,7 @@ namespace DotNetFrameworkInvokerNS
                 if (coerced != null) value = coerced;
             }
 
-            CompiledCall compiled = CompiledCall.Enabled ? m_table.SetterCall(property, setter) : null;
+            CompiledCall compiled = FastPath.On ? m_table.SetterCall(property, setter) : null;
             if (compiled != null && compiled.Accepts(new object[] { value }))
                 compiled.Invoke(m_clsClass, new object[] { value });
             else
@@ -102,7 +102,7 @@ namespace DotNetFrameworkInvokerNS
 
         private PropertyInfo FindPropertyInfo(IntPtr lpPropertyName)
         {
-            if (m_lastName != null && HostText.Equals(lpPropertyName, m_lastName)) return m_lastProperty;
+            if (FastPath.On && m_lastName != null && HostText.Equals(lpPropertyName, m_lastName)) return m_lastProperty;
             string name = HostText.FromPointer(lpPropertyName);
             PropertyInfo property = FindPropertyInfo(name);
             m_lastName = name;
