@@ -35,6 +35,8 @@ namespace DotNetFrameworkInvokerNS
             return set;
         }
 
+        private PropertyMemo m_lastFound;
+
         public CArrayProperty(object objClass)
         {
             m_clsClass = objClass;
@@ -77,7 +79,7 @@ namespace DotNetFrameworkInvokerNS
         private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property = FindPropertyInfo(HostText.FromPointer(pPropertyName));
+            PropertyInfo property = m_lastFound.Find(m_table, pPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo setter = property.GetSetMethod();
             if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -97,7 +99,7 @@ namespace DotNetFrameworkInvokerNS
         private int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property = FindPropertyInfo(HostText.FromPointer(pPropertyName));
+            PropertyInfo property = m_lastFound.Find(m_table, pPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo getter = property.GetGetMethod();
             if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;

@@ -24,6 +24,23 @@ namespace DotNetFrameworkInvokerNS
         public static readonly MemberChoice NotFound = new MemberChoice(-1, MatchKind.None);
     }
 
+    // The property a member object found last, reused while the host names it
+    // the same way: the table would answer the same.
+    internal struct PropertyMemo
+    {
+        private string m_name;
+        private PropertyInfo m_property;
+
+        public PropertyInfo Find(CMemberTable table, IntPtr hostName)
+        {
+            if (m_name != null && FastPath.On && HostText.Equals(hostName, m_name)) return m_property;
+            string name = HostText.FromPointer(hostName);
+            m_property = table.FindProperty(name);
+            m_name = name;
+            return m_property;
+        }
+    }
+
     internal sealed class CMemberTable
     {
         // Each cache of choices is emptied when it grows past this, so that a

@@ -96,23 +96,11 @@ namespace DotNetFrameworkInvokerNS
             if (value != IntPtr.Zero) new QelValue(value).Release();
         }
 
-        // The property found last, reused while the host names it the same way.
-        private string m_lastName;
-        private PropertyInfo m_lastProperty;
+        private PropertyMemo m_lastFound;
 
         private PropertyInfo FindPropertyInfo(IntPtr lpPropertyName)
         {
-            if (FastPath.On && m_lastName != null && HostText.Equals(lpPropertyName, m_lastName)) return m_lastProperty;
-            string name = HostText.FromPointer(lpPropertyName);
-            PropertyInfo property = FindPropertyInfo(name);
-            m_lastName = name;
-            m_lastProperty = property;
-            return property;
-        }
-
-        private PropertyInfo FindPropertyInfo(string sPropertyName)
-        {
-            return m_table.FindProperty(sPropertyName);
+            return m_lastFound.Find(m_table, lpPropertyName);
         }
     }
 }
