@@ -145,6 +145,7 @@ namespace DotNetFrameworkInvokerNS
 
             private ScalarRoute(Type type)
             {
+                m_type = type;
                 IsArray = type.IsArray;
                 if (IsArray) return;
                 string name = type.Name;
@@ -155,11 +156,23 @@ namespace DotNetFrameworkInvokerNS
             private static volatile Dictionary<Type, ScalarRoute> s_known = new Dictionary<Type, ScalarRoute>();
             private static readonly object s_lock = new object();
 
+            private readonly Type m_type;
+            // The route asked for last: hosts convert the same types over and
+            // over, and a type's hash is a call into the runtime.
+            private static ScalarRoute s_last;
+
             public static ScalarRoute Of(Type type)
             {
-                ScalarRoute route;
-                if (s_known.TryGetValue(type, out route)) return route;
-                route = new ScalarRoute(type);
+                ScalarRoute route = s_last;
+                if (route != null && route.m_type == type) return route;
+                if (!s_known.TryGetValue(type, out route)) route = Add(type);
+                s_last = route;
+                return route;
+            }
+
+            private static ScalarRoute Add(Type type)
+            {
+                ScalarRoute route = new ScalarRoute(type);
                 lock (s_lock)
                 {
                     Dictionary<Type, ScalarRoute> copy = new Dictionary<Type, ScalarRoute>(s_known);
