@@ -66,7 +66,7 @@ void Field(std::string& out, const std::string& label, const std::string& text) 
 
 void Printer::Report(const json& r) {
     if (m_bJson) {
-        std::cout << r.dump() << std::endl;
+        std::cout << Dump(r) << std::endl;
         return;
     }
     std::string out;
@@ -90,7 +90,7 @@ void Printer::Usage(const std::string& message, int line) {
     if (m_bJson) {
         json r = {{"op", "usage"}, {"ok", false}, {"usageError", message}};
         if (line) r["line"] = line;
-        std::cout << r.dump() << std::endl;
+        std::cout << Dump(r) << std::endl;
         return;
     }
     std::cout << std::flush;

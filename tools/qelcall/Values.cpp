@@ -584,6 +584,8 @@ json DescribeValue(IQelValue* v) {
     return d;
 }
 
+std::string Dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
+
 std::string ValueText(const json& d) {
     if (d.is_null()) return "(no value)";
     std::string out = d.value("type", std::string("none"));
@@ -595,7 +597,7 @@ std::string ValueText(const json& d) {
             out += " (" + std::to_string(d.value("count", 0u)) + ")";
         if (d.value("null", false)) return out + " null";
         if (d.value("shapeMismatch", false)) out += " stored";
-        return out + " " + (d.contains("value") ? d["value"].dump() : "null");
+        return out + " " + (d.contains("value") ? Dump(d["value"]) : "null");
     }
     if (d.value("null", false)) return out + " null";
     if (!d.contains("value")) return out + " (no value)";
@@ -605,7 +607,7 @@ std::string ValueText(const json& d) {
     if (code == DotNetNS::QelType_Blob && v.is_string())
         return out + " (" + std::to_string(v.get<std::string>().size() / 2) + " bytes) " + v.get<std::string>();
     if (code == DotNetNS::QelType_SQLCA && v.is_object()) return out + " VARIANT vt " + std::to_string(v.value("vt", 0));
-    return out + " " + v.dump();
+    return out + " " + Dump(v);
 }
 
 }  // namespace qelcall

@@ -39,6 +39,10 @@ std::unique_ptr<DotNetNS::CQelValue> ParseValue(const std::string& literal);
 // vector beside it). A null pointer gives a JSON null.
 nlohmann::ordered_json DescribeValue(DotNetNS::IQelValue* value);
 
+// Compact JSON; text that is not UTF-8 (a name from the command line) is
+// replaced rather than thrown on.
+std::string Dump(const nlohmann::ordered_json& j);
+
 // One line for a described value: "long 5", "long-ar1 (3) [1,null,3]".
 std::string ValueText(const nlohmann::ordered_json& described);
 

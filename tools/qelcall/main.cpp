@@ -451,7 +451,7 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         r["result"] = "DotNetSuccess";
         r["ok"] = true;
         r.update(d);
-        std::cout << r.dump() << std::endl;
+        std::cout << Dump(r) << std::endl;
     } else {
         PrintDescription(d);
     }
