@@ -128,7 +128,8 @@ int OneShot(const std::vector<std::string>& w, const Options& o) {
     Session session(Invoker(), printer, true);
     std::string assembly = std::filesystem::path(w[0]).filename().string();
     if (assembly.empty()) assembly = w[0];
-    const std::string& object = w[1];
+    // Names only label the reports; the two kinds of handle share one name space.
+    std::string object = w[1] == assembly ? w[1] + " instance" : w[1];
     if (session.Load(assembly, w[0], o.domain) != kExitOk) return kExitFailure;
     // With nothing else to do, the creation is the report.
     session.SetQuietSetup(!ops.empty());
