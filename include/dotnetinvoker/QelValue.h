@@ -168,6 +168,33 @@ public:
     uint32_t GetArrayRows() override;
     uint32_t GetArrayCols() override;
 
+    // The same as the array initialisers and SetElementNullFlags above, taking
+    // over the caller's vector instead of copying it (for large arrays built
+    // only to be stored).
+    void SetElementNullFlags(std::vector<int32_t>&& vArrayNull);
+    void InitWithIntOneDimensionalArray(std::vector<int16_t>&& vctValue, int32_t bIsRef);
+    void InitWithIntTwoDimensionalArray(std::vector<int16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithUIntOneDimensionalArray(std::vector<uint16_t>&& vctValue, int32_t bIsRef);
+    void InitWithUIntTwoDimensionalArray(std::vector<uint16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
+    void InitWithLongTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithULongOneDimensionalArray(std::vector<uint32_t>&& vctValue, int32_t bIsRef);
+    void InitWithULongTwoDimensionalArray(std::vector<uint32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongLongOneDimensionalArray(std::vector<int64_t>&& vctValue, int32_t bIsRef);
+    void InitWithLongLongTwoDimensionalArray(std::vector<int64_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongPtrOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
+    void InitWithLongPtrTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithByteOneDimensionalArray(std::vector<uint8_t>&& vctValue, int32_t bIsRef);
+    void InitWithByteTwoDimensionalArray(std::vector<uint8_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithBooleanOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
+    void InitWithBooleanTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithCharOneDimensionalArray(std::vector<QelChar>&& vctValue, int32_t bIsRef);
+    void InitWithCharTwoDimensionalArray(std::vector<QelChar>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithRealOneDimensionalArray(std::vector<float>&& vctValue, int32_t bIsRef);
+    void InitWithRealTwoDimensionalArray(std::vector<float>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithDoubleOneDimensionalArray(std::vector<double>&& vctValue, int32_t bIsRef);
+    void InitWithDoubleTwoDimensionalArray(std::vector<double>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+
 private:
     // Header updates shared by the typed families.
     void BeginScalar(int32_t nType, int32_t bIsRef);

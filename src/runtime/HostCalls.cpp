@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "dotnetinvoker/QelValue.h"
@@ -93,6 +95,12 @@ int32_t ClampCount(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32
         static void Init1(IQelValue* v, const std::vector<T>& x) { v->InitWith##Name##OneDimensionalArray(x, 0); } \
         static void Init2(IQelValue* v, const std::vector<T>& x, uint32_t r, uint32_t c) {                \
             v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                            \
+        }                                                                                                  \
+        static void Move1(DotNetNS::CQelValue* v, std::vector<T>&& x) {                                   \
+            v->InitWith##Name##OneDimensionalArray(std::move(x), 0);                                       \
+        }                                                                                                  \
+        static void Move2(DotNetNS::CQelValue* v, std::vector<T>&& x, uint32_t r, uint32_t c) {           \
+            v->InitWith##Name##TwoDimensionalArray(std::move(x), r, c, 0);                                 \
         }                                                                                                  \
     };
 DNI_NUMERIC_FAMILIES(DNI_DEFINE_NUMERIC_TAG)
@@ -228,6 +236,18 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         } else {
             values[k] = conv(static_cast<const E*>(source)[i]);
         }
+    }
+    // The library's own container takes the vectors over; any other host
+    // value (a host's class, or one derived from ours) receives the
+    // operations themselves.
+    if (typeid(*v) == typeid(DotNetNS::CQelValue)) {
+        auto* own = static_cast<DotNetNS::CQelValue*>(v);
+        own->SetElementNullFlags(std::move(flags));
+        if (rank == 2)
+            Fam::Move2(own, std::move(values), rows, cols);
+        else
+            Fam::Move1(own, std::move(values));
+        return;
     }
     v->SetElementNullFlags(flags);
     InitVector<Fam>(v, rank == 2, values, rows, cols);

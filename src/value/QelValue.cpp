@@ -141,6 +141,47 @@ void CQelValue::BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRow
 DNI_QEL_VALUE_FAMILIES(DNI_DEFINE_FAMILY)
 #undef DNI_DEFINE_FAMILY
 
+#define DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)       \
+    void CQelValue::InitWith##Family##OneDimensionalArray(std::vector<Element>&& vctValue,           \
+                                                          int32_t bIsRef) {                          \
+        elements = std::move(vctValue);                                                              \
+        BeginOneDimensional(Code, bIsRef);                                                           \
+    }                                                                                                \
+    void CQelValue::InitWith##Family##TwoDimensionalArray(std::vector<Element>&& vctValue,           \
+                                                          uint32_t lRows, uint32_t lCols,            \
+                                                          int32_t bIsRef) {                          \
+        elements = std::move(vctValue);                                                              \
+        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
+    }
+
+// The numeric, boolean and char families only: the ones converted in bulk.
+#define DNI_NUMERIC_ONLY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) \
+    DNI_NUMERIC_##Family(DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements))
+#define DNI_NUMERIC_Int(x) x
+#define DNI_NUMERIC_UInt(x) x
+#define DNI_NUMERIC_Long(x) x
+#define DNI_NUMERIC_ULong(x) x
+#define DNI_NUMERIC_LongLong(x) x
+#define DNI_NUMERIC_LongPtr(x) x
+#define DNI_NUMERIC_Byte(x) x
+#define DNI_NUMERIC_Boolean(x) x
+#define DNI_NUMERIC_Char(x) x
+#define DNI_NUMERIC_Real(x) x
+#define DNI_NUMERIC_Double(x) x
+#define DNI_NUMERIC_String(x)
+#define DNI_NUMERIC_Decimal(x)
+#define DNI_NUMERIC_Date(x)
+#define DNI_NUMERIC_Time(x)
+#define DNI_NUMERIC_DateTime(x)
+#define DNI_NUMERIC_Blob(x)
+DNI_QEL_VALUE_FAMILIES(DNI_NUMERIC_ONLY)
+#undef DNI_NUMERIC_ONLY
+#undef DNI_DEFINE_MOVING_FAMILY
+
+void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
+    m_vctArrayNull = std::move(vArrayNull);
+}
+
 void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
     if (VariantCopy(&m_varSQLCA, &varSQLCA) != S_OK) {
         // A variant this layer cannot copy (an array, or out of memory): keep no
