@@ -203,13 +203,6 @@ struct NullableOf {
 static_assert(sizeof(NullableOf<int32_t>) == 8 && offsetof(NullableOf<int32_t>, value) == 4,
               "Nullable<Int32> layout");
 
-// Index in a .NET rank-2 array (row after row) of host position k (column
-// after column).
-inline size_t ManagedIndex(size_t k, uint32_t rows, uint32_t cols) {
-    size_t c = k / rows, r = k % rows;
-    return r * cols + c;
-}
-
 // The placeholder stored for a null element: a space for char, zero otherwise.
 template <typename H>
 H NullFiller() {
@@ -223,8 +216,18 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
     if (rank == 2 && static_cast<uint64_t>(rows) * cols != n) throw std::invalid_argument("array shape mismatch");
     std::vector<H> values(n);
     std::vector<int32_t> flags(n);
+    // Host position k is column c, row r; the .NET index of a rank-2 array is
+    // r * cols + c, of a rank-1 array k itself.
+    uint32_t r = 0, c = 0;
     for (size_t k = 0; k < n; ++k) {
-        size_t i = rank == 2 ? ManagedIndex(k, rows, cols) : k;
+        size_t i = k;
+        if (rank == 2) {
+            i = static_cast<size_t>(r) * cols + c;
+            if (++r == rows) {
+                r = 0;
+                ++c;
+            }
+        }
         if (nullable) {
             const auto& e = static_cast<const NullableOf<E>*>(source)[i];
             if (e.hasValue) {
@@ -260,18 +263,38 @@ void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* 
     size_t n = rank == 2 ? static_cast<size_t>(rows) * cols : count;
     if (n > count) n = count;
     if (n > hostCount) n = hostCount;
-    for (size_t k = 0; k < n; ++k) {
-        if (k < flagCount && flags[k] != 0) continue;
-        size_t i = rank == 2 ? ManagedIndex(k, rows, cols) : k;
-        out[i].hasValue = true;
-        out[i].value = conv(data[k]);
+    if (rank != 2) {
+        size_t flagged = std::min(n, flagCount);
+        for (size_t k = 0; k < flagged; ++k) {
+            if (flags[k] != 0) continue;
+            out[k].hasValue = true;
+            out[k].value = conv(data[k]);
+        }
+        for (size_t k = flagged; k < n; ++k) {
+            out[k].hasValue = true;
+            out[k].value = conv(data[k]);
+        }
+        return;
+    }
+    size_t k = 0;
+    for (uint32_t c = 0; c < cols && k < n; ++c) {
+        for (uint32_t r = 0; r < rows && k < n; ++r, ++k) {
+            if (k < flagCount && flags[k] != 0) continue;
+            size_t i = static_cast<size_t>(r) * cols + c;
+            out[i].hasValue = true;
+            out[i].value = conv(data[k]);
+        }
     }
 }
 
-template <typename T>
-T Same(T x) {
-    return x;
-}
+// Element conversions are function objects, not function pointers, so that
+// the bulk loops inline them.
+struct Same {
+    template <typename T>
+    T operator()(T x) const {
+        return x;
+    }
+};
 
 // ---- the internal calls --------------------------------------------------------
 
@@ -554,24 +577,24 @@ int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source,
         IQelValue* v = V(p);
         bool nullable = (kind & kNullableElements) != 0;
         switch (kind & ~kNullableElements) {
-            case 1: SplitToHost<int16_t, int16_t, FamInt>(v, nullable, rank, source, count, rows, cols, Same<int16_t>); break;
-            case 9: SplitToHost<uint16_t, uint16_t, FamUInt>(v, nullable, rank, source, count, rows, cols, Same<uint16_t>); break;
-            case 2: SplitToHost<int32_t, int32_t, FamLong>(v, nullable, rank, source, count, rows, cols, Same<int32_t>); break;
-            case 10: SplitToHost<uint32_t, uint32_t, FamULong>(v, nullable, rank, source, count, rows, cols, Same<uint32_t>); break;
-            case 20: SplitToHost<int64_t, int64_t, FamLongLong>(v, nullable, rank, source, count, rows, cols, Same<int64_t>); break;
+            case 1: SplitToHost<int16_t, int16_t, FamInt>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 9: SplitToHost<uint16_t, uint16_t, FamUInt>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 2: SplitToHost<int32_t, int32_t, FamLong>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 10: SplitToHost<uint32_t, uint32_t, FamULong>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 20: SplitToHost<int64_t, int64_t, FamLongLong>(v, nullable, rank, source, count, rows, cols, Same{}); break;
             case 120:
                 SplitToHost<uint64_t, int64_t, FamLongLong>(v, nullable, rank, source, count, rows, cols, [](uint64_t x) {
                     return x > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(x);
                 });
                 break;
-            case 21: SplitToHost<uint8_t, uint8_t, FamByte>(v, nullable, rank, source, count, rows, cols, Same<uint8_t>); break;
+            case 21: SplitToHost<uint8_t, uint8_t, FamByte>(v, nullable, rank, source, count, rows, cols, Same{}); break;
             case 7:
                 SplitToHost<bool, int32_t, FamBoolean>(v, nullable, rank, source, count, rows, cols,
                                                        [](bool b) { return b ? 1 : 0; });
                 break;
-            case 18: SplitToHost<QelChar, QelChar, FamChar>(v, nullable, rank, source, count, rows, cols, Same<QelChar>); break;
-            case 3: SplitToHost<float, float, FamReal>(v, nullable, rank, source, count, rows, cols, Same<float>); break;
-            case 4: SplitToHost<double, double, FamDouble>(v, nullable, rank, source, count, rows, cols, Same<double>); break;
+            case 18: SplitToHost<QelChar, QelChar, FamChar>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 3: SplitToHost<float, float, FamReal>(v, nullable, rank, source, count, rows, cols, Same{}); break;
+            case 4: SplitToHost<double, double, FamDouble>(v, nullable, rank, source, count, rows, cols, Same{}); break;
             default: throw std::invalid_argument("unknown element kind");
         }
         return int64_t{0};
@@ -587,17 +610,17 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
         switch (kind & ~kNullableElements) {
 #define DNI_FILL(code, E, H, conv) \
     case code: FillFromHost<E, H>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, conv); break;
-            DNI_FILL(1, int16_t, int16_t, Same<int16_t>)
-            DNI_FILL(9, uint16_t, uint16_t, Same<uint16_t>)
-            DNI_FILL(2, int32_t, int32_t, Same<int32_t>)
-            DNI_FILL(19, int32_t, int32_t, Same<int32_t>)
-            DNI_FILL(10, uint32_t, uint32_t, Same<uint32_t>)
-            DNI_FILL(20, int64_t, int64_t, Same<int64_t>)
-            DNI_FILL(21, uint8_t, uint8_t, Same<uint8_t>)
+            DNI_FILL(1, int16_t, int16_t, Same{})
+            DNI_FILL(9, uint16_t, uint16_t, Same{})
+            DNI_FILL(2, int32_t, int32_t, Same{})
+            DNI_FILL(19, int32_t, int32_t, Same{})
+            DNI_FILL(10, uint32_t, uint32_t, Same{})
+            DNI_FILL(20, int64_t, int64_t, Same{})
+            DNI_FILL(21, uint8_t, uint8_t, Same{})
             DNI_FILL(7, bool, int32_t, [](int32_t b) { return b != 0; })
-            DNI_FILL(18, QelChar, QelChar, Same<QelChar>)
-            DNI_FILL(3, float, float, Same<float>)
-            DNI_FILL(4, double, double, Same<double>)
+            DNI_FILL(18, QelChar, QelChar, Same{})
+            DNI_FILL(3, float, float, Same{})
+            DNI_FILL(4, double, double, Same{})
 #undef DNI_FILL
             default: throw std::invalid_argument("unknown element kind");
         }
