@@ -12,6 +12,9 @@ namespace DotNetFrameworkInvokerNS
             string message = e.Message;
             if (string.IsNullOrEmpty(message) && e is AppDomainUnloadedException)
                 return "Attempted to access an unloaded AppDomain.";
+            // ...and that of OverflowException, as for a negative array length.
+            if (string.IsNullOrEmpty(message) && e is OverflowException)
+                return "Arithmetic operation resulted in an overflow.";
             return message ?? string.Empty;
         }
     }
