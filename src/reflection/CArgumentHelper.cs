@@ -113,9 +113,20 @@ namespace DotNetFrameworkInvokerNS
             return s == typQel && typReal.IsArray == typQel.IsArray ? 1 : 0;
         }
 
+        // The match code depends on the two types alone; asking the runtime for
+        // type names on every call allocates.
+        private static readonly TypePairMemo s_fuzzyCodes = new TypePairMemo();
+
         public static int ObjectTypeIsEqualWithFuzzy(Type typReal, Type typQel)
         {
             if (typReal == null || typQel == null) return 0;
+            int code;
+            if (FastPath.On && s_fuzzyCodes.TryGet(typReal, typQel, out code)) return code;
+            return s_fuzzyCodes.Store(typReal, typQel, FuzzyCode(typReal, typQel));
+        }
+
+        private static int FuzzyCode(Type typReal, Type typQel)
+        {
             if (ObjectTypeIsEqual(typReal, typQel) == 1) return 1;
             if (IsNumber(typQel) != 0
                 && (IsNumber(typReal) != 0 || IsNumberRef(typReal) != 0
@@ -228,9 +239,8 @@ namespace DotNetFrameworkInvokerNS
         {
             if (objValue == null) return null;
             if (typConvert == null) return objValue;
-            if (typConvert.IsArray || typConvert.Name.IndexOf('[') >= 0) return objValue;
-            NumberGroup group;
-            if (!s_numberGroups.TryGetValue(typConvert, out group)) return objValue;
+            NumberGroup group = GroupOf(typConvert);
+            if (group == NumberGroup.None) return objValue;
 
             object v = objValue;
             switch (group)
@@ -275,6 +285,20 @@ namespace DotNetFrameworkInvokerNS
                 default:
                     return objValue;
             }
+        }
+
+        private static readonly TypePairMemo s_groups = new TypePairMemo();
+
+        // The target group of a type; None for arrays and for types outside
+        // the table, which pass unchanged.
+        private static NumberGroup GroupOf(Type typConvert)
+        {
+            int known;
+            if (FastPath.On && s_groups.TryGet(typConvert, null, out known)) return (NumberGroup)known;
+            NumberGroup group = NumberGroup.None;
+            if (!typConvert.IsArray && typConvert.Name.IndexOf('[') < 0 && !s_numberGroups.TryGetValue(typConvert, out group))
+                group = NumberGroup.None;
+            return (NumberGroup)s_groups.Store(typConvert, null, (int)group);
         }
 
         private static float ClampSingle(object v)
