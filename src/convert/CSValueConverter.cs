@@ -145,7 +145,6 @@ namespace DotNetFrameworkInvokerNS
 
             private ScalarRoute(Type type)
             {
-                m_type = type;
                 IsArray = type.IsArray;
                 if (IsArray) return;
                 string name = type.Name;
@@ -153,34 +152,9 @@ namespace DotNetFrameworkInvokerNS
                 IsSQLCA = Encode == null && s_sqlcaTypeNames.Contains(name);
             }
 
-            private static volatile Dictionary<Type, ScalarRoute> s_known = new Dictionary<Type, ScalarRoute>();
-            private static readonly object s_lock = new object();
+            private static readonly TypeCache<ScalarRoute> s_routes = new TypeCache<ScalarRoute>(t => new ScalarRoute(t));
 
-            private readonly Type m_type;
-            // The route asked for last: hosts convert the same types over and
-            // over, and a type's hash is a call into the runtime.
-            private static ScalarRoute s_last;
-
-            public static ScalarRoute Of(Type type)
-            {
-                ScalarRoute route = s_last;
-                if (route != null && route.m_type == type) return route;
-                if (!s_known.TryGetValue(type, out route)) route = Add(type);
-                s_last = route;
-                return route;
-            }
-
-            private static ScalarRoute Add(Type type)
-            {
-                ScalarRoute route = new ScalarRoute(type);
-                lock (s_lock)
-                {
-                    Dictionary<Type, ScalarRoute> copy = new Dictionary<Type, ScalarRoute>(s_known);
-                    copy[type] = route;
-                    s_known = copy;
-                }
-                return route;
-            }
+            public static ScalarRoute Of(Type type) { return s_routes.Of(type); }
         }
 
         private static QelValue Required(IntPtr pQelValue)

@@ -317,7 +317,6 @@ namespace DotNetFrameworkInvokerNS
 
         private TypeFacts(Type type)
         {
-            m_type = type;
             Code = CCSValue.QelTypeOf(type);
             TypeString = CCSValue.QelTypeStringOf(type);
             Rank = type.IsArray ? type.GetArrayRank() : 0;
@@ -325,34 +324,8 @@ namespace DotNetFrameworkInvokerNS
             IsArrayArray = name.Contains("[][]") || name.Contains("[][,]");
         }
 
-        // Read without a lock; a new type is added to a fresh copy of the map.
-        private static volatile Dictionary<Type, TypeFacts> s_known = new Dictionary<Type, TypeFacts>();
-        private static readonly object s_lock = new object();
+        private static readonly TypeCache<TypeFacts> s_facts = new TypeCache<TypeFacts>(t => new TypeFacts(t));
 
-        private readonly Type m_type;
-        // The facts asked for last: the same types come back over and over,
-        // and a type's hash is a call into the runtime.
-        private static TypeFacts s_last;
-
-        public static TypeFacts Of(Type type)
-        {
-            TypeFacts facts = s_last;
-            if (facts != null && facts.m_type == type) return facts;
-            if (!s_known.TryGetValue(type, out facts)) facts = Add(type);
-            s_last = facts;
-            return facts;
-        }
-
-        private static TypeFacts Add(Type type)
-        {
-            TypeFacts facts = new TypeFacts(type);
-            lock (s_lock)
-            {
-                Dictionary<Type, TypeFacts> copy = new Dictionary<Type, TypeFacts>(s_known);
-                copy[type] = facts;
-                s_known = copy;
-            }
-            return facts;
-        }
+        public static TypeFacts Of(Type type) { return s_facts.Of(type); }
     }
 }
