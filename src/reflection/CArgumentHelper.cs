@@ -384,27 +384,37 @@ namespace DotNetFrameworkInvokerNS
         // largest value as the rule's bounds do. Null for any other source.
         private static object UnwrapTyped(ElementKind kind, Array source)
         {
-            switch (kind)
-            {
-                case ElementKind.Int16: return Unwrap<short>(source, null);
-                case ElementKind.UInt16: return Unwrap<ushort>(source, null);
-                case ElementKind.Int32: return Unwrap<int>(source, null);
-                case ElementKind.UInt32: return Unwrap<uint>(source, null);
-                case ElementKind.Int64: return Unwrap<long>(source, null);
-                case ElementKind.UInt64: return Unwrap<ulong>(source, null);
-                case ElementKind.Single: return Unwrap<float>(source, s_clampSingle);
-                case ElementKind.Double: return Unwrap<double>(source, null);
-                case ElementKind.Decimal: return Unwrap<decimal>(source, null);
-                case ElementKind.DateTime: return Unwrap<DateTime>(source, null);
-                case ElementKind.Boolean: return Unwrap<bool>(source, null);
-                case ElementKind.Byte: return Unwrap<byte>(source, null);
-                case ElementKind.Char: return Unwrap<char>(source, null);
-                default: return null;
-            }
+            return kind == ElementKind.None ? null : s_ops[(int)kind].Unwrap(source);
         }
 
-        private static readonly Func<float, float> s_clampSingle =
-            x => x > float.MaxValue ? float.MaxValue : x < -float.MaxValue ? -float.MaxValue : x;
+        // The typed conversions of each element kind, indexed by ElementKind.
+        private abstract class ElementOps
+        {
+            public abstract object Unwrap(Array source);
+            public abstract Array Wrap(Array source);
+            public abstract Array ToNullable(Array source);
+        }
+
+        private sealed class ElementOps<E> : ElementOps where E : struct
+        {
+            private readonly Func<E, E> m_adjust;
+
+            public ElementOps(Func<E, E> adjust) { m_adjust = adjust; }
+
+            public override object Unwrap(Array source) { return Unwrap<E>(source, m_adjust); }
+            public override Array Wrap(Array source) { return Wrap<E>(source); }
+            public override Array ToNullable(Array source) { return ToNullable<E>(source); }
+        }
+
+        private static readonly ElementOps[] s_ops =
+        {
+            null,
+            new ElementOps<short>(null), new ElementOps<ushort>(null), new ElementOps<int>(null),
+            new ElementOps<uint>(null), new ElementOps<long>(null), new ElementOps<ulong>(null),
+            new ElementOps<float>(x => x > float.MaxValue ? float.MaxValue : x < -float.MaxValue ? -float.MaxValue : x),
+            new ElementOps<double>(null), new ElementOps<decimal>(null), new ElementOps<DateTime>(null),
+            new ElementOps<bool>(null), new ElementOps<byte>(null), new ElementOps<char>(null),
+        };
 
         // The element kinds whose .NET element is also the host's
         // representation, which native code copies in bulk; 0 for the others.
@@ -492,30 +502,9 @@ namespace DotNetFrameworkInvokerNS
             return r2d;
         }
 
-        private static object WrapTyped<E>(Array source) where E : struct
-        {
-            return source is E[,] ? Wrap<E>(source) : null;
-        }
-
         private static object WrapTyped2(ElementKind kind, Array source)
         {
-            switch (kind)
-            {
-                case ElementKind.Int16: return WrapTyped<short>(source);
-                case ElementKind.UInt16: return WrapTyped<ushort>(source);
-                case ElementKind.Int32: return WrapTyped<int>(source);
-                case ElementKind.UInt32: return WrapTyped<uint>(source);
-                case ElementKind.Int64: return WrapTyped<long>(source);
-                case ElementKind.UInt64: return WrapTyped<ulong>(source);
-                case ElementKind.Single: return WrapTyped<float>(source);
-                case ElementKind.Double: return WrapTyped<double>(source);
-                case ElementKind.Decimal: return WrapTyped<decimal>(source);
-                case ElementKind.DateTime: return WrapTyped<DateTime>(source);
-                case ElementKind.Boolean: return WrapTyped<bool>(source);
-                case ElementKind.Byte: return WrapTyped<byte>(source);
-                case ElementKind.Char: return WrapTyped<char>(source);
-                default: return null;
-            }
+            return kind == ElementKind.None || source.Rank != 2 ? null : s_ops[(int)kind].Wrap(source);
         }
 
         private static object ConvertElement(ElementKind kind, object v)
@@ -588,23 +577,7 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_nullableArrays1.TryGetValue(typConvert, out kind)) return arrSource;
-            switch (kind)
-            {
-                case ElementKind.Int16: return ToNullable<short>(arrSource);
-                case ElementKind.UInt16: return ToNullable<ushort>(arrSource);
-                case ElementKind.Int32: return ToNullable<int>(arrSource);
-                case ElementKind.UInt32: return ToNullable<uint>(arrSource);
-                case ElementKind.Int64: return ToNullable<long>(arrSource);
-                case ElementKind.UInt64: return ToNullable<ulong>(arrSource);
-                case ElementKind.Single: return ToNullable<float>(arrSource);
-                case ElementKind.Double: return ToNullable<double>(arrSource);
-                case ElementKind.Decimal: return ToNullable<decimal>(arrSource);
-                case ElementKind.DateTime: return ToNullable<DateTime>(arrSource);
-                case ElementKind.Boolean: return ToNullable<bool>(arrSource);
-                case ElementKind.Byte: return ToNullable<byte>(arrSource);
-                case ElementKind.Char: return ToNullable<char>(arrSource);
-                default: return arrSource;
-            }
+            return kind == ElementKind.None ? arrSource : s_ops[(int)kind].ToNullable(arrSource);
         }
 
         private static E?[] ToNullable<E>(Array arrSource) where E : struct
