@@ -5,6 +5,10 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <mono/metadata/appdomain.h>
+#include <signal.h>
+#include <ucontext.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,21 +47,64 @@ inline std::string FixturePath() { return DNI_FUZZ_FIXTURE; }
 
 inline bool IsResultCode(int code) { return DotNetErrorCodeName(code) != nullptr; }
 
-// Starts the runtime before libFuzzer sets up its own signal handling.
+// ---- signals -------------------------------------------------------------------
 //
 // The runtime installs handlers of its own: SIGSEGV turns a null reference in
 // managed code into NullReferenceException, SIGFPE an integer division by
-// zero into DivideByZeroException, and further signals suspend threads for
-// the collector. libFuzzer installs its handlers after LLVMFuzzerInitialize
-// and leaves alone every signal that already has a handler taking signal
-// information, except SIGSEGV, where it puts itself in front and passes each
-// fault on to the runtime's handler: managed null references keep working
-// (so -handle_segv=0 is not needed), and a fault in native code reaches the
-// runtime's crash report, which ends in abort(). The runtime's SIGABRT handler
-// is dropped here so that libFuzzer's takes its place and saves the input
-// that crashed; the runtime only reports through it.
+// zero into DivideByZeroException, further signals suspend threads for the
+// collector, and SIGSEGV and SIGABRT in native code end in its crash report
+// and abort() with the default action, which kills the process before
+// libFuzzer can save the input.
+//
+// libFuzzer installs its handlers after LLVMFuzzerInitialize and leaves alone
+// every signal that already has a handler taking signal information, except
+// SIGSEGV, where it puts itself in front of the handler it finds and passes
+// each fault on to it. So no -handle_segv=0 or -handle_fpe=0 is needed, but
+// two things are done here once the runtime runs:
+// - SIGSEGV goes to a dispatcher: a fault at an address of managed code is
+//   the runtime's (a null reference), any other fault goes to the sanitizer's
+//   handler from before the runtime started, which reports it and lets
+//   libFuzzer save the input.
+// - SIGABRT goes back to its default, so that libFuzzer installs its own
+//   handler for it and an abort (an assertion in the runtime, a broken
+//   invariant here) saves the input too.
+
+struct SavedHandlers {
+    struct sigaction sanitizer;
+    struct sigaction runtime;
+};
+inline SavedHandlers g_saved;
+
+inline void CallHandler(const struct sigaction& h, int sig, siginfo_t* info, void* context) {
+    if (h.sa_flags & SA_SIGINFO) {
+        if (h.sa_sigaction) h.sa_sigaction(sig, info, context);
+    } else if (h.sa_handler != SIG_DFL && h.sa_handler != SIG_IGN) {
+        h.sa_handler(sig);
+    } else {
+        signal(sig, SIG_DFL);
+        raise(sig);
+    }
+}
+
+inline void DispatchSegv(int sig, siginfo_t* info, void* context) {
+    auto* uc = static_cast<ucontext_t*>(context);
+    void* ip = reinterpret_cast<void*>(uc->uc_mcontext.gregs[REG_RIP]);
+    MonoDomain* domain = mono_domain_get();
+    if (domain && mono_jit_info_table_find(domain, ip))
+        CallHandler(g_saved.runtime, sig, info, context);
+    else
+        CallHandler(g_saved.sanitizer, sig, info, context);
+}
+
+// Starts the runtime (through the invoker) and sets the signals up as told above.
 inline IDotNetFrameworkInvoker* StartRuntime() {
+    sigaction(SIGSEGV, nullptr, &g_saved.sanitizer);
     IDotNetFrameworkInvoker* inv = CreateDotNetInvoker();
+    sigaction(SIGSEGV, nullptr, &g_saved.runtime);
+    struct sigaction dispatch = g_saved.runtime;
+    dispatch.sa_sigaction = DispatchSegv;
+    dispatch.sa_flags |= SA_SIGINFO;
+    sigaction(SIGSEGV, &dispatch, nullptr);
     std::signal(SIGABRT, SIG_DFL);
     return inv;
 }
