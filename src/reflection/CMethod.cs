@@ -174,7 +174,11 @@ namespace DotNetFrameworkInvokerNS
                         arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
                         break;
                     case 3:
-                        arrRefParam[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(after, typQel);
+                        // The array of plain elements goes to the host as the
+                        // same host array as its nullable twin, every element
+                        // present: the fast path skips making the twin.
+                        if (!FastPath.On)
+                            arrRefParam[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(after, typQel);
                         break;
                 }
             }

@@ -29,6 +29,15 @@ struct ThreadAttachment {
 };
 thread_local ThreadAttachment t_attachment;
 
+// A thread the runtime knows has a current domain. Attaching such a thread
+// again can abort the runtime when one of its locks is contended (it takes the
+// lock without leaving the native state the thread is in), so only threads the
+// runtime does not know are attached; the host's own attached threads are used
+// as they are.
+void AttachIfUnknown() {
+    if (!mono_domain_get()) mono_thread_attach(g_rootDomain);
+}
+
 std::string DirectoryOfThisLibrary() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&DirectoryOfThisLibrary), &info) || !info.dli_fname) return std::string();
@@ -77,7 +86,7 @@ bool ManagedRuntime::Start() {
     g_rootDomain = mono_get_root_domain();
     if (g_rootDomain) {
         // The process runs a runtime already: join it.
-        mono_thread_attach(g_rootDomain);
+        AttachIfUnknown();
     } else {
         // The runtime aborts the process when its class library is missing;
         // look before starting it.
@@ -132,7 +141,7 @@ bool ManagedRuntime::Start() {
 bool ManagedRuntime::Enter() {
     if (!m_ready) return false;
     if (!t_attachment.attached) {
-        mono_thread_attach(g_rootDomain);
+        AttachIfUnknown();
         t_attachment.attached = true;
     }
     // A thunk entered while the thread sits in another (possibly unloaded)

@@ -20,11 +20,13 @@ MonoImage* TestImage() {
         Invoker();  // starts the runtime
         MonoDomain* root = mono_get_root_domain();
         if (!root) return static_cast<MonoImage*>(nullptr);
-        mono_thread_attach(root);
+        if (!mono_domain_get()) mono_thread_attach(root);
         MonoAssembly* a = mono_domain_assembly_open(root, FixturePath("ManagedTests.dll").c_str());
         return a ? mono_assembly_get_image(a) : nullptr;
     }();
-    mono_thread_attach(mono_get_root_domain());
+    // Attaching a thread the runtime knows already can abort it when a
+    // runtime lock is contended: attach only a thread it does not know.
+    if (!mono_domain_get()) mono_thread_attach(mono_get_root_domain());
     return image;
 }
 
