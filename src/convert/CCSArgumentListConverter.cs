@@ -23,17 +23,30 @@ namespace DotNetFrameworkInvokerNS
 
         // The same arguments as FromQelArgumentList(list).ToArray(), without the
         // managed list in between: what the reflection engine works on.
-        public static object[] ArgumentsOf(IntPtr pQelValueList)
+        public static unsafe object[] ArgumentsOf(IntPtr pQelValueList)
         {
             if (pQelValueList == IntPtr.Zero) return new object[0];
-            IntPtr[] entries = new QelArgumentList(pQelValueList).GetArguments();
+            // Most calls have few arguments: read them into the stack first.
+            const int Room = 16;
+            IntPtr* room = stackalloc IntPtr[Room];
+            long read = QelValue.Check(NativeHost.ReadArgList(pQelValueList, room, Room));
+            if (read < 0)
+            {
+                IntPtr[] all = new QelArgumentList(pQelValueList).GetArguments();
+                fixed (IntPtr* p = all) return Convert(p, all.Length);
+            }
+            return Convert(room, (int)read);
+        }
+
+        private static unsafe object[] Convert(IntPtr* entries, int count)
+        {
             int n = 0;
-            foreach (IntPtr entry in entries) if (entry != IntPtr.Zero) n++;
+            for (int i = 0; i < count; i++) if (entries[i] != IntPtr.Zero) n++;
             object[] result = new object[n];
             int k = 0;
-            foreach (IntPtr entry in entries)
+            for (int i = 0; i < count; i++)
             {
-                if (entry != IntPtr.Zero) result[k++] = CSValueConverter.QelValueToDotNetValue(entry);
+                if (entries[i] != IntPtr.Zero) result[k++] = CSValueConverter.QelValueToDotNetValue(entries[i]);
             }
             return result;
         }
@@ -41,13 +54,24 @@ namespace DotNetFrameworkInvokerNS
         // The same host list as ToQelArgumentList of a managed list filled with
         // AddArray(objects): a null object records no type, so it becomes a null
         // host value of type code 0.
-        public static IntPtr ObjectsToQelArgumentList(object[] objects)
+        public static unsafe IntPtr ObjectsToQelArgumentList(object[] objects)
         {
-            IntPtr[] values = new IntPtr[objects.Length];
+            const int Room = 16;
+            IntPtr* room = stackalloc IntPtr[Room];
+            if (objects.Length > Room)
+            {
+                IntPtr[] many = new IntPtr[objects.Length];
+                fixed (IntPtr* p = many) return ObjectsToQelArgumentList(objects, p);
+            }
+            return ObjectsToQelArgumentList(objects, room);
+        }
+
+        private static unsafe IntPtr ObjectsToQelArgumentList(object[] objects, IntPtr* values)
+        {
             int made = 0;
             try
             {
-                for (; made < values.Length; made++)
+                for (; made < objects.Length; made++)
                 {
                     object o = objects[made];
                     values[made] = o != null ? CSValueConverter.DotNetValueToQelValue(o) : CSValueConverter.ToQelValue(new CCSValue());
@@ -58,7 +82,7 @@ namespace DotNetFrameworkInvokerNS
                 for (int i = 0; i < made; i++) new QelValue(values[i]).Release();
                 throw;
             }
-            return QelArgumentList.NewOf(values).Ptr;
+            return QelArgumentList.NewOf(values, objects.Length).Ptr;
         }
 
         // A new CQelArgumentList owned by the caller, one entry per managed

@@ -17,12 +17,15 @@ namespace DotNetFrameworkInvokerNS
         private readonly CallStub m_stub;
         private readonly Type[] m_elements;      // parameter types, by-reference seen through
         private readonly Type[] m_nullableOf;    // the T of a Nullable<T> parameter, else null
+        private readonly bool[] m_isValueType;
 
         private CompiledCall(CallStub stub, Type[] elements, Type[] nullableOf)
         {
             m_stub = stub;
             m_elements = elements;
             m_nullableOf = nullableOf;
+            m_isValueType = new bool[elements.Length];
+            for (int i = 0; i < elements.Length; i++) m_isValueType[i] = elements[i].IsValueType;
         }
 
         // Compiled code for the method, or null when none can stand in for
@@ -119,10 +122,10 @@ namespace DotNetFrameworkInvokerNS
                 object a = args[i];
                 if (a == null) continue;
                 Type e = m_elements[i];
-                if (e.IsValueType)
+                if (m_isValueType[i])
                 {
                     Type t = a.GetType();
-                    if (t != e && t != m_nullableOf[i]) return false;
+                    if (!ReferenceEquals(t, e) && !ReferenceEquals(t, m_nullableOf[i])) return false;
                 }
                 else if (!e.IsInstanceOfType(a))
                 {

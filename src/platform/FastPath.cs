@@ -4,8 +4,10 @@
 // suite's second run turns it off, to show that nothing changes.
 namespace DotNetFrameworkInvokerNS
 {
-    internal static class FastPath
+    internal static unsafe class FastPath
     {
-        public static bool On { get { return NativeHost.FastPathEnabled() != 0; } }
+        private static readonly int* s_flag = (int*)NativeHost.FastPathFlag();
+
+        public static bool On { get { return *s_flag != 0; } }
     }
 }

@@ -134,6 +134,8 @@ namespace DotNetFrameworkInvokerNS
         // The switch of the compiled invocation path (1 on, 0 off), process-wide
         // so that every domain sees it; only the test suite turns it off.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int FastPathEnabled();
+        // Where the switch lives, so that it is read without a call.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr FastPathFlag();
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern void SetFastPathEnabled(int enabled);
 
         // The text of the C++ exception behind the last Fault on this thread.

@@ -321,8 +321,13 @@ namespace DotNetFrameworkInvokerNS
         // caller. On a failure the list has released what it had taken.
         internal static QelArgumentList NewOf(IntPtr[] values)
         {
+            fixed (IntPtr* p = values) return NewOf(p, values.Length);
+        }
+
+        internal static QelArgumentList NewOf(IntPtr* values, int count)
+        {
             IntPtr list = IntPtr.Zero;
-            fixed (IntPtr* p = values) QelValue.Check(NativeHost.NewArgListOf(p, values.Length, &list));
+            QelValue.Check(NativeHost.NewArgListOf(values, count, &list));
             if (list == IntPtr.Zero) throw new OutOfMemoryException("A host argument list could not be created.");
             return new QelArgumentList(list);
         }

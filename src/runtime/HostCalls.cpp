@@ -764,9 +764,10 @@ int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t co
     });
 }
 
-bool g_fastPath = true;
-int32_t FastPathEnabled() { return g_fastPath ? 1 : 0; }
-void SetFastPathEnabled(int32_t enabled) { g_fastPath = enabled != 0; }
+int32_t g_fastPath = 1;
+int32_t FastPathEnabled() { return g_fastPath; }
+void SetFastPathEnabled(int32_t enabled) { g_fastPath = enabled != 0 ? 1 : 0; }
+const int32_t* FastPathFlag() { return &g_fastPath; }
 
 const QelChar* LastFault() { return t_lastFault.c_str(); }
 
@@ -809,6 +810,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);
+    DNI_ICALL("FastPathFlag", FastPathFlag);
     DNI_ICALL("LastFault", LastFault);
 #undef DNI_ICALL
 }
