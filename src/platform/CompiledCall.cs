@@ -35,8 +35,36 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 if (method.ContainsGenericParameters || method.ReturnType.IsByRef || method.ReturnType.IsPointer) return null;
-                if ((method.CallingConvention & CallingConventions.VarArgs) != 0) return null;
                 if (!method.IsStatic && (method.DeclaringType == null || method.DeclaringType.IsValueType)) return null;
+                return Compile(method, parameters);
+            }
+            catch (Exception)
+            {
+                return null;
+            }
+        }
+
+        // Compiled code for a constructor (the target is ignored), or null.
+        public static CompiledCall For(ConstructorInfo constructor, ParameterInfo[] parameters)
+        {
+            try
+            {
+                Type type = constructor.DeclaringType;
+                if (type == null || type.IsAbstract || type.ContainsGenericParameters || constructor.IsStatic) return null;
+                return Compile(constructor, parameters);
+            }
+            catch (Exception)
+            {
+                return null;
+            }
+        }
+
+        private static CompiledCall Compile(MethodBase member, ParameterInfo[] parameters)
+        {
+            MethodInfo method = member as MethodInfo;
+            ConstructorInfo constructor = member as ConstructorInfo;
+            {
+                if ((member.CallingConvention & CallingConventions.VarArgs) != 0) return null;
 
                 int n = parameters.Length;
                 Type[] elements = new Type[n];
@@ -50,7 +78,7 @@ namespace DotNetFrameworkInvokerNS
                     nullableOf[i] = Nullable.GetUnderlyingType(e);
                 }
 
-                DynamicMethod dm = new DynamicMethod("call_" + method.Name, typeof(object),
+                DynamicMethod dm = new DynamicMethod("call_" + member.Name, typeof(object),
                     new[] { typeof(object), typeof(object[]) }, typeof(CompiledCall).Module, true);
                 ILGenerator il = dm.GetILGenerator();
                 MethodInfo take = typeof(CompiledCall).GetMethod("Take", BindingFlags.NonPublic | BindingFlags.Static);
@@ -62,7 +90,7 @@ namespace DotNetFrameworkInvokerNS
                     LoadArgument(il, i, take.MakeGenericMethod(elements[i]));
                     il.Emit(OpCodes.Stloc, locals[i]);
                 }
-                if (!method.IsStatic)
+                if (method != null && !method.IsStatic)
                 {
                     il.Emit(OpCodes.Ldarg_0);
                     il.Emit(OpCodes.Castclass, method.DeclaringType);
@@ -72,10 +100,20 @@ namespace DotNetFrameworkInvokerNS
                     if (locals[i] != null) il.Emit(OpCodes.Ldloca, locals[i]);
                     else LoadArgument(il, i, take.MakeGenericMethod(elements[i]));
                 }
-                il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
+                Type returned;
+                if (constructor != null)
+                {
+                    il.Emit(OpCodes.Newobj, constructor);
+                    returned = constructor.DeclaringType;
+                }
+                else
+                {
+                    il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
+                    returned = method.ReturnType;
+                }
                 LocalBuilder result = il.DeclareLocal(typeof(object));
-                if (method.ReturnType == typeof(void)) il.Emit(OpCodes.Ldnull);
-                else if (method.ReturnType.IsValueType) il.Emit(OpCodes.Box, method.ReturnType);
+                if (returned == typeof(void)) il.Emit(OpCodes.Ldnull);
+                else if (returned.IsValueType) il.Emit(OpCodes.Box, returned);
                 il.Emit(OpCodes.Stloc, result);
                 for (int i = 0; i < n; i++)
                 {
@@ -89,10 +127,6 @@ namespace DotNetFrameworkInvokerNS
                 il.Emit(OpCodes.Ldloc, result);
                 il.Emit(OpCodes.Ret);
                 return new CompiledCall((CallStub)dm.CreateDelegate(typeof(CallStub)), elements, nullableOf);
-            }
-            catch (Exception)
-            {
-                return null;
             }
         }
 

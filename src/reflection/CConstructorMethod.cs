@@ -27,7 +27,7 @@ namespace DotNetFrameworkInvokerNS
         // arguments. What the chosen constructor raises is not caught here.
         public object Invoke(IntPtr pInArgList)
         {
-            object[] arrParam = CCSArgumentList.FromQelArgumentList(pInArgList).ToArray();
+            object[] arrParam = CCSArgumentListConverter.ArgumentsOf(pInArgList);
             if (m_table == null) return null;
 
             MemberChoice choice = m_table.ChooseConstructor(arrParam);
@@ -37,7 +37,10 @@ namespace DotNetFrameworkInvokerNS
             if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
 
             MissingValues.Resolve(parameters, arrParam);
-            return m_arrAllConstructors[choice.Index].Invoke(arrParam);
+            CompiledCall compiled = FastPath.On ? m_table.ConstructorCall(choice.Index) : null;
+            return compiled != null && compiled.Accepts(arrParam)
+                ? compiled.Invoke(null, arrParam)
+                : m_arrAllConstructors[choice.Index].Invoke(arrParam);
         }
 
         // The first constructor that accepts the arguments exactly, with the

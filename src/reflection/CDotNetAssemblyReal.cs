@@ -71,14 +71,14 @@ namespace DotNetFrameworkInvokerNS
             {
                 if (m_assembly == null) return (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
                 string name = HostText.FromPointer(lpClassName);
-                Type type = AssemblyServices.GetType(m_assembly, name, true, true);
+                Type type = TypeNamed(name);
                 if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
 
                 m_clsClass = new CConstructorMethod(type).Invoke(pQelArgList);
                 if (m_clsClass == null)
                 {
                     // No public constructor fitted: the platform's own choice gets a try.
-                    object[] args = CCSArgumentList.FromQelArgumentList(pQelArgList).ToArray();
+                    object[] args = CCSArgumentListConverter.ArgumentsOf(pQelArgList);
                     m_clsClass = m_assembly.CreateInstance(name, true, 0, null, args, null, null);
                 }
                 if (m_clsClass != null && objectReal != null)
@@ -105,6 +105,26 @@ namespace DotNetFrameworkInvokerNS
                 HandleErrorText(e);
             }
             return result;
+        }
+
+        // Classes found by the name the host gave, for this assembly: the
+        // look-up ignoring case walks every type, and its answer cannot change.
+        private System.Collections.Generic.Dictionary<string, Type> m_types;
+        private Assembly m_typesOf;
+
+        private Type TypeNamed(string name)
+        {
+            if (!FastPath.On) return AssemblyServices.GetType(m_assembly, name, true, true);
+            if (m_typesOf != m_assembly)
+            {
+                m_types = new System.Collections.Generic.Dictionary<string, Type>(StringComparer.Ordinal);
+                m_typesOf = m_assembly;
+            }
+            Type type;
+            if (m_types.TryGetValue(name, out type)) return type;
+            type = AssemblyServices.GetType(m_assembly, name, true, true);
+            if (type != null) m_types[name] = type;
+            return type;
         }
 
         public void GetErrorText(IntPtr ppErrorText)

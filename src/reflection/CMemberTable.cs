@@ -108,6 +108,21 @@ namespace DotNetFrameworkInvokerNS
             return known as CompiledCall;
         }
 
+        // Compiled construction through a constructor, made on first use.
+        public CompiledCall ConstructorCall(int index)
+        {
+            EnsureConstructors();
+            object known = m_compiledConstructors[index];
+            if (known == null)
+            {
+                known = (object)CompiledCall.For(m_constructors[index], m_constructorParameters[index]) ?? s_notCompilable;
+                m_compiledConstructors[index] = known;
+            }
+            return known as CompiledCall;
+        }
+
+        private object[] m_compiledConstructors;
+
         // Compiled invocation of a property's set accessor, made on first use.
         public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter)
         {
@@ -212,6 +227,7 @@ namespace DotNetFrameworkInvokerNS
                 for (int i = 0; i < constructors.Length; i++) parameters[i] = constructors[i].GetParameters();
                 m_constructorParameters = parameters;
                 m_constructorChoices = new Dictionary<CallKey, MemberChoice>();
+                m_compiledConstructors = new object[constructors.Length];
                 m_constructors = constructors;
             }
         }
