@@ -257,8 +257,12 @@ TEST(Sweep, HandlesWhoseDomainWasUnloaded) {
         inv->DotNetAssembly_Destroy(a);
         GTEST_SKIP() << "the isolated domain is not in use here (instance lives in " << StringOf(domain.ret) << ")";
     }
+    Loaded current(0);  // lives in the current domain: the unload leaves it be
     inv->UnLoad();
     ExpectUnusable(a, o, "domain unloaded", true);
+    CQelValue seven;
+    seven.InitWithLong(7, 0);
+    EXPECT_EQ(Describe(current.o, &seven), "Int32:7");
     inv->UnLoad();
     inv->DotNetObject_Destroy(o);
     inv->DotNetAssembly_Destroy(a);
