@@ -300,7 +300,9 @@ int main(int argc, char** argv) {
         {"calls", n(1000000), 8 * 1024, 1024, [&](long i) { calls.Step(i); }, nullptr},
         {"handles", n(100000), 8 * 1024, 1024, HandlesStep, nullptr},
         {"arrays", std::max(3L, n(10)), 64 * 1024, 1024, ArraysStep, nullptr},
-        {"domains", n(200), 16 * 1024, 2048, DomainStep, DomainUsable},
+        // The runtime itself keeps about 1.7 kB of native heap per domain it
+        // unloads (tools/soak_domain's plain-runtime baseline): 4 kB a cycle.
+        {"domains", n(200), 16 * 1024, 4 * n(200), DomainStep, DomainUsable},
         {"threads", n(2000), 8 * 1024, 1024, ThreadStep, nullptr},
     };
 
