@@ -499,6 +499,7 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
         const char* method;
         int code;
         const char* returned;  // the text of the return value, when it is text
+        int created;           // the answer of a constructor given the same list
     };
     auto listOf = [](std::initializer_list<IQelValue*> values) {
         auto* list = new CQelArgumentList(0);
@@ -507,14 +508,19 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
     };
     const Case cases[] = {
         // A null entry leaves no argument: the ones after it move up.
-        {"only a null entry", [&] { return listOf({nullptr}); }, "Describe", DotNetInvokeFailed, nullptr},
-        {"null entry before a value", [&] { return listOf({nullptr, &five}); }, "Describe", DotNetSuccess, "Int32:5"},
+        // Target() for no argument, Target(int) for a long; Target(string) refuses.
+        {"only a null entry", [&] { return listOf({nullptr}); }, "Describe", DotNetInvokeFailed, nullptr,
+         DotNetSuccess},
+        {"null entry before a value", [&] { return listOf({nullptr, &five}); }, "Describe", DotNetSuccess, "Int32:5",
+         DotNetSuccess},
         {"null entries around a value", [&] { return listOf({nullptr, &text, nullptr}); }, "Describe", DotNetSuccess,
-         "String:x"},
-        {"count below zero", [&] { return new LyingList(-1, &five); }, "Describe", DotNetInvokeFailed, nullptr},
-        {"count above the entries", [&] { return new LyingList(40, &five); }, "Describe", DotNetSuccess, "Int32:5"},
+         "String:x", DotNetFailed},
+        {"count below zero", [&] { return new LyingList(-1, &five); }, "Describe", DotNetInvokeFailed, nullptr,
+         DotNetSuccess},
+        {"count above the entries", [&] { return new LyingList(40, &five); }, "Describe", DotNetSuccess, "Int32:5",
+         DotNetSuccess},
         {"count at its largest", [&] { return new LyingList(0x7FFFFFFF, &five); }, "Describe", DotNetInvokeFailed,
-         nullptr},
+         nullptr, DotNetFailed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -528,8 +534,8 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
         ++g_cases;
         uint64_t o2 = inv->DotNetObject_Create();
         int created = inv->DotNetAssembly_CreateInstance(t.a, U(kTargetClass).c_str(), o2, list);
-        EXPECT_TRUE(created == DotNetSuccess || created == DotNetFailed) << created;
-        ExpectText(AssemblyError(t.a), created == DotNetSuccess ? TextIs::None : TextIs::Any);
+        EXPECT_EQ(created, c.created) << AssemblyError(t.a);
+        ExpectText(AssemblyError(t.a), created == DotNetSuccess ? TextIs::None : TextIs::Some);
         inv->DotNetObject_Destroy(o2);
         list->Release();
     }
