@@ -128,7 +128,10 @@ public:
     }
     void Release() override { delete this; }
 
-    // Every operation counts; the chosen one misbehaves.
+    // Whether the library sees this value exactly as a plain CQelValue.
+    bool Faultless() const { return m_fault == Fault::None || m_faultAt < 0; }
+
+    // The chosen operation misbehaves; the others forward.
     int32_t GetQelType() override { return Trip(0) ? 0 : CQelValue::GetQelType(); }
     int32_t IsNull() override { return Trip(1) ? 0 : CQelValue::IsNull(); }
     int32_t IsArray() override { return Trip(2) ? 0 : CQelValue::IsArray(); }

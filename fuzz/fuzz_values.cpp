@@ -31,9 +31,32 @@ void CheckFailureText(uint64_t o, int code) {
     if (code == DotNetSuccess) DNI_FUZZ_CHECK(ErrorOf(o).empty(), "success with error text %s", ErrorOf(o).c_str());
 }
 
+// A one-dimensional long array comes back with the same elements, and a null
+// flag exactly where the host's flags (which may be short) said null.
+void CheckLongArrayEcho(IQelValue* in, IQelValue* out) {
+    const std::vector<int32_t>* elements = nullptr;
+    const std::vector<int32_t>* flags = nullptr;
+    if (!in->GetLongOneDimensionalArray(&elements) || !in->GetElementNullFlags(&flags)) return;
+    const std::vector<int32_t>* back = nullptr;
+    const std::vector<int32_t>* backFlags = nullptr;
+    DNI_FUZZ_CHECK(out->GetLongOneDimensionalArray(&back) && out->GetElementNullFlags(&backFlags),
+                   "a long array came back as type %d", out->GetQelType());
+    DNI_FUZZ_CHECK(back->size() == elements->size() && backFlags->size() == elements->size(),
+                   "%zu elements came back as %zu with %zu flags", elements->size(), back->size(), backFlags->size());
+    for (size_t k = 0; k < elements->size(); ++k) {
+        bool isNull = k < flags->size() && (*flags)[k] != 0;
+        DNI_FUZZ_CHECK((*backFlags)[k] == (isNull ? 1 : 0), "element %zu: flag %d", k, (*backFlags)[k]);
+        if (!isNull) DNI_FUZZ_CHECK((*back)[k] == (*elements)[k], "element %zu changed", k);
+    }
+}
+
 // Values whose content can be compared after a trip through Echo(object).
 void CheckEcho(IQelValue* in, IQelValue* out) {
-    if (in->IsNull() || in->IsArray()) return;
+    if (in->IsNull()) return;
+    if (in->IsArray()) {
+        if (in->GetQelType() == QelType_Long && in->IsOneDimensionalArray()) CheckLongArrayEcho(in, out);
+        return;
+    }
     int32_t a = 0, b = 0;
     int64_t x = 0, y = 0;
     switch (in->GetQelType()) {
@@ -93,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             args.AddArgument(v);
             code = g_inv->DotNetObject_InvokeMethod(o, path == 0 ? u"Echo" : u"Describe", &args, &out, &ret);
             DNI_FUZZ_CHECK(code == DotNetSuccess || code == DotNetInvokeFailed, "method answered %d", code);
-            if (code == DotNetSuccess && path == 0) CheckEcho(v, ret);
+            if (code == DotNetSuccess && path == 0 && static_cast<FuzzValue*>(v)->Faultless()) CheckEcho(v, ret);
             break;
         }
         case 2: {
