@@ -6,26 +6,11 @@ using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public class CDotNetAssemblyReal : MarshalByRefObject, IDisposable
+    public class CDotNetAssemblyReal : CProxyBase
     {
         private Assembly m_assembly;
         private object m_clsClass;
-        private string m_strErrorText;
-        private CMarshalContext m_marshalContext;
-        private int m_bIsUseAppDomain;
         private string m_strCurrentAssemblyPath;
-
-        public CDotNetAssemblyReal()
-        {
-            m_bIsUseAppDomain = 0;
-            m_marshalContext = new CMarshalContext();
-        }
-
-        // Registered proxies live as long as their handle: no lease expiry.
-        public override object InitializeLifetimeService() { return null; }
-
-        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
-        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
 
         public int Load(IntPtr lpLibraryPath)
         {
@@ -127,33 +112,12 @@ namespace DotNetFrameworkInvokerNS
             return type;
         }
 
-        public void GetErrorText(IntPtr ppErrorText)
-        {
-            m_marshalContext.WriteOut(ppErrorText, m_strErrorText);
-        }
-
-        private void ClearErrorText() { m_strErrorText = string.Empty; }
-
-        private void HandleErrorText(Exception exceptionText)
-        {
-            m_strErrorText = ErrorText.Of(exceptionText);
-        }
-
-        public void Dispose()
+        protected override void ReleaseHeld()
         {
             m_clsClass = null;
             m_assembly = null;
-            if (m_marshalContext != null) m_marshalContext.Dispose();
-            ProxyLifetime.Disconnect(this);
-        }
-
-        // Asked by the domain context before it unloads the domain with this
-        // id: a proxy living there lets go of what it holds, as at its end.
-        public bool ReleaseIfInDomain(int nDomainId)
-        {
-            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
-            Dispose();
-            return true;
+            m_types = null;
+            m_typesOf = null;
         }
     }
 }

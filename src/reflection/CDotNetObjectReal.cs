@@ -5,30 +5,20 @@ using System;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public class CDotNetObjectReal : MarshalByRefObject, IDisposable
+    public class CDotNetObjectReal : CProxyBase
     {
         private CProperty m_property;
         private CArrayProperty m_arrayProperty;
         private CMethod m_method;
-        private CMarshalContext m_marshalContext;
-        private string m_strErrorText;
         private string m_strAssemblyPath;
         private string m_strClassName;
-        private int m_bIsUseAppDomain;
 
         public CDotNetObjectReal()
         {
             m_property = null;
             m_arrayProperty = null;
             m_method = null;
-            m_bIsUseAppDomain = 0;
-            m_marshalContext = new CMarshalContext();
         }
-
-        public override object InitializeLifetimeService() { return null; }
-
-        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
-        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
 
         public void SetDotNetClass(object objClass)
         {
@@ -145,7 +135,6 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
         public void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
         public void GetClassName(IntPtr ppClassName) { m_marshalContext.WriteOut(ppClassName, m_strClassName); }
 
@@ -167,9 +156,6 @@ namespace DotNetFrameworkInvokerNS
             return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
         }
 
-        private void ClearErrorText() { m_strErrorText = string.Empty; }
-
-        private void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
 
         // Each member object lets go of its host values even when another's
         // release fails.
@@ -192,7 +178,7 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        public void Dispose()
+        protected override void ReleaseHeld()
         {
             try
             {
@@ -203,18 +189,7 @@ namespace DotNetFrameworkInvokerNS
                 m_method = null;
                 m_property = null;
                 m_arrayProperty = null;
-                if (m_marshalContext != null) m_marshalContext.Dispose();
-                ProxyLifetime.Disconnect(this);
             }
-        }
-
-        // Asked by the domain context before it unloads the domain with this
-        // id: a proxy living there lets go of what it holds, as at its end.
-        public bool ReleaseIfInDomain(int nDomainId)
-        {
-            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
-            Dispose();
-            return true;
         }
     }
 }

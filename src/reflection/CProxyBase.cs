@@ -1,0 +1,58 @@
+// What the assembly proxy and the object proxy share: the domain mode, the
+// error text of the last failed operation, the marshalling context that owns
+// the text copies handed to the host, and an end of life that the registry
+// (or the domain context, before an unload) calls.
+using System;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public abstract class CProxyBase : MarshalByRefObject, IDisposable
+    {
+        protected string m_strErrorText;
+        protected CMarshalContext m_marshalContext;
+        private int m_bIsUseAppDomain;
+
+        protected CProxyBase()
+        {
+            m_bIsUseAppDomain = 0;
+            m_marshalContext = new CMarshalContext();
+        }
+
+        // Registered proxies live as long as their handle: no lease expiry.
+        public override object InitializeLifetimeService() { return null; }
+
+        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
+        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
+
+        public void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
+
+        protected void ClearErrorText() { m_strErrorText = string.Empty; }
+
+        protected void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
+
+        // Lets go of what the proxy holds; the text copies go with the context.
+        protected abstract void ReleaseHeld();
+
+        public void Dispose()
+        {
+            try
+            {
+                ReleaseHeld();
+            }
+            finally
+            {
+                if (m_marshalContext != null) m_marshalContext.Dispose();
+                ProxyLifetime.Disconnect(this);
+            }
+        }
+
+        // Asked by the domain context before it unloads the domain with this
+        // id: a proxy living there lets go of what it holds, as at its end.
+        public bool ReleaseIfInDomain(int nDomainId)
+        {
+            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
+            Dispose();
+            return true;
+        }
+    }
+}
