@@ -61,7 +61,9 @@ for name in values operations; do
   fi
   printf '%-16s %10s %8s %8s %6s %s\n' "fuzz_$name" "${runs:-?}" "$seconds" "${rate:-?}" "${added:-?}" "$verdict"
   if [ "$merge" = "--merge" ] && [ "$failed" -eq 0 ]; then
-    (cd "$work/$name" && "$OLDPWD/$fuzzer" -merge=1 "$OLDPWD/fuzz/corpus/$name" "$work/$name/new") > "$work/$name/merge.log" 2>&1
+    # Edges only (no hit-count features): the smallest set that keeps every edge.
+    (cd "$work/$name" && "$OLDPWD/$fuzzer" -merge=1 -use_counters=0 "$OLDPWD/fuzz/corpus/$name" "$work/$name/new") \
+      > "$work/$name/merge.log" 2>&1
     echo "fuzz/corpus/$name: $(ls "fuzz/corpus/$name" | wc -l) inputs"
   fi
 done
