@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    const int path = in.ConsumeIntegralInRange<int>(0, 5);
+    const int path = in.ConsumeIntegralInRange<int>(0, 6);
     if (std::getenv("DNI_FUZZ_TRACE")) std::fprintf(stderr, "path %d\n", path);
     IQelValue* v = MakeValue(in);
     IQelValue* w = MakeValue(in);
@@ -144,6 +144,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             DNI_FUZZ_CHECK(IsResultCode(code), "element set answered %d", code);
             code = g_inv->DotNetObject_GetOneDimensionalArrayProperty(o, u"Numbers", index, &ret);
             DNI_FUZZ_CHECK(IsResultCode(code), "element get answered %d", code);
+            break;
+        }
+        case 6: {
+            // Methods with typed, optional, defaulted and params parameters:
+            // matching and coercion of whatever the host sent.
+            static const char16_t* const kMethods[] = {u"Optional", u"Defaults", u"Params", u"Many", u"Nullables",
+                                                       u"Cells", u"Widen", u"Add", u"SumArray", u"Negate"};
+            const char16_t* method = kMethods[in.ConsumeIntegralInRange<size_t>(0, 9)];
+            CQelArgumentList args(0);
+            std::vector<IQelValue*> more;
+            int n = in.ConsumeIntegralInRange<int>(0, 4);
+            if (n > 0) args.AddArgument(v);
+            if (n > 1) args.AddArgument(w);
+            for (int i = 2; i < n; ++i) {
+                more.push_back(MakeValue(in));
+                args.AddArgument(more.back());
+            }
+            code = g_inv->DotNetObject_InvokeMethod(o, method, &args, &out, &ret);
+            DNI_FUZZ_CHECK(IsResultCode(code), "a typed method answered %d", code);
+            if (code == DotNetSuccess) {
+                Walk(ret);
+                Walk(out);
+            }
+            for (IQelValue* x : more) x->Release();
             break;
         }
         case 5: {

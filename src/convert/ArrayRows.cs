@@ -43,10 +43,13 @@ namespace DotNetFrameworkInvokerNS
         // fewer than 2^31 elements.
         public static void CheckShape(uint rows, uint cols)
         {
-            // Each length must fit too: 2^31 rows by 0 columns is no .NET array.
-            if ((ulong)rows * cols > int.MaxValue || rows > int.MaxValue || cols > int.MaxValue)
+            if ((ulong)rows * cols > int.MaxValue)
                 throw new OverflowException(string.Format(
                     "The host array has {0} rows and {1} columns: more elements than a .NET array can hold.", rows, cols));
+            // Each length must fit too: 2^31 rows by 0 columns is no .NET array.
+            if (rows > int.MaxValue || cols > int.MaxValue)
+                throw new OverflowException(string.Format(
+                    "The host array has {0} rows and {1} columns: more than a .NET array has in one dimension.", rows, cols));
         }
 
         // The elements of the host array that a .NET array of that shape

@@ -298,6 +298,7 @@ struct ValueCase {
     std::function<IQelValue*()> make;  // a new value, released by the sweep
     int code;                          // Describe's answer
     const char* describe;              // what Describe says; null: not compared
+    const char* text = nullptr;        // a part of the error text, when it is the library's own
 };
 
 IQelValue* New(const std::function<void(CQelValue&)>& fill) {
@@ -332,13 +333,13 @@ std::vector<ValueCase> InconsistentValues() {
          DotNetSuccess, "Nullable`1[,] rank 2 length 0 nulls 0"},
         {"rows times columns past 32 bits",
          [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({1, 2}, 0x10000u, 0x10001u, 0); }); },
-         DotNetInvokeFailed, nullptr},
+         DotNetInvokeFailed, nullptr, "65536 rows and 65537 columns: more elements than a .NET array can hold"},
         {"rows past what a length holds, no columns",
          [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({}, 0x89270AFFu, 0, 0); }); },
-         DotNetInvokeFailed, nullptr},
+         DotNetInvokeFailed, nullptr, "2301037311 rows and 0 columns: more than a .NET array has in one dimension"},
         {"columns past what a length holds, no rows",
          [] { return New([](CQelValue& v) { v.InitWithStringTwoDimensionalArray({}, 0, 0x80000000u, 0); }); },
-         DotNetInvokeFailed, nullptr},
+         DotNetInvokeFailed, nullptr, "0 rows and 2147483648 columns"},
         {"rows and columns at their largest",
          [] { return New([](CQelValue& v) { v.InitWithDoubleTwoDimensionalArray({1}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0); }); },
          DotNetInvokeFailed, nullptr},
@@ -425,6 +426,7 @@ TEST(Sweep, InconsistentHostValues) {
         EXPECT_EQ(code, c.code) << described << " " << ObjectError(t.o);
         if (c.code == DotNetSuccess && c.describe) EXPECT_EQ(described, c.describe);
         ExpectText(ObjectError(t.o), code == DotNetSuccess ? TextIs::None : TextIs::Some);
+        if (c.text) EXPECT_NE(ObjectError(t.o).find(c.text), std::string::npos) << ObjectError(t.o);
 
         int set = inv->DotNetObject_SetProperty(t.o, anything.c_str(), v);
         EXPECT_EQ(set, c.code == DotNetSuccess ? DotNetSuccess : DotNetPropertyFailed) << ObjectError(t.o);
