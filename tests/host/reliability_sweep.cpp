@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -639,6 +640,52 @@ TEST(Sweep, AssemblyFilesThatAreNotAssemblies) {
         inv->DotNetObject_Destroy(o);
         inv->DotNetAssembly_Destroy(a);
     }
+}
+
+// ---- element indexes ------------------------------------------------------------------
+
+// Host indexes count from 1 and are only lowered by one: 0, negative and
+// huge ones (the lowest wraps round) all miss the array, with -13 and the
+// runtime's text; the element between them is still there.
+TEST(Sweep, ElementIndexesOutsideTheArray) {
+    auto* inv = Invoker();
+    Loaded t;
+    CQelValue numbers;
+    numbers.SetElementNullFlags({0, 0, 0});
+    numbers.InitWithLongOneDimensionalArray({10, 20, 30}, 0);
+    ASSERT_EQ(inv->DotNetObject_SetProperty(t.o, U("Numbers").c_str(), &numbers), DotNetSuccess);
+    CQelValue grid;
+    grid.SetElementNullFlags({0, 0, 0, 0});
+    grid.InitWithLongTwoDimensionalArray({1, 2, 3, 4}, 2, 2, 0);
+    ASSERT_EQ(inv->DotNetObject_SetProperty(t.o, U("Grid").c_str(), &grid), DotNetSuccess);
+    CQelValue nine;
+    nine.InitWithLong(9, 0);
+    const int32_t bad[] = {0, -1, 4, INT32_MIN, INT32_MAX};
+    for (int32_t i : bad) {
+        SCOPED_TRACE("index " + std::to_string(i));
+        g_cases += 4;
+        IQelValue* ret = kValueSentinel;
+        EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(t.o, U("Numbers").c_str(), i, &nine),
+                  DotNetPropertyFailed);
+        ExpectText(ObjectError(t.o), TextIs::Some);
+        int get = inv->DotNetObject_GetOneDimensionalArrayProperty(t.o, U("Numbers").c_str(), i, &ret);
+        EXPECT_EQ(get, DotNetPropertyFailed);
+        ExpectText(ObjectError(t.o), TextIs::Some);
+        EXPECT_TRUE(ret == kValueSentinel || ret == nullptr);
+        EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(t.o, U("Grid").c_str(), 1, i, &nine),
+                  DotNetPropertyFailed);
+        EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(t.o, U("Grid").c_str(), i, 1, &ret),
+                  DotNetPropertyFailed);
+        ExpectText(ObjectError(t.o), TextIs::Some);
+    }
+    IQelValue* ret = nullptr;
+    ASSERT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(t.o, U("Numbers").c_str(), 2, &ret), DotNetSuccess);
+    int32_t got = 0;
+    EXPECT_EQ(ret->GetLong(&got), 1);
+    EXPECT_EQ(got, 20);
+    ASSERT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(t.o, U("Grid").c_str(), 2, 2, &ret), DotNetSuccess);
+    EXPECT_EQ(ret->GetLong(&got), 1);
+    EXPECT_EQ(got, 4);
 }
 
 // ---- names -------------------------------------------------------------------------
