@@ -18,8 +18,6 @@ namespace DotNetFrameworkInvokerNS
             return p;
         }
 
-        public int Count { get { return m_lstCopies == null ? 0 : m_lstCopies.Count; } }
-
         public void Dispose()
         {
             if (m_lstCopies == null) return;

@@ -122,8 +122,6 @@ namespace DotNetFrameworkInvokerNS
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewScalar(int type, void* data, IntPtr* result);
         // A new owning CQelArgumentList holding the count values in order.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewArgListOf(IntPtr* values, int count, IntPtr* result);
-        // Releases a list and a value, either of which may be null.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReleasePair(IntPtr list, IntPtr value);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

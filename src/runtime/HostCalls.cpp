@@ -732,12 +732,6 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
     return 0;
 }
 
-int64_t ReleasePair(void* list, void* value) {
-    int64_t a = list ? ReleaseArgList(list) : 0;
-    int64_t b = value ? ReleaseValue(value) : 0;
-    return a == kFault || b == kFault ? kFault : 0;
-}
-
 template <typename E>
 void Strip(const void* source, void* target, size_t n) {
     const auto* in = static_cast<const NullableOf<E>*>(source);
@@ -806,7 +800,6 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);
     DNI_ICALL("NewArgListOf", NewArgListOf);
-    DNI_ICALL("ReleasePair", ReleasePair);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);
