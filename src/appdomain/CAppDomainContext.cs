@@ -69,14 +69,8 @@ namespace DotNetFrameworkInvokerNS
                 if (!RemotingServices.IsTransparentProxy(proxy)) continue;
                 try
                 {
-                    CDotNetObjectReal obj = proxy as CDotNetObjectReal;
-                    if (obj != null)
-                    {
-                        obj.ReleaseIfInDomain(nDomainId);
-                        continue;
-                    }
-                    CDotNetAssemblyReal assembly = proxy as CDotNetAssemblyReal;
-                    if (assembly != null) assembly.ReleaseIfInDomain(nDomainId);
+                    CProxyBase remote = proxy as CProxyBase;
+                    if (remote != null) remote.ReleaseIfInDomain(nDomainId);
                 }
                 catch (Exception)
                 {
