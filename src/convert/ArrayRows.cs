@@ -107,6 +107,8 @@ namespace DotNetFrameworkInvokerNS
             TE[,] grid = (TE[,])source;
             ShapeOf(grid, out rows, out cols);
             TE[] ordered = new TE[grid.Length];
+            // An empty dimension leaves nothing to walk, however long the other.
+            if (ordered.Length == 0) return ordered;
             int k = 0;
             for (int c = 0; c < (int)cols; c++)
                 for (int r = 0; r < (int)rows; r++)

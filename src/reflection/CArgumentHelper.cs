@@ -367,7 +367,8 @@ namespace DotNetFrameworkInvokerNS
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);
             Array result = Array.CreateInstance(s_elementTypes[(int)kind - 1], rows, cols);
-            for (int i = 0; i < rows; i++)
+            // An empty dimension leaves nothing to walk, however long the other.
+            for (int i = 0; cols > 0 && i < rows; i++)
             {
                 for (int j = 0; j < cols; j++)
                 {
@@ -456,7 +457,7 @@ namespace DotNetFrameworkInvokerNS
                 else if (adjust != null)
                 {
                     E[,] r2 = (E[,])result;
-                    for (int i = 0; i < r2.GetLength(0); i++)
+                    for (int i = 0; r2.Length > 0 && i < r2.GetLength(0); i++)
                         for (int j = 0; j < r2.GetLength(1); j++) r2[i, j] = adjust(r2[i, j]);
                 }
                 return result;
@@ -468,7 +469,7 @@ namespace DotNetFrameworkInvokerNS
                 return r;
             }
             E[,] r2d = (E[,])result;
-            for (int i = 0; i < r2d.GetLength(0); i++)
+            for (int i = 0; r2d.Length > 0 && i < r2d.GetLength(0); i++)
                 for (int j = 0; j < r2d.GetLength(1); j++) r2d[i, j] = two[i, j].GetValueOrDefault();
             return r2d;
         }
@@ -497,7 +498,7 @@ namespace DotNetFrameworkInvokerNS
                 return r;
             }
             E?[,] r2d = (E?[,])result;
-            for (int i = 0; i < r2d.GetLength(0); i++)
+            for (int i = 0; r2d.Length > 0 && i < r2d.GetLength(0); i++)
                 for (int j = 0; j < r2d.GetLength(1); j++) r2d[i, j] = two[i, j];
             return r2d;
         }
@@ -598,7 +599,8 @@ namespace DotNetFrameworkInvokerNS
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);
             Array result = Array.CreateInstance(element, rows, cols);
-            for (int i = 0; i < rows; i++)
+            // An empty dimension leaves nothing to walk, however long the other.
+            for (int i = 0; cols > 0 && i < rows; i++)
             {
                 for (int j = 0; j < cols; j++)
                 {
