@@ -34,10 +34,13 @@ for name in values operations; do
   status=0
   # New inputs go to a scratch directory; the repository's corpus only seeds.
   # -timeout: one input that runs this long is a hang, and reported as one.
+  # -report_slow_units: one that runs this long is saved and fails the run
+  # too (it found a walk over an empty array dimension of 2^31-1); the bound
+  # leaves room for a slow machine.
   # A sequence of operations needs room: let its inputs be long from the start.
   extra=()
   [ "$name" = operations ] && extra=(-max_len=1024 -len_control=0)
-  (cd "$work/$name" && "$OLDPWD/$fuzzer" -max_total_time="$seconds" -timeout=60 -print_final_stats=1 "${extra[@]}" \
+  (cd "$work/$name" && "$OLDPWD/$fuzzer" -max_total_time="$seconds" -timeout=60 -report_slow_units=30 -print_final_stats=1 "${extra[@]}" \
       -artifact_prefix="$work/$name/artifacts/" "$work/$name/new" "$OLDPWD/fuzz/corpus/$name") \
       > "$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
