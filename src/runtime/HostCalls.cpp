@@ -59,6 +59,28 @@ IQelValue* V(void* p) { return static_cast<IQelValue*>(p); }
 
 int32_t ClampCount(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
 
+// Passes on what a host getter handed out: where the vector's elements begin
+// (HandOutElements) or the vector itself, for text and blob vectors read entry
+// by entry (HandOutVector), and how many entries it holds; nothing when the
+// getter refused or handed out no vector.
+template <typename T, typename P>
+void HandOutElements(int32_t ok, const std::vector<T>* vec, P** data, int32_t* count) {
+    *data = nullptr;
+    *count = 0;
+    if (!ok || !vec) return;
+    *data = vec->data();
+    *count = ClampCount(vec->size());
+}
+
+template <typename Vec>
+void HandOutVector(int32_t ok, const Vec* vec, const void** data, int32_t* count) {
+    *data = nullptr;
+    *count = 0;
+    if (!ok || !vec) return;
+    *data = vec;
+    *count = ClampCount(vec->size());
+}
+
 // ---- one table of the host's element families --------------------------------
 
 // Calls fn with a tag naming the family's getters and initialisers for the
@@ -374,12 +396,7 @@ int64_t GetElementNullFlags(void* p, const int32_t** data, int32_t* count) {
     return Guard(p, [&] {
         const std::vector<int32_t>* flags = nullptr;
         int32_t ok = V(p)->GetElementNullFlags(&flags);
-        *data = nullptr;
-        *count = 0;
-        if (ok && flags) {
-            *data = flags->data();
-            *count = ClampCount(flags->size());
-        }
+        HandOutElements(ok, flags, data, count);
         return int64_t{ok};
     });
 }
@@ -427,12 +444,7 @@ int64_t GetBlob(void* p, const uint8_t** data, int32_t* count) {
     return Guard(p, [&] {
         const std::vector<uint8_t>* bytes = nullptr;
         int32_t ok = V(p)->GetBlob(&bytes);
-        *data = nullptr;
-        *count = 0;
-        if (ok && bytes) {
-            *data = bytes->data();
-            *count = ClampCount(bytes->size());
-        }
+        HandOutElements(ok, bytes, data, count);
         return int64_t{ok};
     });
 }
@@ -477,26 +489,17 @@ int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32
             using T = typename decltype(fam)::Elem;
             const std::vector<T>* vec = nullptr;
             ok = GetVector<decltype(fam)>(v, twoDim, &vec, rows, cols);
-            if (ok && vec) {
-                *data = vec->data();
-                *count = ClampCount(vec->size());
-            }
+            HandOutElements(ok, vec, data, count);
         });
         if (!known) known = WithText(type, [&](auto fam) {
             const std::vector<QelString>* vec = nullptr;
             ok = GetVector<decltype(fam)>(v, twoDim, &vec, rows, cols);
-            if (ok && vec) {
-                *data = vec;
-                *count = ClampCount(vec->size());
-            }
+            HandOutVector(ok, vec, data, count);
         });
         if (!known && type == DotNetNS::QelType_Blob) {
             const std::vector<std::vector<uint8_t>>* vec = nullptr;
             ok = GetVector<FamBlob>(v, twoDim, &vec, rows, cols);
-            if (ok && vec) {
-                *data = vec;
-                *count = ClampCount(vec->size());
-            }
+            HandOutVector(ok, vec, data, count);
         }
         return int64_t{ok};
     });
@@ -679,10 +682,7 @@ int64_t ReadScalar(void* p, ScalarSlot* slot) {
         if (type == DotNetNS::QelType_Blob) {
             const std::vector<uint8_t>* bytes = nullptr;
             slot->ok = v->GetBlob(&bytes);
-            if (slot->ok && bytes) {
-                slot->pointer = bytes->data();
-                slot->length = ClampCount(bytes->size());
-            }
+            HandOutElements(slot->ok, bytes, &slot->pointer, &slot->length);
         } else if (type == DotNetNS::QelType_SQLCA) {
             VARIANT* stored = nullptr;
             slot->ok = v->GetSQLCA(&stored);
