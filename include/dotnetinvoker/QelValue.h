@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "IQelArgumentList.h"
@@ -201,6 +202,12 @@ private:
     void BeginOneDimensional(int32_t nType, int32_t bIsRef);
     void BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRows, uint32_t lCols);
 
+    // Element vectors, texts, the blob and the sqlca variant: made on first
+    // use, so that a numeric scalar (most values that cross) costs one small
+    // allocation to make and to release.
+    struct Storage;
+    Storage& Store();
+
     int32_t m_nQelType;
     int32_t m_bIsRef;
     int32_t m_bIsNull;
@@ -208,43 +215,19 @@ private:
     int32_t m_nArrayDimensional;
     uint32_t m_lRows;
     uint32_t m_lCols;
-    std::vector<int32_t> m_vctArrayNull;
 
     int16_t m_nInt;
-    std::vector<int16_t> m_vctInt;
     uint16_t m_unUInt;
-    std::vector<uint16_t> m_vctUInt;
     int32_t m_nLong;
-    std::vector<int32_t> m_vctLong;
     uint32_t m_unULong;
-    std::vector<uint32_t> m_vctULong;
     int64_t m_nLongLong;
-    std::vector<int64_t> m_vctLongLong;
     int32_t m_lLongPtr;
-    std::vector<int32_t> m_vctLongPtr;
     float m_fReal;
-    std::vector<float> m_vctReal;
     double m_dDouble;
-    std::vector<double> m_vctDouble;
-    QelString m_strDecimal;
-    std::vector<QelString> m_vctDecimal;
     int32_t m_bBoolean;
-    std::vector<int32_t> m_vctBoolean;
     uint8_t m_bByte;
-    std::vector<uint8_t> m_vctByte;
     QelChar m_cChar;
-    std::vector<QelChar> m_vctChar;
-    QelString m_strString;
-    std::vector<QelString> m_vctString;
-    QelString m_strDateTime;
-    std::vector<QelString> m_vctDateTime;
-    QelString m_strDate;
-    std::vector<QelString> m_vctDate;
-    QelString m_strTime;
-    std::vector<QelString> m_vctTime;
-    std::vector<uint8_t> m_vctBlob;
-    std::vector<std::vector<uint8_t>> m_vctBlobArray;
-    VARIANT m_varSQLCA;
+    std::unique_ptr<Storage> m_pStorage;
 };
 
 // An ordered list of host values. An owning list (the default) releases every
@@ -264,6 +247,9 @@ public:
     void AddArgument(IQelValue* pArg) override;
     IQelValue* GetArgument(uint32_t iIndex) override;
     int32_t GetCount() override;
+
+    // Room for n values, so that filling a list of known length allocates once.
+    void Reserve(size_t n) { m_vctArguments.reserve(n); }
 
 private:
     std::vector<IQelValue*> m_vctArguments;

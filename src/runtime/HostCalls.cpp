@@ -710,13 +710,14 @@ int64_t NewScalar(int32_t type, const void* data, void** result) {
 
 int64_t NewArgListOf(void** values, int32_t count, void** result) {
     *result = nullptr;
-    IQelArgumentList* list = new (std::nothrow) DotNetNS::CQelArgumentList();
+    auto* list = new (std::nothrow) DotNetNS::CQelArgumentList();
     if (!list) {
         RecordFault("out of memory");
         return kFault;
     }
     int32_t added = 0;
     int64_t status = Guard(list, [&] {
+        if (count > 0) list->Reserve(static_cast<size_t>(count));
         for (; added < count; ++added) list->AddArgument(V(values[added]));
         return int64_t{0};
     });

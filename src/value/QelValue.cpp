@@ -46,6 +46,44 @@ uint32_t CountOf(size_t n) {
 
 }  // namespace
 
+struct CQelValue::Storage {
+    Storage() { VariantInit(&m_varSQLCA); }
+    ~Storage() { VariantClear(&m_varSQLCA); }
+    Storage(const Storage&) = delete;
+    Storage& operator=(const Storage&) = delete;
+
+    std::vector<int32_t> m_vctArrayNull;
+    std::vector<int16_t> m_vctInt;
+    std::vector<uint16_t> m_vctUInt;
+    std::vector<int32_t> m_vctLong;
+    std::vector<uint32_t> m_vctULong;
+    std::vector<int64_t> m_vctLongLong;
+    std::vector<int32_t> m_vctLongPtr;
+    std::vector<float> m_vctReal;
+    std::vector<double> m_vctDouble;
+    QelString m_strDecimal;
+    std::vector<QelString> m_vctDecimal;
+    std::vector<int32_t> m_vctBoolean;
+    std::vector<uint8_t> m_vctByte;
+    std::vector<QelChar> m_vctChar;
+    QelString m_strString;
+    std::vector<QelString> m_vctString;
+    QelString m_strDateTime;
+    std::vector<QelString> m_vctDateTime;
+    QelString m_strDate;
+    std::vector<QelString> m_vctDate;
+    QelString m_strTime;
+    std::vector<QelString> m_vctTime;
+    std::vector<uint8_t> m_vctBlob;
+    std::vector<std::vector<uint8_t>> m_vctBlobArray;
+    VARIANT m_varSQLCA;
+};
+
+CQelValue::Storage& CQelValue::Store() {
+    if (!m_pStorage) m_pStorage.reset(new Storage());
+    return *m_pStorage;
+}
+
 CQelValue::CQelValue()
     : m_nQelType(QelType_None),
       m_bIsRef(0),
@@ -64,13 +102,9 @@ CQelValue::CQelValue()
       m_dDouble(0.0),
       m_bBoolean(0),
       m_bByte(0),
-      m_cChar(0) {
-    VariantInit(&m_varSQLCA);
-}
+      m_cChar(0) {}
 
-CQelValue::~CQelValue() {
-    VariantClear(&m_varSQLCA);
-}
+CQelValue::~CQelValue() = default;
 
 void CQelValue::Release() {
     delete this;
@@ -115,18 +149,18 @@ void CQelValue::BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRow
     }                                                                                                \
     void CQelValue::InitWith##Family##OneDimensionalArray(const std::vector<Element>& vctValue,      \
                                                           int32_t bIsRef) {                          \
-        elements = vctValue;                                                                         \
+        Store().elements = vctValue;                                                                 \
         BeginOneDimensional(Code, bIsRef);                                                           \
     }                                                                                                \
     int32_t CQelValue::Get##Family##OneDimensionalArray(const std::vector<Element>** ppValue) {      \
         if (m_nQelType != Code || !ppValue) return 0;                                                \
-        *ppValue = &elements;                                                                        \
+        *ppValue = &Store().elements;                                                                \
         return 1;                                                                                    \
     }                                                                                                \
     void CQelValue::InitWith##Family##TwoDimensionalArray(const std::vector<Element>& vctValue,      \
                                                           uint32_t lRows, uint32_t lCols,            \
                                                           int32_t bIsRef) {                          \
-        elements = vctValue;                                                                         \
+        Store().elements = vctValue;                                                                 \
         BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
     }                                                                                                \
     int32_t CQelValue::Get##Family##TwoDimensionalArray(const std::vector<Element>** ppValue,        \
@@ -134,7 +168,7 @@ void CQelValue::BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRow
         if (m_nQelType != Code || !ppValue) return 0;                                                \
         lRows = GetArrayRows();                                                                      \
         lCols = GetArrayCols();                                                                      \
-        *ppValue = &elements;                                                                        \
+        *ppValue = &Store().elements;                                                                \
         return 1;                                                                                    \
     }
 
@@ -144,13 +178,13 @@ DNI_QEL_VALUE_FAMILIES(DNI_DEFINE_FAMILY)
 #define DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)       \
     void CQelValue::InitWith##Family##OneDimensionalArray(std::vector<Element>&& vctValue,           \
                                                           int32_t bIsRef) {                          \
-        elements = std::move(vctValue);                                                              \
+        Store().elements = std::move(vctValue);                                                      \
         BeginOneDimensional(Code, bIsRef);                                                           \
     }                                                                                                \
     void CQelValue::InitWith##Family##TwoDimensionalArray(std::vector<Element>&& vctValue,           \
                                                           uint32_t lRows, uint32_t lCols,            \
                                                           int32_t bIsRef) {                          \
-        elements = std::move(vctValue);                                                              \
+        Store().elements = std::move(vctValue);                                                      \
         BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
     }
 
@@ -179,14 +213,14 @@ DNI_QEL_VALUE_FAMILIES(DNI_NUMERIC_ONLY)
 #undef DNI_DEFINE_MOVING_FAMILY
 
 void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
-    m_vctArrayNull = std::move(vArrayNull);
+    Store().m_vctArrayNull = std::move(vArrayNull);
 }
 
 void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
-    if (VariantCopy(&m_varSQLCA, &varSQLCA) != S_OK) {
+    if (VariantCopy(&Store().m_varSQLCA, &varSQLCA) != S_OK) {
         // A variant this layer cannot copy (an array, or out of memory): keep no
         // stale sqlca behind and let readers see a null value instead.
-        VariantClear(&m_varSQLCA);
+        VariantClear(&Store().m_varSQLCA);
         BeginScalar(QelType_SQLCA, 0);
         m_bIsNull = 1;
         return;
@@ -196,7 +230,7 @@ void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
 
 int32_t CQelValue::GetSQLCA(VARIANT** ppSQLCA) {
     if (m_nQelType != QelType_SQLCA || !ppSQLCA) return 0;
-    *ppSQLCA = &m_varSQLCA;
+    *ppSQLCA = &Store().m_varSQLCA;
     return 1;
 }
 
@@ -230,12 +264,12 @@ void CQelValue::SetNull() {
 }
 
 void CQelValue::SetElementNullFlags(const std::vector<int32_t>& vArrayNull) {
-    m_vctArrayNull = vArrayNull;
+    Store().m_vctArrayNull = vArrayNull;
 }
 
 int32_t CQelValue::GetElementNullFlags(const std::vector<int32_t>** ppValue) {
     if (!m_bIsArray || !ppValue) return 0;
-    *ppValue = &m_vctArrayNull;
+    *ppValue = &Store().m_vctArrayNull;
     return 1;
 }
 
@@ -253,7 +287,7 @@ uint32_t CQelValue::GetArrayCount() {
     switch (m_nQelType) {
 #define DNI_COUNT_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) \
     case Code:                                                                         \
-        return CountOf(elements.size());
+        return m_pStorage ? CountOf(m_pStorage->elements.size()) : 0;
         DNI_QEL_VALUE_FAMILIES(DNI_COUNT_FAMILY)
 #undef DNI_COUNT_FAMILY
         default:
