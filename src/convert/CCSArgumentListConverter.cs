@@ -21,32 +21,59 @@ namespace DotNetFrameworkInvokerNS
             return list;
         }
 
+        // Most calls have few arguments: their entries and scalars are read
+        // into the stack first.
+        internal const int Room = 16;
+
         // The same arguments as FromQelArgumentList(list).ToArray(), without the
         // managed list in between: what the reflection engine works on.
         public static unsafe object[] ArgumentsOf(IntPtr pQelValueList)
         {
             if (pQelValueList == IntPtr.Zero) return new object[0];
-            // Most calls have few arguments: read them into the stack first.
-            const int Room = 16;
             IntPtr* room = stackalloc IntPtr[Room];
-            long read = QelValue.Check(NativeHost.ReadArgList(pQelValueList, room, Room));
-            if (read < 0)
-            {
-                IntPtr[] all = new QelArgumentList(pQelValueList).GetArguments();
-                fixed (IntPtr* p = all) return Convert(p, all.Length);
-            }
-            return Convert(room, (int)read);
+            ScalarSlot* slots = stackalloc ScalarSlot[Room];
+            int read;
+            long n = ReadArguments(pQelValueList, room, slots, &read);
+            return n < 0 ? ArgumentsOfLongList(pQelValueList) : ArgumentsFrom(room, (int)n, slots, read);
         }
 
-        private static unsafe object[] Convert(IntPtr* entries, int count)
+        // The list's entries into room (Room of them at most) and the leading
+        // scalars into slots, *read of them; -1 when the list is longer.
+        internal static unsafe long ReadArguments(IntPtr pQelValueList, IntPtr* room, ScalarSlot* slots, int* read)
+        {
+            *read = 0;
+            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, slots, Room, read));
+        }
+
+        internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)
+        {
+            IntPtr[] all = new QelArgumentList(pQelValueList).GetArguments();
+            ScalarSlot[] slots = new ScalarSlot[all.Length];
+            fixed (IntPtr* p = all)
+            fixed (ScalarSlot* s = slots)
+                return ArgumentsFrom(p, all.Length, s, 0);
+        }
+
+        // The converted value of every entry that is not null. The first read
+        // of them were read into slots already; the rest are read in batches
+        // into the same slots (room for one per entry).
+        internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int read)
         {
             int n = 0;
             for (int i = 0; i < count; i++) if (entries[i] != IntPtr.Zero) n++;
             object[] result = new object[n];
-            int k = 0;
+            int k = 0, batchStart = 0;
             for (int i = 0; i < count; i++)
             {
-                if (entries[i] != IntPtr.Zero) result[k++] = CSValueConverter.QelValueToDotNetValue(entries[i]);
+                if (entries[i] == IntPtr.Zero) continue;
+                if (k - batchStart == read)
+                {
+                    batchStart = k;
+                    read = 0;
+                    QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, &read));
+                }
+                result[k] = CSValueConverter.SlotToDotNetValue(entries[i], &slots[k - batchStart]);
+                k++;
             }
             return result;
         }

@@ -58,9 +58,15 @@ namespace DotNetFrameworkInvokerNS
             QelValue value = Required(pQelValue);
             ScalarSlot slot;
             value.ReadScalar(&slot);
-            if (slot.Kind == ScalarNull) return null;
-            if (slot.Kind == ScalarArray) return QelValueToDotNetArray(pQelValue);
-            return ScalarToCS(&slot);
+            return SlotToDotNetValue(pQelValue, &slot);
+        }
+
+        // The rest of QelValueToDotNetValue once ReadScalar has filled the slot.
+        internal static object SlotToDotNetValue(IntPtr pQelValue, ScalarSlot* slot)
+        {
+            if (slot->Kind == ScalarNull) return null;
+            if (slot->Kind == ScalarArray) return QelValueToDotNetArray(pQelValue);
+            return ScalarToCS(slot);
         }
 
         // An array flag without a dimensionality of 1 or 2 converts to null.

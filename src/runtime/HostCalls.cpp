@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <algorithm>
@@ -655,41 +656,80 @@ int64_t ReadArgList(void* p, void** values, int32_t capacity) {
     });
 }
 
+// IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
+// that type. True when what was read is a numeric scalar (or a null or a
+// refused getter), which holds no pointer into the host value.
+bool ReadSlot(IQelValue* v, ScalarSlot* slot) {
+    *slot = ScalarSlot{};
+    if (v->IsNull()) return true;
+    if (v->IsArray()) {
+        slot->kind = 1;
+        return false;
+    }
+    slot->kind = 2;
+    int32_t type = slot->type = v->GetQelType();
+    if (WithNumeric(type, [&](auto fam) {
+            using T = typename decltype(fam)::Elem;
+            T x{};
+            slot->ok = decltype(fam)::Get(v, &x);
+            if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
+        }))
+        return true;
+    if (WithText(type, [&](auto fam) {
+            const QelChar* text = nullptr;
+            slot->ok = decltype(fam)::Get(v, &text);
+            slot->pointer = text;
+        }))
+        return false;
+    if (type == DotNetNS::QelType_Blob) {
+        const std::vector<uint8_t>* bytes = nullptr;
+        slot->ok = v->GetBlob(&bytes);
+        HandOutElements(slot->ok, bytes, &slot->pointer, &slot->length);
+    } else if (type == DotNetNS::QelType_SQLCA) {
+        VARIANT* stored = nullptr;
+        slot->ok = v->GetSQLCA(&stored);
+        slot->pointer = slot->ok ? stored : nullptr;
+    }
+    return false;
+}
+
 int64_t ReadScalar(void* p, ScalarSlot* slot) {
     return Guard(p, [&] {
-        IQelValue* v = V(p);
-        *slot = ScalarSlot{};
-        if (v->IsNull()) return int64_t{0};
-        if (v->IsArray()) {
-            slot->kind = 1;
-            return int64_t{0};
-        }
-        slot->kind = 2;
-        int32_t type = slot->type = v->GetQelType();
-        if (WithNumeric(type, [&](auto fam) {
-                using T = typename decltype(fam)::Elem;
-                T x{};
-                slot->ok = decltype(fam)::Get(v, &x);
-                if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
-            }))
-            return int64_t{0};
-        if (WithText(type, [&](auto fam) {
-                const QelChar* text = nullptr;
-                slot->ok = decltype(fam)::Get(v, &text);
-                slot->pointer = text;
-            }))
-            return int64_t{0};
-        if (type == DotNetNS::QelType_Blob) {
-            const std::vector<uint8_t>* bytes = nullptr;
-            slot->ok = v->GetBlob(&bytes);
-            HandOutElements(slot->ok, bytes, &slot->pointer, &slot->length);
-        } else if (type == DotNetNS::QelType_SQLCA) {
-            VARIANT* stored = nullptr;
-            slot->ok = v->GetSQLCA(&stored);
-            slot->pointer = slot->ok ? stored : nullptr;
-        }
+        ReadSlot(V(p), slot);
         return int64_t{0};
     });
+}
+
+// ReadScalar of the entries that are not null, in order, stopping after the
+// first one that is not a numeric scalar: its text, blob or array is taken in
+// before the next value is asked anything, as the value by value path does.
+// *read: how many slots were filled (one per entry that is not null).
+int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t* read) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (!values[i]) continue;
+        bool plain = true;
+        int64_t status = Guard(values[i], [&] {
+            plain = ReadSlot(V(values[i]), &slots[k]);
+            return int64_t{0};
+        });
+        if (status == kFault) {
+            *read = k;
+            return kFault;
+        }
+        ++k;
+        if (!plain) break;
+    }
+    *read = k;
+    return 0;
+}
+
+// ReadArgList, then ReadSlots of what it found.
+int64_t ReadArgSlots(void* p, void** values, ScalarSlot* slots, int32_t capacity, int32_t* read) {
+    *read = 0;
+    int64_t n = ReadArgList(p, values, capacity);
+    if (n <= 0) return n;
+    return ReadSlots(values, static_cast<int32_t>(n), slots, read) == kFault ? kFault : n;
 }
 
 int64_t NewScalar(int32_t type, const void* data, void** result) {
@@ -726,6 +766,34 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
         // are released here, the list releases the others.
         for (int32_t i = added; i < count; ++i)
             if (values[i]) V(values[i])->Release();
+        list->Release();
+        return kFault;
+    }
+    *result = list;
+    return 0;
+}
+
+// count new CQelValues initialised as InitScalar would, each from its type
+// code and the numeric bits at the same index, in a new owning list. On a
+// fault nothing is left behind.
+int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, void** result) {
+    *result = nullptr;
+    auto* list = new (std::nothrow) DotNetNS::CQelArgumentList();
+    if (!list) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    int64_t status = Guard(list, [&] {
+        if (count > 0) list->Reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<DotNetNS::CQelValue> value(new DotNetNS::CQelValue());
+            if (InitScalar(value.get(), types[i], &bits[i]) == kFault) return kFault;
+            list->AddArgument(value.get());
+            value.release();
+        }
+        return int64_t{0};
+    });
+    if (status == kFault) {
         list->Release();
         return kFault;
     }
@@ -801,6 +869,9 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);
     DNI_ICALL("NewArgListOf", NewArgListOf);
+    DNI_ICALL("ReadArgSlots", ReadArgSlots);
+    DNI_ICALL("ReadSlots", ReadSlots);
+    DNI_ICALL("NewScalarList", NewScalarList);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);
