@@ -22,8 +22,9 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Most calls have few arguments: their entries and scalars are read
-        // into the stack first.
+        // into the stack first, in batches of at most SlotRoom scalars.
         internal const int Room = 16;
+        internal const int SlotRoom = 8;
 
         // The same arguments as FromQelArgumentList(list).ToArray(), without the
         // managed list in between: what the reflection engine works on.
@@ -31,18 +32,19 @@ namespace DotNetFrameworkInvokerNS
         {
             if (pQelValueList == IntPtr.Zero) return new object[0];
             IntPtr* room = stackalloc IntPtr[Room];
-            ScalarSlot* slots = stackalloc ScalarSlot[Room];
+            ScalarSlot* slots = stackalloc ScalarSlot[SlotRoom];
             int read;
             long n = ReadArguments(pQelValueList, room, slots, &read);
-            return n < 0 ? ArgumentsOfLongList(pQelValueList) : ArgumentsFrom(room, (int)n, slots, read);
+            return n < 0 ? ArgumentsOfLongList(pQelValueList) : ArgumentsFrom(room, (int)n, slots, SlotRoom, read);
         }
 
         // The list's entries into room (Room of them at most) and the leading
-        // scalars into slots, *read of them; -1 when the list is longer.
+        // scalars into slots (SlotRoom), *read of them; -1 when the list is
+        // longer.
         internal static unsafe long ReadArguments(IntPtr pQelValueList, IntPtr* room, ScalarSlot* slots, int* read)
         {
             *read = 0;
-            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, slots, Room, read));
+            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read));
         }
 
         internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)
@@ -51,13 +53,13 @@ namespace DotNetFrameworkInvokerNS
             ScalarSlot[] slots = new ScalarSlot[all.Length];
             fixed (IntPtr* p = all)
             fixed (ScalarSlot* s = slots)
-                return ArgumentsFrom(p, all.Length, s, 0);
+                return ArgumentsFrom(p, all.Length, s, slots.Length, 0);
         }
 
         // The converted value of every entry that is not null. The first read
         // of them were read into slots already; the rest are read in batches
-        // into the same slots (room for one per entry).
-        internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int read)
+        // into the same slots.
+        internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read)
         {
             int n = 0;
             for (int i = 0; i < count; i++) if (entries[i] != IntPtr.Zero) n++;
@@ -70,7 +72,7 @@ namespace DotNetFrameworkInvokerNS
                 {
                     batchStart = k;
                     read = 0;
-                    QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, &read));
+                    QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, capacity, &read));
                 }
                 result[k] = CSValueConverter.SlotToDotNetValue(entries[i], &slots[k - batchStart]);
                 k++;

@@ -14,10 +14,23 @@ namespace DotNetFrameworkInvokerNS
         private static ulong m_nKey;
         private static int m_IsRepeatKey;
 
+        // The handle looked up last and its proxy: a host works on one handle
+        // many times in a row. Dropped by every change to the map; one object,
+        // so that the pair is always read whole.
+        private sealed class LastHit
+        {
+            public readonly ulong Key;
+            public readonly object Proxy;
+            public LastHit(ulong key, object proxy) { Key = key; Proxy = proxy; }
+        }
+
+        private static LastHit s_lastHit;
+
         public static ulong Add(object proxy)
         {
             ulong key = GenerateKey();
             if (key == 0 || proxy == null) return 0;
+            s_lastHit = null;
             m_dicInstances[key] = proxy;
             return key;
         }
@@ -25,6 +38,7 @@ namespace DotNetFrameworkInvokerNS
         // Replacing a proxy ends the life of the one it replaces.
         public static void Set(ulong nKey, object proxy)
         {
+            s_lastHit = null;
             object old;
             if (m_dicInstances.TryGetValue(nKey, out old) && !ReferenceEquals(old, proxy))
             {
@@ -41,14 +55,19 @@ namespace DotNetFrameworkInvokerNS
         {
             object old;
             if (!m_dicInstances.TryGetValue(nKey, out old)) return;
+            s_lastHit = null;
             m_dicInstances.Remove(nKey);
             EndOfLife(old);
         }
 
         public static object Get(ulong nKey)
         {
+            LastHit last = s_lastHit;
+            if (last != null && last.Key == nKey) return last.Proxy;
             object proxy;
-            return m_dicInstances.TryGetValue(nKey, out proxy) ? proxy : null;
+            if (!m_dicInstances.TryGetValue(nKey, out proxy)) return null;
+            s_lastHit = new LastHit(nKey, proxy);
+            return proxy;
         }
 
         // Every proxy currently registered, for the domain context's clean-up.

@@ -123,14 +123,16 @@ namespace DotNetFrameworkInvokerNS
         // A new owning CQelArgumentList holding the count values in order.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewArgListOf(IntPtr* values, int count, IntPtr* result);
         // ReadScalar of each of the count entries that is not null into slots
-        // (one per such entry, in order), stopping after the first that is not
-        // a numeric scalar; *read says how many slots were filled.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int* read);
+        // (one per such entry, in order, capacity at most), stopping after the
+        // first that is not a numeric scalar; *read says how many were filled.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int capacity, int* read);
         // ReadArgList, then ReadSlots of the entries it answers.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, ScalarSlot* slots, int capacity, int* read);
-        // A new owning CQelArgumentList of count new values, each made as
-        // NewScalar(types[i], &bits[i]) would make it.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long NewScalarList(int* types, long* bits, int count, IntPtr* result);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read);
+        // Releases *list and puts a new owning list of count new scalars
+        // there (each as NewScalar(types[i], &bits[i]) makes it); then, unless
+        // returnType is 0, releases *value and puts NewScalar(returnType,
+        // returnBits) there. *list and *value say what is held at every step.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalarResults(IntPtr* list, int* types, long* bits, int count, IntPtr* value, int returnType, long* returnBits);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

@@ -37,11 +37,15 @@ namespace DotNetFrameworkInvokerNS
         {
             if (p == IntPtr.Zero) return text.Length == 0;
             char* c = (char*)p;
-            for (int i = 0; i < text.Length; i++)
+            int n = text.Length;
+            fixed (char* t = text)
             {
-                if (c[i] != text[i]) return false;
+                for (int i = 0; i < n; i++)
+                {
+                    if (c[i] != t[i]) return false;
+                }
             }
-            return c[text.Length] == '\0';
+            return c[n] == '\0';
         }
     }
 

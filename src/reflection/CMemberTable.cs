@@ -108,6 +108,30 @@ namespace DotNetFrameworkInvokerNS
             return known as CompiledCall;
         }
 
+        // Compiled invocation with numeric scalar arguments, made on first
+        // use; null when a parameter takes anything else.
+        public ScalarCall MethodScalarCall(int index)
+        {
+            EnsureMethods();
+            object known = m_scalarCalls[index];
+            if (known == null)
+            {
+                known = (object)ScalarCall.For(m_methods[index], m_methodParameters[index]) ?? s_notCompilable;
+                m_scalarCalls[index] = known;
+            }
+            return known as ScalarCall;
+        }
+
+        // Read once: each read of MethodInfo.ReturnType asks the runtime.
+        public Type MethodReturnType(int index)
+        {
+            EnsureMethods();
+            return m_returnTypes[index];
+        }
+
+        private object[] m_scalarCalls;
+        private Type[] m_returnTypes;
+
         // Compiled construction through a constructor, made on first use.
         public CompiledCall ConstructorCall(int index)
         {
@@ -172,6 +196,10 @@ namespace DotNetFrameworkInvokerNS
                 m_methodsByName = index;
                 m_methodChoices = new Dictionary<CallKey, MemberChoice>();
                 m_compiled = new object[methods.Length];
+                m_scalarCalls = new object[methods.Length];
+                Type[] returnTypes = new Type[methods.Length];
+                for (int i = 0; i < methods.Length; i++) returnTypes[i] = methods[i].ReturnType;
+                m_returnTypes = returnTypes;
                 m_methods = methods;
             }
         }

@@ -9,14 +9,14 @@ using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public class CMethod
+    public unsafe class CMethod
     {
         private object m_clsClass;
         private MethodInfo[] m_allMehods;
-        private MethodInfo m_CurrentInvokerMethod;
         private IntPtr m_pOutArgList;
         private IntPtr m_pReturnValue;
         private CMemberTable m_table;
+        private Type m_currentReturnType;
 
         public CMethod(object objClass)
         {
@@ -26,17 +26,45 @@ namespace DotNetFrameworkInvokerNS
                 m_table = CMemberTable.For(objClass.GetType());
                 m_allMehods = m_table.Methods;
             }
-            m_CurrentInvokerMethod = null;
             m_pOutArgList = IntPtr.Zero;
             m_pReturnValue = IntPtr.Zero;
         }
 
-        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        public unsafe int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
             if (m_clsClass == null || m_allMehods == null || pInArgList == IntPtr.Zero)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
 
-            object[] arrQelParam = CCSArgumentListConverter.ArgumentsOf(pInArgList);
+            IntPtr* entries = stackalloc IntPtr[CCSArgumentListConverter.Room];
+            ScalarSlot* slots = stackalloc ScalarSlot[CCSArgumentListConverter.SlotRoom];
+            int read;
+            long count = CCSArgumentListConverter.ReadArguments(pInArgList, entries, slots, &read);
+
+            object[] arrQelParam = null;
+            if (count >= 0 && read == count && FastPath.On)
+            {
+                ScalarPlan plan = m_plan;
+                if (plan == null || !plan.Fits(lpMethodName, slots, read))
+                {
+                    plan = null;
+                    if (ScalarPlan.AllPlain(slots, read))
+                    {
+                        arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
+                                                                             CCSArgumentListConverter.SlotRoom, read);
+                        plan = PlanFor(lpMethodName, arrQelParam, slots);
+                        if (plan != null) m_plan = plan;
+                    }
+                }
+                if (plan != null) return InvokePlanned(plan, slots, read, ppOutArgList, ppReturnValue);
+            }
+            if (arrQelParam == null)
+            {
+                arrQelParam = count < 0
+                    ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
+                    : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
+                                                             CCSArgumentListConverter.SlotRoom, read);
+            }
+
             object[] arrPassed;
             object objReturnValue;
             int result = InvokeRealMethod(lpMethodName, arrQelParam, out arrPassed, out objReturnValue);
@@ -44,9 +72,52 @@ namespace DotNetFrameworkInvokerNS
 
             if (arrPassed != null) HostOut.Write(ppOutArgList, DealReferenceArugement(arrQelParam, arrPassed));
 
-            IntPtr pReturn = DealReturnValue(objReturnValue, m_CurrentInvokerMethod.ReturnType);
+            IntPtr pReturn = DealReturnValue(objReturnValue, m_currentReturnType);
             HostOut.Write(ppReturnValue, pReturn);
             return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : result;
+        }
+
+        // The plan of the last call made through one, kept for the next call.
+        private ScalarPlan m_plan;
+
+        // A plan for a call with these (plain numeric) arguments when the
+        // member table chooses an exact match taking them as they are.
+        private ScalarPlan PlanFor(IntPtr lpMethodName, object[] arguments, ScalarSlot* slots)
+        {
+            MemberChoice choice = ChooseMethod(lpMethodName, arguments);
+            if (choice.Kind != MatchKind.Exact) return null;
+            if (m_table.MethodParameters(choice.Index).Length != arguments.Length) return null;
+            ScalarCall call = m_table.MethodScalarCall(choice.Index);
+            if (call == null || !call.Takes(slots, arguments.Length)) return null;
+            return new ScalarPlan(m_lastName, slots, arguments.Length, m_table.MethodReturnType(choice.Index), call);
+        }
+
+        // The same steps as InvokeRealMethod and what follows it, for
+        // arguments that stay in their host bits throughout.
+        private int InvokePlanned(ScalarPlan plan, ScalarSlot* slots, int count, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            long* bits = stackalloc long[count + 1];
+            for (int i = 0; i < count; i++) bits[i] = slots[i].Bits;
+            bits[count] = 0;
+
+            object objReturnValue = plan.Call.Invoke(m_clsClass, bits);
+
+            // The previous results go and the new ones come in one call, in
+            // the order DealReferenceArugement and DealReturnValue keep.
+            ScalarCall call = plan.Call;
+            IntPtr list = m_pOutArgList;
+            IntPtr value = m_pReturnValue;
+            long status;
+            fixed (int* types = call.OutTypes)
+                status = NativeHost.ReplaceScalarResults(&list, types, bits, count, &value, call.ReturnOutType, &bits[count]);
+            m_pOutArgList = list;
+            m_pReturnValue = value;
+            QelValue.Check(status);
+            HostOut.Write(ppOutArgList, list);
+
+            IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, plan.ReturnType);
+            HostOut.Write(ppReturnValue, pReturn);
+            return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
         // Destroys the host values handed out last; safe to call again.
@@ -73,7 +144,6 @@ namespace DotNetFrameworkInvokerNS
         {
             arrOutParameters = null;
             objReturnValue = null;
-            m_CurrentInvokerMethod = null;
             MemberChoice choice = ChooseMethod(pMethodName, arrInParameters);
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
 
@@ -94,7 +164,7 @@ namespace DotNetFrameworkInvokerNS
             objReturnValue = compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(m_clsClass, arrParam)
                 : method.Invoke(m_clsClass, arrParam);
-            m_CurrentInvokerMethod = method;
+            m_currentReturnType = m_table.MethodReturnType(choice.Index);
             arrOutParameters = arrParam;
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
@@ -185,6 +255,47 @@ namespace DotNetFrameworkInvokerNS
 
             m_pOutArgList = CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
             return m_pOutArgList;
+        }
+    }
+
+    // A call that the previous one predicts: the same name, and arguments that
+    // are all numeric host scalars of the same host types, so they convert to
+    // the same runtime types and the member table would choose the same
+    // method again.
+    internal sealed unsafe class ScalarPlan
+    {
+        public readonly string Name;
+        public readonly Type ReturnType;
+        public readonly ScalarCall Call;
+        private readonly int[] m_hostTypes;
+
+        public ScalarPlan(string name, ScalarSlot* slots, int count, Type returnType, ScalarCall call)
+        {
+            Name = name;
+            ReturnType = returnType;
+            Call = call;
+            m_hostTypes = new int[count];
+            for (int i = 0; i < count; i++) m_hostTypes[i] = slots[i].Type;
+        }
+
+        // Every slot a numeric scalar that its getter delivered.
+        public static bool AllPlain(ScalarSlot* slots, int count)
+        {
+            for (int i = 0; i < count; i++)
+            {
+                if (slots[i].Kind != 2 || slots[i].Ok == 0 || ScalarCall.ManagedTypeOf(slots[i].Type) == null) return false;
+            }
+            return true;
+        }
+
+        public bool Fits(IntPtr hostName, ScalarSlot* slots, int count)
+        {
+            if (count != m_hostTypes.Length) return false;
+            for (int i = 0; i < count; i++)
+            {
+                if (slots[i].Type != m_hostTypes[i]) return false;
+            }
+            return HostText.Equals(hostName, Name);
         }
     }
 }

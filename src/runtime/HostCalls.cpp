@@ -700,13 +700,14 @@ int64_t ReadScalar(void* p, ScalarSlot* slot) {
     });
 }
 
-// ReadScalar of the entries that are not null, in order, stopping after the
-// first one that is not a numeric scalar: its text, blob or array is taken in
-// before the next value is asked anything, as the value by value path does.
-// *read: how many slots were filled (one per entry that is not null).
-int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t* read) {
+// ReadScalar of the entries that are not null, in order, into at most
+// capacity slots, stopping after the first one that is not a numeric scalar:
+// its text, blob or array is taken in before the next value is asked
+// anything, as the value by value path does. *read: how many slots were
+// filled (one per entry that is not null).
+int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read) {
     int32_t k = 0;
-    for (int32_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < count && k < capacity; ++i) {
         if (!values[i]) continue;
         bool plain = true;
         int64_t status = Guard(values[i], [&] {
@@ -725,11 +726,12 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t* read
 }
 
 // ReadArgList, then ReadSlots of what it found.
-int64_t ReadArgSlots(void* p, void** values, ScalarSlot* slots, int32_t capacity, int32_t* read) {
+int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
+                     int32_t* read) {
     *read = 0;
     int64_t n = ReadArgList(p, values, capacity);
     if (n <= 0) return n;
-    return ReadSlots(values, static_cast<int32_t>(n), slots, read) == kFault ? kFault : n;
+    return ReadSlots(values, static_cast<int32_t>(n), slots, slotCapacity, read) == kFault ? kFault : n;
 }
 
 int64_t NewScalar(int32_t type, const void* data, void** result) {
@@ -799,6 +801,28 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
     }
     *result = list;
     return 0;
+}
+
+// What a method call hands back when its arguments and its return value are
+// numeric scalars, in the order the converters make it: the previous list is
+// released and the new one made, then the previous return value is released
+// and the new one made. *list and *value always say what is held, also when
+// a step fails. returnType 0 leaves the return value alone.
+int64_t ReplaceScalarResults(void** list, const int32_t* types, const int64_t* bits, int32_t count, void** value,
+                             int32_t returnType, const int64_t* returnBits) {
+    if (*list) {
+        void* previous = *list;
+        *list = nullptr;
+        if (ReleaseArgList(previous) == kFault) return kFault;
+    }
+    if (NewScalarList(types, bits, count, list) == kFault) return kFault;
+    if (!returnType) return 0;
+    if (*value) {
+        void* previous = *value;
+        *value = nullptr;
+        if (ReleaseValue(previous) == kFault) return kFault;
+    }
+    return NewScalar(returnType, returnBits, value) == kFault ? kFault : 0;
 }
 
 template <typename E>
@@ -871,7 +895,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("NewArgListOf", NewArgListOf);
     DNI_ICALL("ReadArgSlots", ReadArgSlots);
     DNI_ICALL("ReadSlots", ReadSlots);
-    DNI_ICALL("NewScalarList", NewScalarList);
+    DNI_ICALL("ReplaceScalarResults", ReplaceScalarResults);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);

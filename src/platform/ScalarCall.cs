@@ -1,0 +1,220 @@
+// A call of a chosen method whose arguments are all numeric host scalars
+// (numbers, booleans, code units) and whose parameters take exactly their
+// converted types, compiled so that the values go from the host's bits to the
+// parameters and back without boxing: the same values as converting each one
+// to an object, calling MethodBase.Invoke and converting the arguments after
+// the call back, which is what it stands in for.
+using System;
+using System.Reflection;
+using System.Reflection.Emit;
+
+namespace DotNetFrameworkInvokerNS
+{
+    // bits: one slot per argument holding its host bits, rewritten after the
+    // call with each argument's value as it then stands, in the host
+    // representation of its type; for a numeric return, one more slot that
+    // receives it. Answers the result as an object otherwise (null for void).
+    internal unsafe delegate object ScalarStub(object target, long* bits);
+
+    internal sealed unsafe class ScalarCall
+    {
+        private readonly ScalarStub m_stub;
+        private readonly Type[] m_elements;
+
+        // The host type code each argument goes back as, and the return
+        // value's (0: the return value crosses as an object).
+        public readonly int[] OutTypes;
+        public readonly int ReturnOutType;
+
+        private ScalarCall(ScalarStub stub, Type[] elements, int[] outTypes, int returnOutType)
+        {
+            m_stub = stub;
+            m_elements = elements;
+            OutTypes = outTypes;
+            ReturnOutType = returnOutType;
+        }
+
+        // The .NET type a numeric host scalar of that code converts to; null
+        // for the codes that are not numeric.
+        public static Type ManagedTypeOf(int hostType)
+        {
+            switch ((EnumQelValueType)hostType)
+            {
+                case EnumQelValueType.QelType_Boolean: return typeof(bool);
+                case EnumQelValueType.QelType_Byte: return typeof(byte);
+                case EnumQelValueType.QelType_Int: return typeof(short);
+                case EnumQelValueType.QelType_UInt: return typeof(ushort);
+                case EnumQelValueType.QelType_Long: return typeof(int);
+                case EnumQelValueType.QelType_ULong: return typeof(uint);
+                case EnumQelValueType.QelType_LongLong: return typeof(long);
+                case EnumQelValueType.QelType_LongPtr: return typeof(int);
+                case EnumQelValueType.QelType_Real: return typeof(float);
+                case EnumQelValueType.QelType_Double: return typeof(double);
+                case EnumQelValueType.QelType_Char: return typeof(char);
+                default: return null;
+            }
+        }
+
+        // The host type a value of this .NET type crosses back as, when it
+        // crosses as plain bits; 0 otherwise (UInt64 is clamped on the way).
+        private static int HostTypeOf(Type t)
+        {
+            if (t == typeof(bool)) return (int)EnumQelValueType.QelType_Boolean;
+            if (t == typeof(byte)) return (int)EnumQelValueType.QelType_Byte;
+            if (t == typeof(short)) return (int)EnumQelValueType.QelType_Int;
+            if (t == typeof(ushort)) return (int)EnumQelValueType.QelType_UInt;
+            if (t == typeof(int)) return (int)EnumQelValueType.QelType_Long;
+            if (t == typeof(uint)) return (int)EnumQelValueType.QelType_ULong;
+            if (t == typeof(long)) return (int)EnumQelValueType.QelType_LongLong;
+            if (t == typeof(float)) return (int)EnumQelValueType.QelType_Real;
+            if (t == typeof(double)) return (int)EnumQelValueType.QelType_Double;
+            if (t == typeof(char)) return (int)EnumQelValueType.QelType_Char;
+            return 0;
+        }
+
+        // Compiled code for a method whose parameters all take numeric
+        // scalars (by value or by reference), or null.
+        public static ScalarCall For(MethodInfo method, ParameterInfo[] parameters)
+        {
+            try
+            {
+                if (method.ContainsGenericParameters || (method.CallingConvention & CallingConventions.VarArgs) != 0) return null;
+                if (!method.IsStatic && (method.DeclaringType == null || method.DeclaringType.IsValueType)) return null;
+                Type returned = method.ReturnType;
+                if (returned.IsByRef || returned.IsPointer) return null;
+
+                int n = parameters.Length;
+                Type[] elements = new Type[n];
+                int[] outTypes = new int[n];
+                for (int i = 0; i < n; i++)
+                {
+                    Type p = parameters[i].ParameterType;
+                    Type e = p.IsByRef ? p.GetElementType() : p;
+                    outTypes[i] = HostTypeOf(e);
+                    if (outTypes[i] == 0) return null;
+                    elements[i] = e;
+                }
+                int returnOutType = HostTypeOf(returned);
+                return new ScalarCall(Compile(method, parameters, elements, returnOutType != 0), elements, outTypes, returnOutType);
+            }
+            catch (Exception)
+            {
+                return null;
+            }
+        }
+
+        private static ScalarStub Compile(MethodInfo method, ParameterInfo[] parameters, Type[] elements, bool returnAsBits)
+        {
+            int n = elements.Length;
+            DynamicMethod dm = new DynamicMethod("scalar_" + method.Name, typeof(object),
+                new[] { typeof(object), typeof(long*) }, typeof(ScalarCall).Module, true);
+            ILGenerator il = dm.GetILGenerator();
+            LocalBuilder[] locals = new LocalBuilder[n];
+            for (int i = 0; i < n; i++)
+            {
+                locals[i] = il.DeclareLocal(elements[i]);
+                SlotAddress(il, i);
+                Load(il, elements[i]);
+                il.Emit(OpCodes.Stloc, locals[i]);
+            }
+            if (!method.IsStatic)
+            {
+                il.Emit(OpCodes.Ldarg_0);
+                il.Emit(OpCodes.Castclass, method.DeclaringType);
+            }
+            for (int i = 0; i < n; i++)
+                il.Emit(parameters[i].ParameterType.IsByRef ? OpCodes.Ldloca : OpCodes.Ldloc, locals[i]);
+            il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
+
+            Type returned = method.ReturnType;
+            LocalBuilder result = il.DeclareLocal(typeof(object));
+            if (returnAsBits)
+            {
+                LocalBuilder value = il.DeclareLocal(returned);
+                il.Emit(OpCodes.Stloc, value);
+                SlotAddress(il, n);
+                il.Emit(OpCodes.Ldloc, value);
+                Store(il, returned);
+            }
+            else if (returned != typeof(void))
+            {
+                if (returned.IsValueType) il.Emit(OpCodes.Box, returned);
+                il.Emit(OpCodes.Stloc, result);
+            }
+            for (int i = 0; i < n; i++)
+            {
+                SlotAddress(il, i);
+                il.Emit(OpCodes.Ldloc, locals[i]);
+                Store(il, elements[i]);
+            }
+            il.Emit(OpCodes.Ldloc, result);
+            il.Emit(OpCodes.Ret);
+            return (ScalarStub)dm.CreateDelegate(typeof(ScalarStub));
+        }
+
+        private static void SlotAddress(ILGenerator il, int i)
+        {
+            il.Emit(OpCodes.Ldarg_1);
+            if (i == 0) return;
+            il.Emit(OpCodes.Ldc_I4, i * sizeof(long));
+            il.Emit(OpCodes.Conv_I);
+            il.Emit(OpCodes.Add);
+        }
+
+        // The host bits as the converter reads them: a boolean is any
+        // nonzero int.
+        private static void Load(ILGenerator il, Type t)
+        {
+            if (t == typeof(bool)) { il.Emit(OpCodes.Ldind_I4); il.Emit(OpCodes.Ldc_I4_0); il.Emit(OpCodes.Cgt_Un); }
+            else if (t == typeof(byte)) il.Emit(OpCodes.Ldind_U1);
+            else if (t == typeof(short)) il.Emit(OpCodes.Ldind_I2);
+            else if (t == typeof(ushort) || t == typeof(char)) il.Emit(OpCodes.Ldind_U2);
+            else if (t == typeof(int)) il.Emit(OpCodes.Ldind_I4);
+            else if (t == typeof(uint)) il.Emit(OpCodes.Ldind_U4);
+            else if (t == typeof(long)) il.Emit(OpCodes.Ldind_I8);
+            else if (t == typeof(float)) il.Emit(OpCodes.Ldind_R4);
+            else if (t == typeof(double)) il.Emit(OpCodes.Ldind_R8);
+            else throw new NotSupportedException(t.FullName);
+        }
+
+        // The value in the host representation its type crosses as: a
+        // boolean as 1 or 0.
+        private static void Store(ILGenerator il, Type t)
+        {
+            if (t == typeof(bool)) { il.Emit(OpCodes.Ldc_I4_0); il.Emit(OpCodes.Cgt_Un); il.Emit(OpCodes.Stind_I4); }
+            else if (t == typeof(byte)) il.Emit(OpCodes.Stind_I1);
+            else if (t == typeof(short) || t == typeof(ushort) || t == typeof(char)) il.Emit(OpCodes.Stind_I2);
+            else if (t == typeof(int) || t == typeof(uint)) il.Emit(OpCodes.Stind_I4);
+            else if (t == typeof(long)) il.Emit(OpCodes.Stind_I8);
+            else if (t == typeof(float)) il.Emit(OpCodes.Stind_R4);
+            else if (t == typeof(double)) il.Emit(OpCodes.Stind_R8);
+            else throw new NotSupportedException(t.FullName);
+        }
+
+        // Whether host scalars of the slots' types convert to exactly the
+        // parameters' types, one per parameter.
+        public bool Takes(ScalarSlot* slots, int count)
+        {
+            if (count != m_elements.Length) return false;
+            for (int i = 0; i < count; i++)
+            {
+                if (ManagedTypeOf(slots[i].Type) != m_elements[i]) return false;
+            }
+            return true;
+        }
+
+        // An exception of the method arrives wrapped, as MethodBase.Invoke
+        // delivers it.
+        public object Invoke(object target, long* bits)
+        {
+            try
+            {
+                return m_stub(target, bits);
+            }
+            catch (Exception e)
+            {
+                throw new TargetInvocationException(e);
+            }
+        }
+    }
+}
