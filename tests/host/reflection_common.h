@@ -82,6 +82,9 @@ public:
     Args& Long(int32_t x) { auto* v = new CQelValue(); v->InitWithLong(x, 0); return Add(v); }
     Args& ULong(uint32_t x) { auto* v = new CQelValue(); v->InitWithULong(x, 0); return Add(v); }
     Args& LongLong(int64_t x) { auto* v = new CQelValue(); v->InitWithLongLong(x, 0); return Add(v); }
+    Args& LongPtr(int32_t x) { auto* v = new CQelValue(); v->InitWithLongPtr(x, 0); return Add(v); }
+    // A host boolean holding any int: the host type allows more than 0 and 1.
+    Args& RawBool(int32_t x) { auto* v = new CQelValue(); v->InitWithBoolean(x, 0); return Add(v); }
     Args& Real(float x) { auto* v = new CQelValue(); v->InitWithReal(x, 0); return Add(v); }
     Args& Double(double x) { auto* v = new CQelValue(); v->InitWithDouble(x, 0); return Add(v); }
     Args& Bool(bool x) { auto* v = new CQelValue(); v->InitWithBoolean(x ? 1 : 0, 0); return Add(v); }

@@ -1,6 +1,7 @@
 // Method calls through the vtable (slot 8): overload choice, coercion of the
 // arguments and back, by-reference arguments, optional and parameter-array
 // parameters, results, failures and the lifetime of what is handed out.
+#include "ForwardingValue.h"
 #include "reflection_common.h"
 
 using namespace reflection_test;
@@ -138,6 +139,107 @@ TEST_F(Methods, ArgumentsComeBackAfterTheCallInTheHostsOwnTypes) {
         EXPECT_EQ(r.Ret(), c.ret) << c.method;
         ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
         for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
+    }
+}
+
+// Calls whose arguments are all numeric host scalars, repeated and
+// interleaved so that what one call learns is put to the test by the next.
+TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
+    struct NumCase {
+        const char* method;
+        std::function<void(Args&)> fill;
+        const char* ret;
+        std::vector<std::string> out;
+    };
+    const NumCase cases[] = {
+        {"AllKinds",
+         [](Args& a) {
+             a.Bool(true).Byte(255).Int(-32768).UInt(7).Long(-5).ULong(4000000000u).LongLong(1LL << 40)
+                 .Real(1.5f).Double(-0.5).Char(u'A');
+         },
+         "string:True,255,-32768,7,-5,4000000000,1099511627776,Single:1.5,Double:-0.5,65",
+         {"boolean:false", "byte:0", "int:32767", "uint:8", "long:5", "ulong:4000000002", "longlong:3298534883328",
+          "real:0.75", "double:-0.25", "char:B"}},
+        // A long pointer converts to Int32 and comes back as a long.
+        {"Half", [](Args& a) { a.LongPtr(7); }, "double:3.5", {"long:7"}},
+        {"Half", [](Args& a) { a.Long(-3); }, "double:-1.5", {"long:-3"}},
+        {"IsOdd", [](Args& a) { a.LongLong(3); }, "boolean:true", {"longlong:3"}},
+        {"After", [](Args& a) { a.Char(u'y'); }, "char:z", {"char:y"}},
+        {"Scale", [](Args& a) { a.Real(0.25f).Int(-8); }, "real:-2", {"real:0.25", "int:-8"}},
+        // UInt64 has no host type: the result is clamped to a longlong.
+        {"HugeOf", [](Args& a) { a.Byte(0); }, "longlong:9223372036854775807", {"byte:0"}},
+        {"HugeOf", [](Args& a) { a.Byte(1); }, "longlong:9223372036854775807", {"byte:1"}},
+        {"Store", [](Args& a) { a.Long(12); }, "null none", {"long:12"}},
+        {"Nothing", [](Args&) {}, "null none", {}},
+        // The same name with other host types takes another overload, or the loose pass.
+        {"Pick", [](Args& a) { a.Long(1); }, "string:Pick(Int32):1", {"long:1"}},
+        {"Pick", [](Args& a) { a.Int(1); }, "string:Pick(Int16):1", {"int:1"}},
+        {"pick", [](Args& a) { a.LongLong(1); }, "string:Pick(Int32):1", {"longlong:1"}},
+        {"Widen", [](Args& a) { a.Long(5); }, "string:Int64:5", {"long:5"}},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const NumCase& c : cases) {
+            for (int again = 0; again < 2; ++again) {
+                Args args;
+                c.fill(args);
+                CallResult r = Run(c.method, args);
+                ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+                EXPECT_EQ(r.Ret(), c.ret) << c.method;
+                ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
+                for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
+                for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.out->GetArgument(i)->IsRef(), 0) << c.method;
+            }
+        }
+    }
+    EXPECT_EQ(Get(m_obj, "Stored"), "long:12");
+}
+
+TEST_F(Methods, AnyNonzeroHostBooleanIsTrueAndComesBackAsOne) {
+    for (int32_t raw : {5, -1, 1, 0}) {
+        Args args;
+        args.RawBool(raw).Byte(0).Int(0).UInt(0).Long(0).ULong(0).LongLong(0).Real(0).Double(0).Char(u'a');
+        CallResult r = Run("AllKinds", args);
+        ASSERT_EQ(r.code, DotNetSuccess) << Error();
+        EXPECT_EQ(r.Ret().substr(0, 12), raw ? "string:True," : "string:False") << raw;
+        int32_t back = -7;
+        ASSERT_EQ(r.out->GetArgument(0)->GetBoolean(&back), 1);
+        EXPECT_EQ(back, raw ? 0 : 1) << raw;
+    }
+}
+
+// Each argument is read whole (its null and array flags, its type, its value)
+// before the next one is asked anything: text, numbers and arrays alike.
+TEST_F(Methods, ArgumentsAreReadOneAfterTheOtherInListOrder) {
+    std::vector<std::string> log;
+    Args args;
+    const char* tags[] = {"a", "b", "c", "d", "e"};
+    std::vector<dni_test::ForwardingValue*> values;
+    for (const char* tag : tags) {
+        auto* v = new dni_test::ForwardingValue();
+        v->LogTo(&log, tag);
+        values.push_back(v);
+        args.get()->AddArgument(v);
+    }
+    values[0]->Inner().InitWithString(U("s").c_str(), 0);
+    values[1]->Inner().InitWithLong(1, 0);
+    values[2]->Inner().InitWithLongOneDimensionalArray({7, 8}, 0);
+    values[3]->Inner().InitWithLong(2, 0);
+    values[4]->Inner().InitWithDouble(0.5, 0);
+    for (int round = 0; round < 2; ++round) {
+        log.clear();
+        CallResult r = Run("Order", args);
+        ASSERT_EQ(r.code, DotNetSuccess) << Error();
+        EXPECT_EQ(r.Ret(), "string:s1220.5");
+        std::string order;
+        for (const std::string& entry : log) {
+            std::string tag = entry.substr(0, entry.find('.'));
+            if (order.empty() || order.back() != tag[0]) order += tag;
+        }
+        EXPECT_EQ(order, "abcde") << "operations of one value interleaved with another's";
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front(), "a.IsNull");
+        EXPECT_EQ(log[1], "a.IsArray");
+        EXPECT_EQ(log.back(), "e.GetDouble");
     }
 }
 

@@ -95,6 +95,12 @@ public:
         return total;
     }
     void ResetCounts() { m_counts.fill(0); }
+    // Also appends "<tag>.<operation>" to log for every operation from now on,
+    // so that several values can show the order they were asked in.
+    void LogTo(std::vector<std::string>* log, const std::string& tag) {
+        m_log = log;
+        m_tag = tag;
+    }
     // "GetLong=1 IsNull=1 ...": the operations used, in slot order.
     std::string Summary() const {
         std::string out;
@@ -118,6 +124,7 @@ public:
 #define DNI_FWD_METHOD(result, name, params, args) \
     result name params override {                  \
         ++m_counts[Op_##name];                     \
+        if (m_log) m_log->push_back(m_tag + "." #name); \
         return m_inner.name args;                  \
     }
     DNI_FWD_OPERATIONS(DNI_FWD_METHOD)
@@ -126,6 +133,8 @@ public:
 private:
     DotNetNS::CQelValue m_inner;
     std::array<int, OpCount> m_counts{};
+    std::vector<std::string>* m_log = nullptr;
+    std::string m_tag;
 };
 
 static_assert(ForwardingValue::OpCount == 123, "every operation after Release is forwarded");
