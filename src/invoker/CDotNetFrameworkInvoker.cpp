@@ -86,8 +86,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
                                                                        DotNetNS::IQelArgumentList* pInArgList,
                                                                        DotNetNS::IQelArgumentList** ppOutArgList,
                                                                        DotNetNS::IQelValue** ppReturnValue) {
+    // Its size is the managed side's CallScratch.Size.
+    alignas(16) unsigned char scratch[512];
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, ex);
+        return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
     }));
 }
 

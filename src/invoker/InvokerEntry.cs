@@ -93,13 +93,14 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { }
         }
 
-        public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
+                                             IntPtr pScratch)
         {
             try
             {
                 CDotNetObjectReal proxy = ObjectOf(nHandle);
                 if (proxy == null) return Failed;
-                return proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue);
+                return proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
             }
             catch (Exception) { return Failed; }
         }

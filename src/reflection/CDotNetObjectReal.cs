@@ -45,11 +45,18 @@ namespace DotNetFrameworkInvokerNS
 
         public int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
+            return InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, IntPtr.Zero);
+        }
+
+        // pScratch: CallScratch.Size bytes of working room the caller lends
+        // for the call, or zero.
+        public int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
+        {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
                 ClearErrorText();
-                if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue);
+                if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
             }
             catch (Exception e)
             {

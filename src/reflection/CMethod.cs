@@ -30,13 +30,26 @@ namespace DotNetFrameworkInvokerNS
             m_pReturnValue = IntPtr.Zero;
         }
 
-        public unsafe int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, IntPtr.Zero);
+        }
+
+        // pScratch: CallScratch.Size bytes of working room, or zero for room
+        // on this stack.
+        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
             if (m_clsClass == null || m_allMehods == null || pInArgList == IntPtr.Zero)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (pScratch != IntPtr.Zero) return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, (byte*)pScratch);
+            byte* room = stackalloc byte[CallScratch.Size];
+            return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, room);
+        }
 
-            IntPtr* entries = stackalloc IntPtr[CCSArgumentListConverter.Room];
-            ScalarSlot* slots = stackalloc ScalarSlot[CCSArgumentListConverter.SlotRoom];
+        private int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, byte* scratch)
+        {
+            IntPtr* entries = CallScratch.Entries(scratch);
+            ScalarSlot* slots = CallScratch.Slots(scratch);
             int read;
             long count = CCSArgumentListConverter.ReadArguments(pInArgList, entries, slots, &read);
 
@@ -55,7 +68,7 @@ namespace DotNetFrameworkInvokerNS
                         if (plan != null) m_plan = plan;
                     }
                 }
-                if (plan != null) return InvokePlanned(plan, slots, read, ppOutArgList, ppReturnValue);
+                if (plan != null) return InvokePlanned(plan, slots, read, CallScratch.Bits(scratch), ppOutArgList, ppReturnValue);
             }
             if (arrQelParam == null)
             {
@@ -94,9 +107,8 @@ namespace DotNetFrameworkInvokerNS
 
         // The same steps as InvokeRealMethod and what follows it, for
         // arguments that stay in their host bits throughout.
-        private int InvokePlanned(ScalarPlan plan, ScalarSlot* slots, int count, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        private int InvokePlanned(ScalarPlan plan, ScalarSlot* slots, int count, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
-            long* bits = stackalloc long[count + 1];
             for (int i = 0; i < count; i++) bits[i] = slots[i].Bits;
             bits[count] = 0;
 
@@ -297,5 +309,19 @@ namespace DotNetFrameworkInvokerNS
             }
             return HostText.Equals(hostName, Name);
         }
+    }
+
+    // The working room of one method call: the host list's entries, the
+    // scalars read from them and the bits of a planned call.
+    internal static unsafe class CallScratch
+    {
+        private const int EntriesBytes = CCSArgumentListConverter.Room * 8;
+        private const int SlotsBytes = CCSArgumentListConverter.SlotRoom * 32;
+        private const int BitsBytes = (CCSArgumentListConverter.SlotRoom + 1) * 8;
+        public const int Size = EntriesBytes + SlotsBytes + BitsBytes;
+
+        public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
+        public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
+        public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
     }
 }

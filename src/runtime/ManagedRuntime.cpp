@@ -123,7 +123,7 @@ bool ManagedRuntime::Start() {
               Thunk(entry, "Destroy", 2, e.Destroy) && Thunk(entry, "AssemblyLoad", 3, e.AssemblyLoad) &&
               Thunk(entry, "AssemblyCreateInstance", 4, e.AssemblyCreateInstance) &&
               Thunk(entry, "AssemblyGetErrorText", 2, e.AssemblyGetErrorText) &&
-              Thunk(entry, "ObjectInvokeMethod", 5, e.ObjectInvokeMethod) &&
+              Thunk(entry, "ObjectInvokeMethod", 6, e.ObjectInvokeMethod) &&
               Thunk(entry, "ObjectSetProperty", 3, e.ObjectSetProperty) &&
               Thunk(entry, "ObjectGetProperty", 3, e.ObjectGetProperty) &&
               Thunk(entry, "ObjectSetOneDimensionalArrayProperty", 4, e.ObjectSetOneDimensionalArrayProperty) &&

@@ -20,7 +20,9 @@ struct ManagedEntries {
     int32_t (*AssemblyLoad)(uint64_t, const QelChar*, int32_t, MonoException**);
     int32_t (*AssemblyCreateInstance)(uint64_t, const QelChar*, uint64_t, void*, MonoException**);
     void (*AssemblyGetErrorText)(uint64_t, const QelChar**, MonoException**);
-    int32_t (*ObjectInvokeMethod)(uint64_t, const QelChar*, void*, void*, void*, MonoException**);
+    // The last pointer: room on the caller's stack for the call's working
+    // data (CallScratch), which the managed side then need not clear.
+    int32_t (*ObjectInvokeMethod)(uint64_t, const QelChar*, void*, void*, void*, void*, MonoException**);
     int32_t (*ObjectSetProperty)(uint64_t, const QelChar*, void*, MonoException**);
     int32_t (*ObjectGetProperty)(uint64_t, const QelChar*, void*, MonoException**);
     int32_t (*ObjectSetOneDimensionalArrayProperty)(uint64_t, const QelChar*, int32_t, void*, MonoException**);
