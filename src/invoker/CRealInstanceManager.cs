@@ -21,7 +21,13 @@ namespace DotNetFrameworkInvokerNS
         {
             public readonly ulong Key;
             public readonly object Proxy;
-            public LastHit(ulong key, object proxy) { Key = key; Proxy = proxy; }
+            public readonly CDotNetObjectReal ObjectProxy;  // the proxy when it is an object proxy
+            public LastHit(ulong key, object proxy)
+            {
+                Key = key;
+                Proxy = proxy;
+                ObjectProxy = proxy as CDotNetObjectReal;
+            }
         }
 
         private static LastHit s_lastHit;
@@ -68,6 +74,18 @@ namespace DotNetFrameworkInvokerNS
             if (!m_dicInstances.TryGetValue(nKey, out proxy)) return null;
             s_lastHit = new LastHit(nKey, proxy);
             return proxy;
+        }
+
+        // Get(nKey) as CDotNetObjectReal, with the type test made once per hit.
+        public static CDotNetObjectReal GetObject(ulong nKey)
+        {
+            LastHit last = s_lastHit;
+            if (last != null && last.Key == nKey) return last.ObjectProxy;
+            object proxy;
+            if (!m_dicInstances.TryGetValue(nKey, out proxy)) return null;
+            last = new LastHit(nKey, proxy);
+            s_lastHit = last;
+            return last.ObjectProxy;
         }
 
         // Every proxy currently registered, for the domain context's clean-up.

@@ -16,7 +16,7 @@ namespace DotNetFrameworkInvokerNS
 
         private static CDotNetObjectReal ObjectOf(ulong nHandle)
         {
-            return CRealInstanceManager.Get(nHandle) as CDotNetObjectReal;
+            return CRealInstanceManager.GetObject(nHandle);
         }
 
         public static ulong AssemblyCreate()

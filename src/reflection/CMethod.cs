@@ -50,8 +50,9 @@ namespace DotNetFrameworkInvokerNS
         {
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
-            int read;
-            long count = CCSArgumentListConverter.ReadArguments(pInArgList, entries, slots, &read);
+            int read = 0;
+            long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
+                                                                slots, CCSArgumentListConverter.SlotRoom, &read));
 
             object[] arrQelParam = null;
             if (count >= 0 && read == count && FastPath.On)
@@ -302,12 +303,24 @@ namespace DotNetFrameworkInvokerNS
 
         public bool Fits(IntPtr hostName, ScalarSlot* slots, int count)
         {
-            if (count != m_hostTypes.Length) return false;
+            int[] types = m_hostTypes;
+            if (count != types.Length) return false;
             for (int i = 0; i < count; i++)
             {
-                if (slots[i].Type != m_hostTypes[i]) return false;
+                if (slots[i].Type != types[i]) return false;
             }
-            return HostText.Equals(hostName, Name);
+            // HostText.Equals, written out: this runs on every planned call.
+            char* c = (char*)hostName;
+            int n = Name.Length;
+            if (c == null) return n == 0;
+            fixed (char* t = Name)
+            {
+                for (int i = 0; i < n; i++)
+                {
+                    if (c[i] != t[i]) return false;
+                }
+            }
+            return c[n] == '\0';
         }
     }
 

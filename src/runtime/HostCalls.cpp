@@ -775,6 +775,26 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
     return 0;
 }
 
+// InitScalar of a numeric family on a value of the library's own class, whose
+// initialisers cannot fail: called directly rather than through the vtable.
+void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
+    using DotNetNS::CQelValue;
+    switch (type) {
+        case DotNetNS::QelType_Int: v->CQelValue::InitWithInt(*reinterpret_cast<const int16_t*>(bits), 0); break;
+        case DotNetNS::QelType_UInt: v->CQelValue::InitWithUInt(*reinterpret_cast<const uint16_t*>(bits), 0); break;
+        case DotNetNS::QelType_Long: v->CQelValue::InitWithLong(*reinterpret_cast<const int32_t*>(bits), 0); break;
+        case DotNetNS::QelType_ULong: v->CQelValue::InitWithULong(*reinterpret_cast<const uint32_t*>(bits), 0); break;
+        case DotNetNS::QelType_LongLong: v->CQelValue::InitWithLongLong(*bits, 0); break;
+        case DotNetNS::QelType_LongPtr: v->CQelValue::InitWithLongPtr(*reinterpret_cast<const int32_t*>(bits), 0); break;
+        case DotNetNS::QelType_Byte: v->CQelValue::InitWithByte(*reinterpret_cast<const uint8_t*>(bits), 0); break;
+        case DotNetNS::QelType_Boolean: v->CQelValue::InitWithBoolean(*reinterpret_cast<const int32_t*>(bits), 0); break;
+        case DotNetNS::QelType_Char: v->CQelValue::InitWithChar(*reinterpret_cast<const QelChar*>(bits), 0); break;
+        case DotNetNS::QelType_Real: v->CQelValue::InitWithReal(*reinterpret_cast<const float*>(bits), 0); break;
+        case DotNetNS::QelType_Double: v->CQelValue::InitWithDouble(*reinterpret_cast<const double*>(bits), 0); break;
+        default: break;
+    }
+}
+
 // count new CQelValues initialised as InitScalar would, each from its type
 // code and the numeric bits at the same index, in a new owning list. On a
 // fault nothing is left behind.
@@ -789,7 +809,7 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
         if (count > 0) list->Reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<DotNetNS::CQelValue> value(new DotNetNS::CQelValue());
-            if (InitScalar(value.get(), types[i], &bits[i]) == kFault) return kFault;
+            InitOwnScalar(value.get(), types[i], &bits[i]);
             list->AddArgument(value.get());
             value.release();
         }
@@ -822,7 +842,14 @@ int64_t ReplaceScalarResults(void** list, const int32_t* types, const int64_t* b
         *value = nullptr;
         if (ReleaseValue(previous) == kFault) return kFault;
     }
-    return NewScalar(returnType, returnBits, value) == kFault ? kFault : 0;
+    auto* made = new (std::nothrow) DotNetNS::CQelValue();
+    if (!made) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    InitOwnScalar(made, returnType, returnBits);
+    *value = made;
+    return 0;
 }
 
 template <typename E>

@@ -140,6 +140,9 @@ bool ManagedRuntime::Start() {
 
 bool ManagedRuntime::Enter() {
     if (!m_ready) return false;
+    // A thread already in the root domain is known to the runtime: nothing
+    // to attach, and no thread-local look-up on the way.
+    if (mono_domain_get() == g_rootDomain) return true;
     if (!t_attachment.attached) {
         AttachIfUnknown();
         t_attachment.attached = true;
