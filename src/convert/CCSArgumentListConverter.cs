@@ -44,7 +44,9 @@ namespace DotNetFrameworkInvokerNS
         internal static unsafe long ReadArguments(IntPtr pQelValueList, IntPtr* room, ScalarSlot* slots, int* read)
         {
             *read = 0;
-            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read));
+            int fits;
+            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read,
+                                                          null, IntPtr.Zero, null, &fits));
         }
 
         internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)

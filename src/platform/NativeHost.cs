@@ -126,13 +126,17 @@ namespace DotNetFrameworkInvokerNS
         // (one per such entry, in order, capacity at most), stopping after the
         // first that is not a numeric scalar; *read says how many were filled.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int capacity, int* read);
-        // ReadArgList, then ReadSlots of the entries it answers.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read);
-        // Releases *list and puts a new owning list of count new scalars
-        // there (each as NewScalar(types[i], &bits[i]) makes it); then, unless
-        // returnType is 0, releases *value and puts NewScalar(returnType,
-        // returnBits) there. *list and *value say what is held at every step.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalarResults(IntPtr* list, int* types, long* bits, int count, IntPtr* value, int returnType, long* returnBits);
+        // ReadArgList, then ReadSlots of the entries it answers. With a plan
+        // (ScalarPlan's signature, else null): *fits is 1 when the call fits
+        // it, and bits then holds the arguments' bits and a zero after them.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read,
+                                                                                            byte* plan, IntPtr name, long* bits, int* fits);
+        // Releases *list and puts a new owning list of the plan's count new
+        // scalars there (each as NewScalar(outTypes[i], &bits[i]) makes it);
+        // then, unless the plan's return type is 0, releases *value and puts
+        // NewScalar(returnType, &bits[count]) there. *list and *value say what
+        // is held at every step.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalarResults(IntPtr* list, IntPtr* value, byte* plan, long* bits);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

@@ -6,6 +6,7 @@
 // object keeps until its next successful call.
 using System;
 using System.Reflection;
+using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -50,26 +51,29 @@ namespace DotNetFrameworkInvokerNS
         {
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
-            int read = 0;
+            long* bits = CallScratch.Bits(scratch);
+            bool fast = FastPath.On;
+            ScalarPlan plan = fast ? m_plan : null;
+            int read = 0, fits = 0;
             long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
-                                                                slots, CCSArgumentListConverter.SlotRoom, &read));
+                                                                slots, CCSArgumentListConverter.SlotRoom, &read,
+                                                                plan != null ? plan.Signature : null, lpMethodName, bits, &fits));
+            GC.KeepAlive(plan);
+            if (fits != 0) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
 
             object[] arrQelParam = null;
-            if (count >= 0 && read == count && FastPath.On)
+            if (fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
             {
-                ScalarPlan plan = m_plan;
-                if (plan == null || !plan.Fits(lpMethodName, slots, read))
+                arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
+                                                                     CCSArgumentListConverter.SlotRoom, read);
+                plan = PlanFor(lpMethodName, arrQelParam, slots);
+                if (plan != null)
                 {
-                    plan = null;
-                    if (ScalarPlan.AllPlain(slots, read))
-                    {
-                        arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
-                                                                             CCSArgumentListConverter.SlotRoom, read);
-                        plan = PlanFor(lpMethodName, arrQelParam, slots);
-                        if (plan != null) m_plan = plan;
-                    }
+                    m_plan = plan;
+                    for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
+                    bits[read] = 0;
+                    return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
                 }
-                if (plan != null) return InvokePlanned(plan, slots, read, CallScratch.Bits(scratch), ppOutArgList, ppReturnValue);
             }
             if (arrQelParam == null)
             {
@@ -108,21 +112,17 @@ namespace DotNetFrameworkInvokerNS
 
         // The same steps as InvokeRealMethod and what follows it, for
         // arguments that stay in their host bits throughout.
-        private int InvokePlanned(ScalarPlan plan, ScalarSlot* slots, int count, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        private int InvokePlanned(ScalarPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
-            for (int i = 0; i < count; i++) bits[i] = slots[i].Bits;
-            bits[count] = 0;
-
-            object objReturnValue = plan.Call.Invoke(m_clsClass, bits);
+            ScalarCall call = plan.Call;
+            object objReturnValue = call.Invoke(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
             // the order DealReferenceArugement and DealReturnValue keep.
-            ScalarCall call = plan.Call;
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
-            long status;
-            fixed (int* types = call.OutTypes)
-                status = NativeHost.ReplaceScalarResults(&list, types, bits, count, &value, call.ReturnOutType, &bits[count]);
+            long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
+            GC.KeepAlive(plan);
             m_pOutArgList = list;
             m_pReturnValue = value;
             QelValue.Check(status);
@@ -274,53 +274,54 @@ namespace DotNetFrameworkInvokerNS
     // A call that the previous one predicts: the same name, and arguments that
     // are all numeric host scalars of the same host types, so they convert to
     // the same runtime types and the member table would choose the same
-    // method again.
+    // method again. The native side checks the fit while it reads the
+    // arguments, from the plan's signature in unmanaged memory (laid out as
+    // the native PlanSignature), which lives as long as the plan.
     internal sealed unsafe class ScalarPlan
     {
-        public readonly string Name;
+        private const int HeaderBytes = 16 + 2 * CCSArgumentListConverter.SlotRoom * 4;
+
         public readonly Type ReturnType;
         public readonly ScalarCall Call;
-        private readonly int[] m_hostTypes;
+        public readonly byte* Signature;
 
         public ScalarPlan(string name, ScalarSlot* slots, int count, Type returnType, ScalarCall call)
         {
-            Name = name;
             ReturnType = returnType;
             Call = call;
-            m_hostTypes = new int[count];
-            for (int i = 0; i < count; i++) m_hostTypes[i] = slots[i].Type;
+            IntPtr block = Marshal.AllocHGlobal(HeaderBytes + (name.Length + 1) * 2);
+            Signature = (byte*)block;
+            int* header = (int*)Signature;
+            header[0] = count;
+            header[1] = name.Length;
+            header[2] = call.ReturnOutType;
+            header[3] = 0;
+            int* hostTypes = header + 4;
+            int* outTypes = hostTypes + CCSArgumentListConverter.SlotRoom;
+            for (int i = 0; i < count; i++)
+            {
+                hostTypes[i] = slots[i].Type;
+                outTypes[i] = call.OutTypes[i];
+            }
+            char* text = (char*)(Signature + HeaderBytes);
+            for (int i = 0; i < name.Length; i++) text[i] = name[i];
+            text[name.Length] = '\0';
+        }
+
+        ~ScalarPlan()
+        {
+            Marshal.FreeHGlobal((IntPtr)Signature);
         }
 
         // Every slot a numeric scalar that its getter delivered.
         public static bool AllPlain(ScalarSlot* slots, int count)
         {
+            if (count > CCSArgumentListConverter.SlotRoom) return false;
             for (int i = 0; i < count; i++)
             {
                 if (slots[i].Kind != 2 || slots[i].Ok == 0 || ScalarCall.ManagedTypeOf(slots[i].Type) == null) return false;
             }
             return true;
-        }
-
-        public bool Fits(IntPtr hostName, ScalarSlot* slots, int count)
-        {
-            int[] types = m_hostTypes;
-            if (count != types.Length) return false;
-            for (int i = 0; i < count; i++)
-            {
-                if (slots[i].Type != types[i]) return false;
-            }
-            // HostText.Equals, written out: this runs on every planned call.
-            char* c = (char*)hostName;
-            int n = Name.Length;
-            if (c == null) return n == 0;
-            fixed (char* t = Name)
-            {
-                for (int i = 0; i < n; i++)
-                {
-                    if (c[i] != t[i]) return false;
-                }
-            }
-            return c[n] == '\0';
         }
     }
 

@@ -644,6 +644,9 @@ struct ScalarSlot {
 };
 static_assert(sizeof(ScalarSlot) == 32, "ScalarSlot must match its managed twin");
 
+// The most arguments a planned call has: the managed side's SlotRoom.
+constexpr int32_t kPlanRoom = 8;
+
 int64_t ReadArgList(void* p, void** values, int32_t capacity) {
     return Guard(p, [&]() -> int64_t {
         auto* list = static_cast<IQelArgumentList*>(p);
@@ -725,13 +728,44 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
     return 0;
 }
 
-// ReadArgList, then ReadSlots of what it found.
+// What a planned method call expects of its arguments and how its results go
+// back; laid out by the managed ScalarPlan.
+struct PlanSignature {
+    int32_t count;
+    int32_t nameLength;
+    int32_t returnType;  // host type of the return value, 0 when it crosses as an object
+    int32_t reserved;
+    int32_t hostTypes[kPlanRoom];
+    int32_t outTypes[kPlanRoom];
+    QelChar name[1];  // nameLength code units and a terminator
+};
+
+// A plan fits when the host names the method exactly as before and every
+// argument is a numeric scalar its getter delivered, of the same host type.
+bool PlanFits(const PlanSignature* plan, const QelChar* name, const ScalarSlot* slots, int64_t n, int32_t read) {
+    if (n != plan->count || read != plan->count || !name) return false;
+    for (int32_t i = 0; i < read; ++i)
+        if (slots[i].kind != 2 || !slots[i].ok || slots[i].type != plan->hostTypes[i]) return false;
+    for (int32_t i = 0; i < plan->nameLength; ++i)
+        if (name[i] != plan->name[i]) return false;
+    return name[plan->nameLength] == 0;
+}
+
+// ReadArgList, then ReadSlots of what it found. With a plan: *fits says
+// whether the call fits it, and when it does, bits holds the arguments' bits.
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
-                     int32_t* read) {
+                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits) {
     *read = 0;
+    *fits = 0;
     int64_t n = ReadArgList(p, values, capacity);
-    if (n <= 0) return n;
-    return ReadSlots(values, static_cast<int32_t>(n), slots, slotCapacity, read) == kFault ? kFault : n;
+    if (n < 0) return n;
+    if (n > 0 && ReadSlots(values, static_cast<int32_t>(n), slots, slotCapacity, read) == kFault) return kFault;
+    if (plan && PlanFits(plan, name, slots, n, *read)) {
+        for (int32_t i = 0; i < *read; ++i) bits[i] = slots[i].bits;
+        bits[*read] = 0;
+        *fits = 1;
+    }
+    return n;
 }
 
 int64_t NewScalar(int32_t type, const void* data, void** result) {
@@ -828,8 +862,11 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
 // released and the new one made, then the previous return value is released
 // and the new one made. *list and *value always say what is held, also when
 // a step fails. returnType 0 leaves the return value alone.
-int64_t ReplaceScalarResults(void** list, const int32_t* types, const int64_t* bits, int32_t count, void** value,
-                             int32_t returnType, const int64_t* returnBits) {
+int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
+    const int32_t* types = plan->outTypes;
+    int32_t count = plan->count;
+    int32_t returnType = plan->returnType;
+    const int64_t* returnBits = bits + count;
     if (*list) {
         void* previous = *list;
         *list = nullptr;
