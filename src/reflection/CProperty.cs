@@ -26,13 +26,16 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
-        public int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
+        public unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             // The value is converted before the property is looked up, so a
             // missing value is reported even for a name that does not exist.
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
-            object value = CSValueConverter.QelValueToDotNetValue(pValue);
+            ScalarSlot slot;
+            new QelValue(pValue).ReadScalar(&slot);
+            if (FastPath.On) return SetRemembered(lpPropertyName, pValue, &slot);
+            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
 
             PropertyInfo property = FindPropertyInfo(lpPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
@@ -57,6 +60,78 @@ namespace DotNetFrameworkInvokerNS
             else
                 property.SetValue(m_clsClass, value, null);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // SetProperty with what the property's name leads to read once: the
+        // property, its public set accessor, its type and the compiled calls.
+        private unsafe int SetRemembered(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
+        {
+            SetterPlan plan = m_setterPlan;
+            if (plan == null || !HostText.Equals(lpPropertyName, plan.Name))
+            {
+                string name = HostText.FromPointer(lpPropertyName);
+                plan = new SetterPlan(name, m_table.FindProperty(name), m_table);
+                m_setterPlan = plan;
+            }
+            // A numeric scalar of exactly the property's type needs no
+            // coercion: the set accessor takes its bits.
+            if (plan.Scalar != null && slot->Kind == 2 && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
+            {
+                long* bits = stackalloc long[2];
+                bits[0] = slot->Bits;
+                bits[1] = 0;
+                plan.Scalar.Invoke(m_clsClass, bits);
+                return (int)EnumDotNetErrorCode.DotNetSuccess;
+            }
+
+            object value = CSValueConverter.SlotToDotNetValue(pValue, slot);
+            if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            if (value != null)
+            {
+                Type propertyType = plan.PropertyType;
+                object coerced = null;
+                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
+                {
+                    case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
+                    case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
+                }
+                if (coerced != null) value = coerced;
+            }
+            object[] args = { value };
+            if (plan.Compiled != null && plan.Compiled.Accepts(args))
+                plan.Compiled.Invoke(m_clsClass, args);
+            else
+                plan.Property.SetValue(m_clsClass, value, null);
+            return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        private SetterPlan m_setterPlan;
+
+        // What SetProperty reads of a property by its name, once per name.
+        private sealed class SetterPlan
+        {
+            public readonly string Name;
+            public readonly PropertyInfo Property;
+            public readonly MethodInfo Setter;       // null when there is no public set accessor
+            public readonly Type PropertyType;
+            public readonly CompiledCall Compiled;
+            public readonly ScalarCall Scalar;       // null unless the type is a numeric scalar
+
+            public SetterPlan(string name, PropertyInfo property, CMemberTable table)
+            {
+                Name = name;
+                Property = property;
+                if (property == null) return;
+                MethodInfo setter = property.GetSetMethod();
+                if (setter == null || !setter.IsPublic) return;
+                Setter = setter;
+                PropertyType = property.PropertyType;
+                Compiled = table.SetterCall(property, setter);
+                // An indexer's set accessor takes more than the value.
+                ParameterInfo[] parameters = setter.GetParameters();
+                if (parameters.Length == 1) Scalar = ScalarCall.For(setter, parameters);
+            }
         }
 
         public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)

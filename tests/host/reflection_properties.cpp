@@ -61,6 +61,14 @@ TEST_F(Properties, ValuesAreCoercedToThePropertyType) {
         {"WriteOnly", [](Args& a) { a.Str("w"); }, "string:w", "Written"},
         // Names in any letter case.
         {"tEXT", [](Args& a) { a.Str("t"); }, "string:t", "TEXT"},
+        // Numbers already of the property's type, one after the other.
+        {"Wide", [](Args& a) { a.LongLong(1LL << 40); }, "string:Int64:1099511627776", "WideText"},
+        {"Real", [](Args& a) { a.Double(0.5); }, "string:Double:0.5", "RealText"},
+        {"Small", [](Args& a) { a.Int(-3); }, "string:-3", "SmallText"},
+        {"Small", [](Args& a) { a.Int(4); }, "string:4", "SmallText"},
+        {"sMALL", [](Args& a) { a.Long(5); }, "string:5", "SmallText"},
+        {"Unsigned", [](Args& a) { a.ULong(7); }, "ulong:7", "Unsigned"},
+        {"Wide", [](Args& a) { a.Long(6); }, "string:Int64:6", "WideText"},
     };
     for (const SetCase& c : cases) {
         EXPECT_EQ(SetTo(c.property, c.fill), DotNetSuccess) << c.property << ": " << Error();
@@ -128,6 +136,8 @@ TEST_F(Properties, ExceptionsBecomePropertyFailedWithTheirText) {
 
     // Indexed properties need an index the host cannot give.
     EXPECT_EQ(Read("Item"), "code -13");
+    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(SetTo("Item", [](Args& a) { a.Long(1); }), DotNetPropertyFailed);
     EXPECT_NE(Error(), "<null>");
 
     // A success clears the text.
