@@ -232,13 +232,44 @@ H NullFiller() {
     return std::is_same<H, QelChar>::value ? static_cast<H>(u' ') : H{};
 }
 
+// Element conversions are function objects, not function pointers, so that
+// the bulk loops inline them.
+struct Same {
+    template <typename T>
+    T operator()(T x) const {
+        return x;
+    }
+};
+
+template <typename E, typename H, typename Conv>
+void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullable, int32_t rank, const void* source,
+               size_t n, uint32_t rows, uint32_t cols, Conv conv);
+template <typename Fam, typename H>
+void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
+                uint32_t cols);
+
 template <typename E, typename H, typename Fam, typename Conv>
 void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
                  uint32_t cols, Conv conv) {
     size_t n = count < 0 ? 0 : static_cast<size_t>(count);
     if (rank == 2 && static_cast<uint64_t>(rows) * cols != n) throw std::invalid_argument("array shape mismatch");
-    std::vector<H> values(n);
     std::vector<int32_t> flags(n);
+    std::vector<H> values;
+    if (rank != 2 && !nullable && std::is_same<E, H>::value && std::is_same<Conv, Same>::value) {
+        // Plain elements already in the host representation: one copy,
+        // without clearing the vector first.
+        const H* from = static_cast<const H*>(source);
+        values.assign(from, from + n);
+    } else {
+        values.resize(n);
+        FillSplit<E, H>(values, flags, nullable, rank, source, n, rows, cols, conv);
+    }
+    MoveToHost<Fam>(v, std::move(values), std::move(flags), rank, rows, cols);
+}
+
+template <typename E, typename H, typename Conv>
+void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullable, int32_t rank, const void* source,
+               size_t n, uint32_t rows, uint32_t cols, Conv conv) {
     // Host position k is column c, row r; the .NET index of a rank-2 array is
     // r * cols + c, of a rank-1 array k itself.
     uint32_t r = 0, c = 0;
@@ -263,9 +294,14 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
             values[k] = conv(static_cast<const E*>(source)[i]);
         }
     }
-    // The library's own container takes the vectors over; any other host
-    // value (a host's class, or one derived from ours) receives the
-    // operations themselves.
+}
+
+// The library's own container takes the vectors over; any other host value
+// (a host's class, or one derived from ours) receives the operations
+// themselves.
+template <typename Fam, typename H>
+void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
+                uint32_t cols) {
     if (typeid(*v) == typeid(DotNetNS::CQelValue)) {
         auto* own = static_cast<DotNetNS::CQelValue*>(v);
         own->SetElementNullFlags(std::move(flags));
@@ -309,15 +345,6 @@ void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* 
         }
     }
 }
-
-// Element conversions are function objects, not function pointers, so that
-// the bulk loops inline them.
-struct Same {
-    template <typename T>
-    T operator()(T x) const {
-        return x;
-    }
-};
 
 // ---- the internal calls --------------------------------------------------------
 
