@@ -32,6 +32,16 @@ namespace DotNetFrameworkInvokerNS
             throw new NotSupportedException("No host array converts to .NET through the " + TypeWord + " family.");
         }
 
+        // The type of array ToCS makes for that shape when it can hand out its
+        // plain twin instead (ToCSPlain); null otherwise.
+        public virtual Type PlainableType(bool twoDim) { return null; }
+
+        // ToCS with the same host operations, except that an array whose
+        // every position has a value comes as the plain twin of what ToCS
+        // makes (E[] for Nullable<E>[]): the array that coercing ToCS's result
+        // to the twin would give.
+        public virtual object ToCSPlain(QelValue value, bool twoDim) { return ToCS(value, twoDim); }
+
         // Convert<T>...ArrayToQel and ...ToQelWithoutNullable: source is a
         // rank-1 or rank-2 array of one of the types this row was listed for.
         public abstract void ToQel(Array source, QelValue value);
@@ -176,6 +186,57 @@ namespace DotNetFrameworkInvokerNS
                 ArrayShape.Fill(result, s_nNullableBytes, m_kind, twoDim, host, flags, flagCount);
             return result;
         }
+
+        // Coercing Nullable<E> to E keeps every present value for these (Single
+        // clamps infinities, so it is not one of them).
+        private static readonly bool s_bPlainable =
+            typeof(T) == typeof(short) || typeof(T) == typeof(ushort) || typeof(T) == typeof(int) ||
+            typeof(T) == typeof(uint) || typeof(T) == typeof(long) || typeof(T) == typeof(byte) ||
+            typeof(T) == typeof(bool) || typeof(T) == typeof(char) || typeof(T) == typeof(double);
+
+        public override Type PlainableType(bool twoDim)
+        {
+            if (!m_bToCS || !s_bPlainable) return null;
+            return twoDim ? typeof(T?[,]) : typeof(T?[]);
+        }
+
+        public override object ToCSPlain(QelValue value, bool twoDim)
+        {
+            if (PlainableType(twoDim) == null) return ToCS(value, twoDim);
+            HostArray host;
+            if (value.GetArray(HostType, twoDim, out host) == 0) return null;
+            int* flags;
+            int flagCount;
+            if (value.GetElementNullFlags(out flags, out flagCount) == 0) return null;
+            Array plain;
+            if (twoDim)
+            {
+                ArrayShape.CheckShape(host.Rows, host.Cols);
+                plain = new T[(int)host.Rows, (int)host.Cols];
+            }
+            else
+            {
+                plain = new T[host.Count];
+            }
+            long missing = plain.Length;
+            if (plain.Length > 0 && host.Count > 0)
+            {
+                using (Pinned target = new Pinned(plain))
+                {
+                    FreshMemory.AboutToFill(target.Address, (long)plain.Length * s_nPlainBytes);
+                    missing = QelValue.Check(NativeHost.FillManagedPlain((int)m_kind, twoDim ? 2 : 1, host.Data, host.Count,
+                        flags, flagCount, target.Address, plain.Length, host.Rows, host.Cols));
+                }
+            }
+            if (missing == 0) return plain;
+            // Some position has no value: what ToCS makes, from the same host data.
+            Array result = twoDim ? (Array)new T?[(int)host.Rows, (int)host.Cols] : new T?[host.Count];
+            if (result.Length > 0 && host.Count > 0)
+                ArrayShape.Fill(result, s_nNullableBytes, m_kind, twoDim, host, flags, flagCount);
+            return result;
+        }
+
+        private static readonly int s_nPlainBytes = ArrayShape.ElementBytes(new T[2]);
 
         public override void ToQel(Array source, QelValue value)
         {

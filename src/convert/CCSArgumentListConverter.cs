@@ -63,6 +63,14 @@ namespace DotNetFrameworkInvokerNS
         // into the same slots.
         internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read)
         {
+            return ArgumentsFrom(entries, count, slots, capacity, read, null);
+        }
+
+        // plainFor: per argument, null or the type of array that may come as
+        // its plain twin (CSValueConverter.QelValueToDotNetArrayPlain).
+        internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read,
+                                                      Type[] plainFor)
+        {
             int n = 0;
             for (int i = 0; i < count; i++) if (entries[i] != IntPtr.Zero) n++;
             object[] result = new object[n];
@@ -76,7 +84,10 @@ namespace DotNetFrameworkInvokerNS
                     read = 0;
                     QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, capacity, &read));
                 }
-                result[k] = CSValueConverter.SlotToDotNetValue(entries[i], &slots[k - batchStart]);
+                ScalarSlot* slot = &slots[k - batchStart];
+                result[k] = plainFor != null && k < plainFor.Length && plainFor[k] != null && slot->Kind == 1
+                    ? CSValueConverter.QelValueToDotNetArrayPlain(entries[i], plainFor[k])
+                    : CSValueConverter.SlotToDotNetValue(entries[i], slot);
                 k++;
             }
             return result;

@@ -69,6 +69,21 @@ namespace DotNetFrameworkInvokerNS
             return ScalarToCS(slot);
         }
 
+        // QelValueToDotNetArray with the same host operations; when the array
+        // it gives would be of type wouldBe, its plain twin instead where every
+        // position has a value (ArrayRow.ToCSPlain).
+        internal static object QelValueToDotNetArrayPlain(IntPtr pQelValue, Type wouldBe)
+        {
+            QelValue value = Required(pQelValue);
+            bool twoDim;
+            if (value.IsOneDimensionalArray() != 0) twoDim = false;
+            else if (value.IsTwoDimensionalArray() != 0) twoDim = true;
+            else return null;
+            ArrayRow row = ArrayRows.ForHostType(value.GetQelType());
+            if (row == null) return null;
+            return row.PlainableType(twoDim) == wouldBe ? row.ToCSPlain(value, twoDim) : row.ToCS(value, twoDim);
+        }
+
         // An array flag without a dimensionality of 1 or 2 converts to null.
         public static object QelValueToDotNetArray(IntPtr pQelValue)
         {

@@ -105,6 +105,10 @@ namespace DotNetFrameworkInvokerNS
         // order. A position without an element, or whose flag is nonzero,
         // stays null; a missing flag counts as not null. Reads memory only.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long FillManaged(int kind, int rank, void* hostData, int hostCount, int* flags, int flagCount, void* target, int count, uint rows, uint cols);
+        // FillManaged into a zeroed plain E[] or E[,] (kind without
+        // NullableElements; not Single, not UInt64): a position that would
+        // stay null stays zero. Answers how many positions did.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long FillManagedPlain(int kind, int rank, void* hostData, int hostCount, int* flags, int flagCount, void* target, int count, uint rows, uint cols);
 
         // ---- batched forms: the same host operations, in the same order, in
         // one transition ----

@@ -75,17 +75,21 @@ namespace DotNetFrameworkInvokerNS
                     return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
                 }
             }
+            Type[] plainFor = null;
             if (arrQelParam == null)
             {
+                // Arrays the last choice coerces to their plain twins may be
+                // converted to the twins at once (see PlainTwins).
+                plainFor = count >= 0 && fast ? PlainTwinsFor(lpMethodName) : null;
                 arrQelParam = count < 0
                     ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
                     : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
-                                                             CCSArgumentListConverter.SlotRoom, read);
+                                                             CCSArgumentListConverter.SlotRoom, read, plainFor);
             }
 
             object[] arrPassed;
             object objReturnValue;
-            int result = InvokeRealMethod(lpMethodName, arrQelParam, out arrPassed, out objReturnValue);
+            int result = InvokeRealMethod(lpMethodName, arrQelParam, plainFor, out arrPassed, out objReturnValue);
             if (result != (int)EnumDotNetErrorCode.DotNetSuccess) return result;
 
             if (arrPassed != null) HostOut.Write(ppOutArgList, DealReferenceArugement(arrQelParam, arrPassed));
@@ -152,12 +156,12 @@ namespace DotNetFrameworkInvokerNS
 
         // 1 when a method was invoked, with the arguments it received and its
         // result; -9 when the instance has no public method of that name.
-        private int InvokeRealMethod(IntPtr pMethodName, object[] arrInParameters,
+        private int InvokeRealMethod(IntPtr pMethodName, object[] arrInParameters, Type[] plainFor,
                                      out object[] arrOutParameters, out object objReturnValue)
         {
             arrOutParameters = null;
             objReturnValue = null;
-            MemberChoice choice = ChooseMethod(pMethodName, arrInParameters);
+            MemberChoice choice = ChooseMethod(pMethodName, arrInParameters, plainFor);
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
 
             MethodInfo method = m_allMehods[choice.Index];
@@ -189,11 +193,21 @@ namespace DotNetFrameworkInvokerNS
         private Type[] m_lastTypes;
         private MemberChoice m_lastChoice;
 
-        private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
+        private MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
+        {
+            return ChooseMethod(pMethodName, arguments, null);
+        }
+
+        // plainFor: what PlainTwinsFor offered the conversion of these
+        // arguments, or null.
+        private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments, Type[] plainFor)
         {
             bool fast = FastPath.On;
-            if (fast && m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, m_lastTypes))
+            if (fast && m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, plainFor, m_lastTypes))
                 return m_lastChoice;
+            // Not the last choice after all: an array converted to its plain
+            // twin becomes the array the conversion gives otherwise.
+            if (plainFor != null) RestoreConverted(arguments, plainFor);
             string name = HostText.FromPointer(pMethodName);
             MemberChoice choice = m_table.ChooseMethod(name, arguments);
             Type[] types = new Type[arguments.Length];
@@ -201,18 +215,93 @@ namespace DotNetFrameworkInvokerNS
             m_lastName = name;
             m_lastTypes = types;
             m_lastChoice = choice;
+            m_plainTwins = null;
+            m_plainTwinsKnown = false;
             return choice;
         }
 
-        private static bool SameTypes(object[] arguments, Type[] types)
+        // The runtime type the conversion gives the argument: that of the
+        // array whose plain twin it is, where it is one.
+        private static Type ConvertedType(object argument, Type[] plainFor, int i)
+        {
+            if (argument == null) return null;
+            Type t = argument.GetType();
+            Type offered = plainFor != null && i < plainFor.Length ? plainFor[i] : null;
+            return offered != null && t == PlainTwin(offered) ? offered : t;
+        }
+
+        private static bool SameTypes(object[] arguments, Type[] plainFor, Type[] types)
         {
             if (arguments.Length != types.Length) return false;
             for (int i = 0; i < types.Length; i++)
             {
-                Type t = arguments[i] == null ? null : arguments[i].GetType();
-                if (t != types[i]) return false;
+                if (ConvertedType(arguments[i], plainFor, i) != types[i]) return false;
             }
             return true;
+        }
+
+        private static void RestoreConverted(object[] arguments, Type[] plainFor)
+        {
+            for (int i = 0; i < arguments.Length && i < plainFor.Length; i++)
+            {
+                Type converted = ConvertedType(arguments[i], plainFor, i);
+                if (converted != null && converted != arguments[i].GetType())
+                    arguments[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(arguments[i], converted);
+            }
+        }
+
+        // Per argument of the last choice, when it was a loose match: the
+        // Nullable<E>[] (or [,]) type the argument converted to where the
+        // parameter takes the plain E[] (or [,]), by value or by reference, and
+        // the coercion keeps every present value. Converting such an argument
+        // straight to the plain twin, when no position lacks a value, gives
+        // the method the array the coercion would have made from it.
+        private Type[] m_plainTwins;
+        private bool m_plainTwinsKnown;
+
+        private Type[] PlainTwinsFor(IntPtr pMethodName)
+        {
+            if (m_lastName == null || m_lastChoice.Kind != MatchKind.Fuzzy || !HostText.Equals(pMethodName, m_lastName)) return null;
+            if (m_plainTwinsKnown) return m_plainTwins;
+            Type[] twins = null;
+            ParameterInfo[] parameters = m_table.MethodParameters(m_lastChoice.Index);
+            for (int i = 0; i < m_lastTypes.Length && i < parameters.Length; i++)
+            {
+                Type converted = m_lastTypes[i];
+                if (converted == null || !converted.IsArray) continue;
+                Type p = parameters[i].ParameterType;
+                if (p.IsByRef) p = p.GetElementType();
+                Type twin = PlainTwin(converted);
+                if (twin == null || twin != p) continue;
+                if (twins == null) twins = new Type[m_lastTypes.Length];
+                twins[i] = converted;
+            }
+            m_plainTwins = twins;
+            m_plainTwinsKnown = true;
+            return twins;
+        }
+
+        // E[] for Nullable<E>[], E[,] for Nullable<E>[,]; null for other types.
+        private static Type PlainTwin(Type array)
+        {
+            return s_plainTwins.Of(array).Plain;
+        }
+
+        private sealed class Twin
+        {
+            public readonly Type Plain;
+            public Twin(Type plain) { Plain = plain; }
+        }
+
+        private static readonly TypeCache<Twin> s_plainTwins = new TypeCache<Twin>(t => new Twin(MakePlainTwin(t)));
+
+        private static Type MakePlainTwin(Type array)
+        {
+            if (!array.IsArray) return null;
+            Type element = Nullable.GetUnderlyingType(array.GetElementType());
+            if (element == null) return null;
+            int rank = array.GetArrayRank();
+            return rank == 1 ? element.MakeArrayType() : element.MakeArrayType(rank);
         }
 
         private IntPtr DealReturnValue(object objValue, Type tType)

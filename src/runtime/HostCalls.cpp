@@ -346,6 +346,41 @@ void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* 
     }
 }
 
+// FillFromHost into plain E elements (zeroed beforehand): a position that would
+// stay null stays zero instead. Answers how many positions did.
+template <typename E, typename H, typename Conv>
+int64_t FillPlainFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
+                          void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
+    auto* out = static_cast<E*>(target);
+    size_t n = rank == 2 ? static_cast<size_t>(rows) * cols : count;
+    if (n > count) n = count;
+    if (n > hostCount) n = hostCount;
+    int64_t missing = static_cast<int64_t>(count - n);
+    if (rank != 2) {
+        size_t flagged = std::min(n, flagCount);
+        for (size_t k = 0; k < flagged; ++k) {
+            if (flags[k] != 0) {
+                ++missing;
+                continue;
+            }
+            out[k] = conv(data[k]);
+        }
+        for (size_t k = flagged; k < n; ++k) out[k] = conv(data[k]);
+        return missing;
+    }
+    size_t k = 0;
+    for (uint32_t c = 0; c < cols && k < n; ++c) {
+        for (uint32_t r = 0; r < rows && k < n; ++r, ++k) {
+            if (k < flagCount && flags[k] != 0) {
+                ++missing;
+                continue;
+            }
+            out[static_cast<size_t>(r) * cols + c] = conv(data[k]);
+        }
+    }
+    return missing;
+}
+
 // ---- the internal calls --------------------------------------------------------
 
 void* NewValue() { return new (std::nothrow) DotNetNS::CQelValue(); }
@@ -656,6 +691,31 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
             default: throw std::invalid_argument("unknown element kind");
         }
         return int64_t{0};
+    });
+}
+
+int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
+                         int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols) {
+    return Guard(target, [&]() -> int64_t {
+        size_t hn = hostCount > 0 && hostData ? static_cast<size_t>(hostCount) : 0;
+        size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
+        size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+        switch (kind) {
+#define DNI_FILL(code, E, H, conv) \
+    case code: return FillPlainFromHost<E, H>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, conv);
+            DNI_FILL(1, int16_t, int16_t, Same{})
+            DNI_FILL(9, uint16_t, uint16_t, Same{})
+            DNI_FILL(2, int32_t, int32_t, Same{})
+            DNI_FILL(19, int32_t, int32_t, Same{})
+            DNI_FILL(10, uint32_t, uint32_t, Same{})
+            DNI_FILL(20, int64_t, int64_t, Same{})
+            DNI_FILL(21, uint8_t, uint8_t, Same{})
+            DNI_FILL(7, bool, int32_t, [](int32_t b) { return b != 0; })
+            DNI_FILL(18, QelChar, QelChar, Same{})
+            DNI_FILL(4, double, double, Same{})
+#undef DNI_FILL
+            default: throw std::invalid_argument("unknown element kind");
+        }
     });
 }
 
@@ -980,6 +1040,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("InitBlobArray", InitBlobArray);
     DNI_ICALL("InitFromManaged", InitFromManaged);
     DNI_ICALL("FillManaged", FillManaged);
+    DNI_ICALL("FillManagedPlain", FillManagedPlain);
     DNI_ICALL("ReadArgList", ReadArgList);
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);

@@ -287,6 +287,47 @@ TEST_F(Methods, ArraysArePlainForTheMethodAndNullableAgainForTheHost) {
     EXPECT_EQ(Run("Huge").Ret(), "longlong:9223372036854775807");
 }
 
+// Calls of the same method with arrays of the same shapes, in a row: what the
+// first call teaches the next ones must not change what they answer, with or
+// without missing elements, and when the other arguments change the overload.
+TEST_F(Methods, RepeatedArrayCallsAnswerAsTheFirstDoes) {
+    struct ArrayCase {
+        const char* method;
+        std::function<void(Args&)> fill;
+        const char* ret;
+        std::vector<std::string> out;
+    };
+    const ArrayCase cases[] = {
+        {"DoubleAll", [](Args& a) { a.LongArray({1, 2, 3}); }, "long:3", {"long-ar1:2,4,6"}},
+        {"DoubleAll", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "long:3", {"long-ar1:2,0,6"}},
+        {"DoubleAll", [](Args& a) { a.LongArray({}); }, "long:0", {"long-ar1:"}},
+        {"DoubleAll", [](Args& a) { a.LongArray({7}); }, "long:1", {"long-ar1:14"}},
+        {"Received", [](Args& a) { a.LongArray({5, 6}); }, "string:Int32[] 5 6", {"long-ar1:5,6"}},
+        {"Received", [](Args& a) { a.LongArray({5, 6}, {1, 0}); }, "string:Int32[] 0 6", {"long-ar1:0,6"}},
+        {"Shape", [](Args& a) { a.LongArray({1, 2}).Long(3); }, "string:plain:1,2;3", {"long-ar1:1,2", "long:3"}},
+        {"Shape", [](Args& a) { a.LongArray({1, 2}, {0, 1}).Str("s"); }, "string:nullable:1,null;s",
+         {"long-ar1:1,null", "string:s"}},
+        {"Shape", [](Args& a) { a.LongArray({1, 2}).Long(4); }, "string:plain:1,2;4", {"long-ar1:1,2", "long:4"}},
+        {"Shape", [](Args& a) { a.LongArray({1, 2}).Str("s"); }, "string:nullable:1,2;s", {"long-ar1:1,2", "string:s"}},
+        {"GridRef", [](Args& a) { a.DoubleGrid({1, 3, 2, 4}, 2, 2); }, "null none", {"double-ar2:2x2:1,3,102,4"}},
+        {"Grid", [](Args& a) { a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3); }, "string:Int16[,] 2x3: 0 1 2 10 11 12",
+         {"int-ar2:2x3:0,10,1,11,2,12"}},
+        {"Grid", [](Args& a) { a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3, {0, 0, 0, 0, 0, 1}); },
+         "string:Int16[,] 2x3: 0 1 2 10 11 0", {"int-ar2:2x3:0,10,1,11,2,0"}},
+    };
+    for (const ArrayCase& c : cases) {
+        for (int again = 0; again < 3; ++again) {
+            Args args;
+            c.fill(args);
+            CallResult r = Run(c.method, args);
+            ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+            EXPECT_EQ(r.Ret(), c.ret) << c.method << " call " << again;
+            ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
+            for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
+        }
+    }
+}
+
 // ---- Optional parameters and parameter arrays ------------------------------------
 
 TEST_F(Methods, OptionalParametersReceiveTheirDefaults) {
