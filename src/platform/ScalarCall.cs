@@ -18,7 +18,9 @@ namespace DotNetFrameworkInvokerNS
 
     internal sealed unsafe class ScalarCall
     {
-        private readonly ScalarStub m_stub;
+        // An exception of the method arrives wrapped, as MethodBase.Invoke
+        // delivers it, with the original as inner exception.
+        public readonly ScalarStub Stub;
         private readonly Type[] m_elements;
 
         // The host type code each argument goes back as, and the return
@@ -28,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
 
         private ScalarCall(ScalarStub stub, Type[] elements, int[] outTypes, int returnOutType)
         {
-            m_stub = stub;
+            Stub = stub;
             m_elements = elements;
             OutTypes = outTypes;
             ReturnOutType = returnOutType;
@@ -117,6 +119,12 @@ namespace DotNetFrameworkInvokerNS
                 Load(il, elements[i]);
                 il.Emit(OpCodes.Stloc, locals[i]);
             }
+            Type returned = method.ReturnType;
+            LocalBuilder result = il.DeclareLocal(typeof(object));
+            LocalBuilder value = returnAsBits ? il.DeclareLocal(returned) : null;
+            // Only the call itself is guarded: what the method raises is
+            // wrapped, as MethodBase.Invoke wraps it.
+            il.BeginExceptionBlock();
             if (!method.IsStatic)
             {
                 il.Emit(OpCodes.Ldarg_0);
@@ -125,21 +133,24 @@ namespace DotNetFrameworkInvokerNS
             for (int i = 0; i < n; i++)
                 il.Emit(parameters[i].ParameterType.IsByRef ? OpCodes.Ldloca : OpCodes.Ldloc, locals[i]);
             il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
-
-            Type returned = method.ReturnType;
-            LocalBuilder result = il.DeclareLocal(typeof(object));
             if (returnAsBits)
             {
-                LocalBuilder value = il.DeclareLocal(returned);
                 il.Emit(OpCodes.Stloc, value);
-                SlotAddress(il, n);
-                il.Emit(OpCodes.Ldloc, value);
-                Store(il, returned);
             }
             else if (returned != typeof(void))
             {
                 if (returned.IsValueType) il.Emit(OpCodes.Box, returned);
                 il.Emit(OpCodes.Stloc, result);
+            }
+            il.BeginCatchBlock(typeof(Exception));
+            il.Emit(OpCodes.Newobj, typeof(TargetInvocationException).GetConstructor(new[] { typeof(Exception) }));
+            il.Emit(OpCodes.Throw);
+            il.EndExceptionBlock();
+            if (returnAsBits)
+            {
+                SlotAddress(il, n);
+                il.Emit(OpCodes.Ldloc, value);
+                Store(il, returned);
             }
             for (int i = 0; i < n; i++)
             {
@@ -203,18 +214,9 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
-        // An exception of the method arrives wrapped, as MethodBase.Invoke
-        // delivers it.
         public object Invoke(object target, long* bits)
         {
-            try
-            {
-                return m_stub(target, bits);
-            }
-            catch (Exception e)
-            {
-                throw new TargetInvocationException(e);
-            }
+            return Stub(target, bits);
         }
     }
 }

@@ -40,15 +40,14 @@ namespace DotNetFrameworkInvokerNS
         // on this stack.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
-            if (m_clsClass == null || m_allMehods == null || pInArgList == IntPtr.Zero)
+            if (m_clsClass == null || m_allMehods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            if (pScratch != IntPtr.Zero) return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, (byte*)pScratch);
-            byte* room = stackalloc byte[CallScratch.Size];
-            return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, room);
-        }
-
-        private int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, byte* scratch)
-        {
+            byte* scratch = (byte*)pScratch;
+            if (scratch == null)
+            {
+                byte* room = stackalloc byte[CallScratch.Size];
+                scratch = room;
+            }
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
@@ -119,7 +118,7 @@ namespace DotNetFrameworkInvokerNS
         private int InvokePlanned(ScalarPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
             ScalarCall call = plan.Call;
-            object objReturnValue = call.Invoke(m_clsClass, bits);
+            object objReturnValue = call.Stub(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
             // the order DealReferenceArugement and DealReturnValue keep.
@@ -129,12 +128,12 @@ namespace DotNetFrameworkInvokerNS
             GC.KeepAlive(plan);
             m_pOutArgList = list;
             m_pReturnValue = value;
-            QelValue.Check(status);
-            HostOut.Write(ppOutArgList, list);
+            if (status == NativeHost.Fault) throw QelValue.LastFault();
+            if ((void*)ppOutArgList != null) *(IntPtr*)ppOutArgList = list;
 
             IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, plan.ReturnType);
-            HostOut.Write(ppReturnValue, pReturn);
-            return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
+            if ((void*)ppReturnValue != null) *(IntPtr*)ppReturnValue = pReturn;
+            return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
         // Destroys the host values handed out last; safe to call again.
