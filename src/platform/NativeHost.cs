@@ -141,6 +141,9 @@ namespace DotNetFrameworkInvokerNS
         // NewScalar(returnType, &bits[count]) there. *list and *value say what
         // is held at every step.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalarResults(IntPtr* list, IntPtr* value, byte* plan, long* bits);
+        // Releases *value and puts NewScalar(type, bits) there (a numeric
+        // type); *value says what is held at every step.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalar(IntPtr* value, int type, long* bits);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

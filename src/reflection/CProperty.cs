@@ -134,9 +134,20 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
+        public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (FastPath.On)
+            {
+                GetterPlan plan = m_getterPlan;
+                if (plan == null || !HostText.Equals(lpPropertyName, plan.Name))
+                {
+                    string name = HostText.FromPointer(lpPropertyName);
+                    plan = new GetterPlan(name, m_table.FindProperty(name));
+                    m_getterPlan = plan;
+                }
+                if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
+            }
             PropertyInfo property = FindPropertyInfo(lpPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo getter = property.GetGetMethod();
@@ -161,6 +172,44 @@ namespace DotNetFrameworkInvokerNS
             }
             HostOut.Write(ppReturnValue, m_pQelValue);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // A numeric property through its get accessor's compiled code, the
+        // value straight into a new host value: the steps below, in order.
+        private unsafe int GetScalar(ScalarCall getter, IntPtr ppReturnValue)
+        {
+            long* bits = stackalloc long[1];
+            bits[0] = 0;
+            getter.Invoke(m_clsClass, bits);
+            IntPtr value = m_pQelValue;
+            long status = NativeHost.ReplaceScalar(&value, getter.ReturnOutType, bits);
+            m_pQelValue = value;
+            if (status == NativeHost.Fault) throw QelValue.LastFault();
+            HostOut.Write(ppReturnValue, value);
+            return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        private GetterPlan m_getterPlan;
+
+        // What GetProperty reads of a property by its name, once per name:
+        // compiled code for a public get accessor without parameters that
+        // answers a number, which crosses as bits.
+        private sealed class GetterPlan
+        {
+            public readonly string Name;
+            public readonly ScalarCall Scalar;
+
+            public GetterPlan(string name, PropertyInfo property)
+            {
+                Name = name;
+                if (property == null) return;
+                MethodInfo getter = property.GetGetMethod();
+                if (getter == null || !getter.IsPublic) return;
+                ParameterInfo[] parameters = getter.GetParameters();
+                if (parameters.Length != 0) return;
+                ScalarCall call = ScalarCall.For(getter, parameters);
+                if (call != null && call.ReturnOutType != 0) Scalar = call;
+            }
         }
 
         // Destroys the host value handed out last; safe to call again.

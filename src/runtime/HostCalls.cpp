@@ -949,6 +949,24 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
 // released and the new one made, then the previous return value is released
 // and the new one made. *list and *value always say what is held, also when
 // a step fails. returnType 0 leaves the return value alone.
+// Releases *value and puts a new scalar of the library's own there, made as
+// NewScalar(type, bits) makes it. *value says what is held at every step.
+int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
+    if (*value) {
+        void* previous = *value;
+        *value = nullptr;
+        if (ReleaseValue(previous) == kFault) return kFault;
+    }
+    auto* made = new (std::nothrow) DotNetNS::CQelValue();
+    if (!made) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    InitOwnScalar(made, type, bits);
+    *value = made;
+    return 0;
+}
+
 int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
     const int32_t* types = plan->outTypes;
     int32_t count = plan->count;
@@ -960,20 +978,7 @@ int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* pla
         if (ReleaseArgList(previous) == kFault) return kFault;
     }
     if (NewScalarList(types, bits, count, list) == kFault) return kFault;
-    if (!returnType) return 0;
-    if (*value) {
-        void* previous = *value;
-        *value = nullptr;
-        if (ReleaseValue(previous) == kFault) return kFault;
-    }
-    auto* made = new (std::nothrow) DotNetNS::CQelValue();
-    if (!made) {
-        RecordFault("out of memory");
-        return kFault;
-    }
-    InitOwnScalar(made, returnType, returnBits);
-    *value = made;
-    return 0;
+    return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
 }
 
 template <typename E>
@@ -1048,6 +1053,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("ReadArgSlots", ReadArgSlots);
     DNI_ICALL("ReadSlots", ReadSlots);
     DNI_ICALL("ReplaceScalarResults", ReplaceScalarResults);
+    DNI_ICALL("ReplaceScalar", ReplaceScalar);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);

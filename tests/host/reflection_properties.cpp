@@ -69,6 +69,11 @@ TEST_F(Properties, ValuesAreCoercedToThePropertyType) {
         {"sMALL", [](Args& a) { a.Long(5); }, "string:5", "SmallText"},
         {"Unsigned", [](Args& a) { a.ULong(7); }, "ulong:7", "Unsigned"},
         {"Wide", [](Args& a) { a.Long(6); }, "string:Int64:6", "WideText"},
+        // Numbers read back as they are.
+        {"Wide", [](Args& a) { a.LongLong(-7); }, "longlong:-7", "Wide"},
+        {"Real", [](Args& a) { a.Double(-1.25); }, "double:-1.25", "Real"},
+        {"Small", [](Args& a) { a.Int(9); }, "int:9", "Small"},
+        {"Small", [](Args& a) { a.Int(8); }, "int:8", "sMALL"},
     };
     for (const SetCase& c : cases) {
         EXPECT_EQ(SetTo(c.property, c.fill), DotNetSuccess) << c.property << ": " << Error();
