@@ -26,7 +26,14 @@ namespace DotNetFrameworkInvokerNS
 
         public void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
 
-        protected void ClearErrorText() { m_strErrorText = string.Empty; }
+        // Every working operation starts here: the field is written only when
+        // it holds a text, which spares the write barrier on the common path.
+        protected void ClearErrorText()
+        {
+            if (!ReferenceEquals(m_strErrorText, s_noText)) m_strErrorText = s_noText;
+        }
+
+        private static readonly string s_noText = string.Empty;
 
         protected void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
 
