@@ -98,7 +98,7 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
+                CDotNetObjectReal proxy = CRealInstanceManager.GetObject(nHandle);
                 if (proxy == null) return Failed;
                 return proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
             }

@@ -54,11 +54,13 @@ namespace DotNetFrameworkInvokerNS
             bool fast = FastPath.On;
             ScalarPlan plan = fast ? m_plan : null;
             int read = 0, fits = 0;
-            long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
-                                                                slots, CCSArgumentListConverter.SlotRoom, &read,
-                                                                plan != null ? plan.Signature : null, lpMethodName, bits, &fits));
-            GC.KeepAlive(plan);
+            long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
+                                                 slots, CCSArgumentListConverter.SlotRoom, &read,
+                                                 plan != null ? plan.Signature : null, lpMethodName, bits, &fits);
+            // A plan that fits stays alive through InvokePlanned.
             if (fits != 0) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
+            GC.KeepAlive(plan);
+            if (count == NativeHost.Fault) throw QelValue.LastFault();
 
             object[] arrQelParam = null;
             if (fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
