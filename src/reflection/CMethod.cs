@@ -127,13 +127,14 @@ namespace DotNetFrameworkInvokerNS
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
-            GC.KeepAlive(plan);
+            // Read after the call, which keeps the plan and its signature alive through it.
+            Type returnType = plan.ReturnType;
             m_pOutArgList = list;
             m_pReturnValue = value;
             if (status == NativeHost.Fault) throw QelValue.LastFault();
             if ((void*)ppOutArgList != null) *(IntPtr*)ppOutArgList = list;
 
-            IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, plan.ReturnType);
+            IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, returnType);
             if ((void*)ppReturnValue != null) *(IntPtr*)ppReturnValue = pReturn;
             return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
