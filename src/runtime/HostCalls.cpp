@@ -931,7 +931,7 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<DotNetNS::CQelValue> value(new DotNetNS::CQelValue());
             InitOwnScalar(value.get(), types[i], &bits[i]);
-            list->AddArgument(value.get());
+            list->DotNetNS::CQelArgumentList::AddArgument(value.get());
             value.release();
         }
         return int64_t{0};
@@ -973,9 +973,14 @@ int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* pla
     int32_t returnType = plan->returnType;
     const int64_t* returnBits = bits + count;
     if (*list) {
-        void* previous = *list;
+        // Always a list of the library's own, made for the previous result.
+        auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
         *list = nullptr;
-        if (ReleaseArgList(previous) == kFault) return kFault;
+        int64_t status = Guard(previous, [&] {
+            previous->DotNetNS::CQelArgumentList::Release();
+            return int64_t{0};
+        });
+        if (status == kFault) return kFault;
     }
     if (NewScalarList(types, bits, count, list) == kFault) return kFault;
     return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
