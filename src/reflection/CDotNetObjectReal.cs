@@ -5,6 +5,9 @@ using System;
 
 namespace DotNetFrameworkInvokerNS
 {
+    // The operations the invoker enters are virtual: a call through the
+    // vtable needs no check for a remote proxy, which a direct call on a
+    // class like this one makes every time.
     public class CDotNetObjectReal : CProxyBase
     {
         private CProperty m_property;
@@ -50,7 +53,7 @@ namespace DotNetFrameworkInvokerNS
 
         // pScratch: CallScratch.Size bytes of working room the caller lends
         // for the call, or zero.
-        public int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
+        public virtual int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -66,7 +69,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
+        public virtual int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -78,7 +81,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
+        public virtual int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -90,7 +93,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        public virtual int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -103,7 +106,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
+        public virtual int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
