@@ -21,17 +21,17 @@ namespace DotNetFrameworkInvokerNS
         // An exception of the method arrives wrapped, as MethodBase.Invoke
         // delivers it, with the original as inner exception.
         public readonly ScalarStub Stub;
-        private readonly Type[] m_elements;
+        private readonly Type[] m_taken;     // the .NET type each argument arrives in
 
         // The host type code each argument goes back as, and the return
         // value's (0: the return value crosses as an object).
         public readonly int[] OutTypes;
         public readonly int ReturnOutType;
 
-        private ScalarCall(ScalarStub stub, Type[] elements, int[] outTypes, int returnOutType)
+        private ScalarCall(ScalarStub stub, Type[] taken, int[] outTypes, int returnOutType)
         {
             Stub = stub;
-            m_elements = elements;
+            m_taken = taken;
             OutTypes = outTypes;
             ReturnOutType = returnOutType;
         }
@@ -78,6 +78,49 @@ namespace DotNetFrameworkInvokerNS
         // scalars (by value or by reference), or null.
         public static ScalarCall For(MethodInfo method, ParameterInfo[] parameters)
         {
+            return For(method, parameters, null);
+        }
+
+        // Integer types whose coercion into one another, and back after the
+        // call, always succeeds: the clamping rule reads them as Int64 and
+        // stores the bound it hits. (UInt16 is read as UInt64, which a negative
+        // value does not fit; Byte has no rule.)
+        private static bool Coercible(Type t)
+        {
+            return t == typeof(short) || t == typeof(int) || t == typeof(uint) || t == typeof(long);
+        }
+
+        // Compiled code for a loose match: arguments of the given .NET types
+        // (those the host's scalars convert to), each the parameter's type or
+        // coerced to it and back after the call by the rule the loose pass
+        // uses (CArgumentHelper.ConvertToObjectFromObject). Null when an
+        // argument and its parameter are not both coercible integers.
+        public static ScalarCall ForCoerced(MethodInfo method, ParameterInfo[] parameters, Type[] arguments)
+        {
+            if (arguments.Length != parameters.Length) return null;
+            try
+            {
+                for (int i = 0; i < arguments.Length; i++)
+                {
+                    Type p = parameters[i].ParameterType;
+                    Type e = p.IsByRef ? p.GetElementType() : p;
+                    if (arguments[i] == e) continue;
+                    if (!Coercible(arguments[i]) || !Coercible(e)) return null;
+                    // The rule must give the parameter's own type for this
+                    // parameter type as the loose pass sees it.
+                    object sample = CArgumentHelper.ConvertToObjectFromObject(Activator.CreateInstance(arguments[i]), p);
+                    if (sample == null || sample.GetType() != e) return null;
+                }
+            }
+            catch (Exception)
+            {
+                return null;
+            }
+            return For(method, parameters, arguments);
+        }
+
+        private static ScalarCall For(MethodInfo method, ParameterInfo[] parameters, Type[] arguments)
+        {
             try
             {
                 if (method.ContainsGenericParameters || (method.CallingConvention & CallingConventions.VarArgs) != 0) return null;
@@ -87,17 +130,20 @@ namespace DotNetFrameworkInvokerNS
 
                 int n = parameters.Length;
                 Type[] elements = new Type[n];
+                Type[] taken = new Type[n];
                 int[] outTypes = new int[n];
                 for (int i = 0; i < n; i++)
                 {
                     Type p = parameters[i].ParameterType;
                     Type e = p.IsByRef ? p.GetElementType() : p;
-                    outTypes[i] = HostTypeOf(e);
-                    if (outTypes[i] == 0) return null;
                     elements[i] = e;
+                    taken[i] = arguments != null ? arguments[i] : e;
+                    // An argument coerced for the call goes back in its own type.
+                    outTypes[i] = HostTypeOf(taken[i]);
+                    if (outTypes[i] == 0 || HostTypeOf(e) == 0) return null;
                 }
                 int returnOutType = HostTypeOf(returned);
-                return new ScalarCall(Compile(method, parameters, elements, returnOutType != 0), elements, outTypes, returnOutType);
+                return new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType);
             }
             catch (Exception)
             {
@@ -105,7 +151,27 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        private static ScalarStub Compile(MethodInfo method, ParameterInfo[] parameters, Type[] elements, bool returnAsBits)
+        private static readonly MethodInfo s_coerce =
+            typeof(CArgumentHelper).GetMethod("ConvertToObjectFromObject", new[] { typeof(object), typeof(Type) });
+        private static readonly MethodInfo s_typeOf = typeof(Type).GetMethod("GetTypeFromHandle");
+
+        // Boxes the value on the stack (of type from), coerces it by the loose
+        // pass's rule to target and unboxes it as to.
+        private static void Coerce(ILGenerator il, Type from, Type target, Type to)
+        {
+            il.Emit(OpCodes.Box, from);
+            il.Emit(OpCodes.Ldtoken, target);
+            il.Emit(OpCodes.Call, s_typeOf);
+            il.Emit(OpCodes.Call, s_coerce);
+            il.Emit(OpCodes.Unbox_Any, to);
+        }
+
+        // taken[i]: the type the argument arrives in; where it is not the
+        // parameter's, the value is coerced before the call (outside the
+        // guarded call, as the loose pass runs before MethodBase.Invoke) and
+        // back to taken[i] after it.
+        private static ScalarStub Compile(MethodInfo method, ParameterInfo[] parameters, Type[] elements, Type[] taken,
+                                          bool returnAsBits)
         {
             int n = elements.Length;
             DynamicMethod dm = new DynamicMethod("scalar_" + method.Name, typeof(object),
@@ -116,7 +182,8 @@ namespace DotNetFrameworkInvokerNS
             {
                 locals[i] = il.DeclareLocal(elements[i]);
                 SlotAddress(il, i);
-                Load(il, elements[i]);
+                Load(il, taken[i]);
+                if (taken[i] != elements[i]) Coerce(il, taken[i], parameters[i].ParameterType, elements[i]);
                 il.Emit(OpCodes.Stloc, locals[i]);
             }
             Type returned = method.ReturnType;
@@ -156,7 +223,8 @@ namespace DotNetFrameworkInvokerNS
             {
                 SlotAddress(il, i);
                 il.Emit(OpCodes.Ldloc, locals[i]);
-                Store(il, elements[i]);
+                if (taken[i] != elements[i]) Coerce(il, elements[i], taken[i], taken[i]);
+                Store(il, taken[i]);
             }
             il.Emit(OpCodes.Ldloc, result);
             il.Emit(OpCodes.Ret);
@@ -202,14 +270,14 @@ namespace DotNetFrameworkInvokerNS
             else throw new NotSupportedException(t.FullName);
         }
 
-        // Whether host scalars of the slots' types convert to exactly the
-        // parameters' types, one per parameter.
+        // Whether host scalars of the slots' types convert to exactly the types
+        // the arguments arrive in, one per parameter.
         public bool Takes(ScalarSlot* slots, int count)
         {
-            if (count != m_elements.Length) return false;
+            if (count != m_taken.Length) return false;
             for (int i = 0; i < count; i++)
             {
-                if (ManagedTypeOf(slots[i].Type) != m_elements[i]) return false;
+                if (ManagedTypeOf(slots[i].Type) != m_taken[i]) return false;
             }
             return true;
         }

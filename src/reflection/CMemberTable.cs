@@ -129,6 +129,36 @@ namespace DotNetFrameworkInvokerNS
             return m_returnTypes[index];
         }
 
+        // The same for a loose match with arguments of these .NET types.
+        public ScalarCall MethodScalarCall(int index, Type[] arguments)
+        {
+            EnsureMethods();
+            string key = CoercedKey(index, arguments);
+            Dictionary<string, object> known = m_coercedCalls;
+            object call;
+            if (!known.TryGetValue(key, out call))
+            {
+                call = (object)ScalarCall.ForCoerced(m_methods[index], m_methodParameters[index], arguments) ?? s_notCompilable;
+                lock (m_lock)
+                {
+                    Dictionary<string, object> copy = new Dictionary<string, object>(m_coercedCalls);
+                    if (copy.Count >= MaxChoices) copy.Clear();
+                    copy[key] = call;
+                    m_coercedCalls = copy;
+                }
+            }
+            return call as ScalarCall;
+        }
+
+        private static string CoercedKey(int index, Type[] arguments)
+        {
+            System.Text.StringBuilder key = new System.Text.StringBuilder();
+            key.Append(index);
+            foreach (Type t in arguments) key.Append(';').Append(t.FullName);
+            return key.ToString();
+        }
+
+        private volatile Dictionary<string, object> m_coercedCalls = new Dictionary<string, object>();
         private object[] m_scalarCalls;
         private Type[] m_returnTypes;
 

@@ -104,13 +104,24 @@ namespace DotNetFrameworkInvokerNS
         private ScalarPlan m_plan;
 
         // A plan for a call with these (plain numeric) arguments when the
-        // member table chooses an exact match taking them as they are.
+        // member table chooses an exact match taking them as they are, or a
+        // loose match whose coercions compiled code can make (ScalarCall).
         private ScalarPlan PlanFor(IntPtr lpMethodName, object[] arguments, ScalarSlot* slots)
         {
             MemberChoice choice = ChooseMethod(lpMethodName, arguments);
-            if (choice.Kind != MatchKind.Exact) return null;
+            if (choice.Kind != MatchKind.Exact && choice.Kind != MatchKind.Fuzzy) return null;
             if (m_table.MethodParameters(choice.Index).Length != arguments.Length) return null;
-            ScalarCall call = m_table.MethodScalarCall(choice.Index);
+            ScalarCall call;
+            if (choice.Kind == MatchKind.Exact)
+            {
+                call = m_table.MethodScalarCall(choice.Index);
+            }
+            else
+            {
+                Type[] types = new Type[arguments.Length];
+                for (int i = 0; i < types.Length; i++) types[i] = arguments[i].GetType();
+                call = m_table.MethodScalarCall(choice.Index, types);
+            }
             if (call == null || !call.Takes(slots, arguments.Length)) return null;
             return new ScalarPlan(m_lastName, slots, arguments.Length, m_table.MethodReturnType(choice.Index), call);
         }

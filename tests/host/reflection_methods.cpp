@@ -176,6 +176,18 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
         {"Pick", [](Args& a) { a.Int(1); }, "string:Pick(Int16):1", {"int:1"}},
         {"pick", [](Args& a) { a.LongLong(1); }, "string:Pick(Int32):1", {"longlong:1"}},
         {"Widen", [](Args& a) { a.Long(5); }, "string:Int64:5", {"long:5"}},
+        // Loose matches between integers: coerced for the call, clamped, and
+        // back in the host's type after it.
+        {"AddTen", [](Args& a) { a.Long(5); }, "longlong:15", {"long:15"}},
+        {"AddTen", [](Args& a) { a.Long(2147483647); }, "longlong:2147483657", {"long:2147483647"}},
+        {"Saturate", [](Args& a) { a.Int(1); }, "null none", {"int:32767"}},
+        {"Narrow", [](Args& a) { a.LongLong(100000); }, "string:Int16:32767", {"longlong:32767"}},
+        {"Narrow", [](Args& a) { a.Long(-40000); }, "string:Int16:-32768", {"long:-32768"}},
+        {"ToUInt", [](Args& a) { a.LongLong(-5); }, "string:UInt32:0", {"longlong:0"}},
+        {"ToInt", [](Args& a) { a.LongLong(5000000000LL); }, "string:Int32:2147483647", {"longlong:2147483647"}},
+        {"ToInt", [](Args& a) { a.ULong(4000000000u); }, "string:Int32:2147483647", {"ulong:2147483647"}},
+        {"ToUShort", [](Args& a) { a.Long(70000); }, "string:UInt16:65535", {"long:65535"}},
+        {"Scale", [](Args& a) { a.Real(0.5f).Long(6); }, "real:3", {"real:0.5", "long:6"}},
     };
     for (int round = 0; round < 3; ++round) {
         for (const NumCase& c : cases) {
