@@ -168,20 +168,32 @@ namespace DotNetFrameworkInvokerNS
         {
             if (!m_bToCS) return base.ToCS(value, twoDim);
             HostArray host;
-            if (value.GetArray(HostType, twoDim, out host) == 0) return null;
             int* flags;
             int flagCount;
-            if (value.GetElementNullFlags(out flags, out flagCount) == 0) return null;
-            Array result;
-            if (twoDim)
-            {
-                ArrayShape.CheckShape(host.Rows, host.Cols);
-                result = new T?[(int)host.Rows, (int)host.Cols];
-            }
-            else
-            {
-                result = new T?[host.Count];
-            }
+            if (!Read(value, twoDim, out host, out flags, out flagCount)) return null;
+            return Nullables(host, twoDim, flags, flagCount);
+        }
+
+        // The getters both conversions ask, in their order; false when one refuses.
+        private bool Read(QelValue value, bool twoDim, out HostArray host, out int* flags, out int flagCount)
+        {
+            flags = null;
+            flagCount = 0;
+            if (value.GetArray(HostType, twoDim, out host) == 0) return false;
+            return value.GetElementNullFlags(out flags, out flagCount) != 0;
+        }
+
+        // A new E[] (or E[,]) of the host array's shape, for E of T or T?.
+        private static Array NewOfShape<TE>(HostArray host, bool twoDim)
+        {
+            if (!twoDim) return new TE[host.Count];
+            ArrayShape.CheckShape(host.Rows, host.Cols);
+            return new TE[(int)host.Rows, (int)host.Cols];
+        }
+
+        private Array Nullables(HostArray host, bool twoDim, int* flags, int flagCount)
+        {
+            Array result = NewOfShape<T?>(host, twoDim);
             if (result.Length > 0 && host.Count > 0)
                 ArrayShape.Fill(result, s_nNullableBytes, m_kind, twoDim, host, flags, flagCount);
             return result;
@@ -204,20 +216,10 @@ namespace DotNetFrameworkInvokerNS
         {
             if (PlainableType(twoDim) == null) return ToCS(value, twoDim);
             HostArray host;
-            if (value.GetArray(HostType, twoDim, out host) == 0) return null;
             int* flags;
             int flagCount;
-            if (value.GetElementNullFlags(out flags, out flagCount) == 0) return null;
-            Array plain;
-            if (twoDim)
-            {
-                ArrayShape.CheckShape(host.Rows, host.Cols);
-                plain = new T[(int)host.Rows, (int)host.Cols];
-            }
-            else
-            {
-                plain = new T[host.Count];
-            }
+            if (!Read(value, twoDim, out host, out flags, out flagCount)) return null;
+            Array plain = NewOfShape<T>(host, twoDim);
             long missing = plain.Length;
             if (plain.Length > 0 && host.Count > 0)
             {
@@ -228,12 +230,8 @@ namespace DotNetFrameworkInvokerNS
                         flags, flagCount, target.Address, plain.Length, host.Rows, host.Cols));
                 }
             }
-            if (missing == 0) return plain;
             // Some position has no value: what ToCS makes, from the same host data.
-            Array result = twoDim ? (Array)new T?[(int)host.Rows, (int)host.Cols] : new T?[host.Count];
-            if (result.Length > 0 && host.Count > 0)
-                ArrayShape.Fill(result, s_nNullableBytes, m_kind, twoDim, host, flags, flagCount);
-            return result;
+            return missing == 0 ? plain : Nullables(host, twoDim, flags, flagCount);
         }
 
         private static readonly int s_nPlainBytes = ArrayShape.ElementBytes(new T[2]);

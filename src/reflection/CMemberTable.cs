@@ -99,13 +99,16 @@ namespace DotNetFrameworkInvokerNS
         public CompiledCall MethodCall(int index)
         {
             EnsureMethods();
-            object known = m_compiled[index];
-            if (known == null)
-            {
-                known = (object)CompiledCall.For(m_methods[index], m_methodParameters[index]) ?? s_notCompilable;
-                m_compiled[index] = known;
-            }
-            return known as CompiledCall;
+            return (m_compiled[index] ?? Keep(m_compiled, index, CompiledCall.For(m_methods[index], m_methodParameters[index]))) as CompiledCall;
+        }
+
+        // Keeps what was made on first use in cache[index]; s_notCompilable
+        // stands for null, so that nothing is made twice.
+        private static object Keep(object[] cache, int index, object made)
+        {
+            object known = made ?? s_notCompilable;
+            cache[index] = known;
+            return known;
         }
 
         // Compiled invocation with numeric scalar arguments, made on first
@@ -113,13 +116,7 @@ namespace DotNetFrameworkInvokerNS
         public ScalarCall MethodScalarCall(int index)
         {
             EnsureMethods();
-            object known = m_scalarCalls[index];
-            if (known == null)
-            {
-                known = (object)ScalarCall.For(m_methods[index], m_methodParameters[index]) ?? s_notCompilable;
-                m_scalarCalls[index] = known;
-            }
-            return known as ScalarCall;
+            return (m_scalarCalls[index] ?? Keep(m_scalarCalls, index, ScalarCall.For(m_methods[index], m_methodParameters[index]))) as ScalarCall;
         }
 
         // Read once: each read of MethodInfo.ReturnType asks the runtime.
@@ -166,13 +163,8 @@ namespace DotNetFrameworkInvokerNS
         public CompiledCall ConstructorCall(int index)
         {
             EnsureConstructors();
-            object known = m_compiledConstructors[index];
-            if (known == null)
-            {
-                known = (object)CompiledCall.For(m_constructors[index], m_constructorParameters[index]) ?? s_notCompilable;
-                m_compiledConstructors[index] = known;
-            }
-            return known as CompiledCall;
+            return (m_compiledConstructors[index] ??
+                    Keep(m_compiledConstructors, index, CompiledCall.For(m_constructors[index], m_constructorParameters[index]))) as CompiledCall;
         }
 
         private object[] m_compiledConstructors;

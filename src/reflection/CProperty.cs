@@ -42,17 +42,7 @@ namespace DotNetFrameworkInvokerNS
             MethodInfo setter = property.GetSetMethod();
             if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
-            if (value != null)
-            {
-                Type propertyType = property.PropertyType;
-                object coerced = null;
-                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
-                {
-                    case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
-                    case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
-                }
-                if (coerced != null) value = coerced;
-            }
+            value = CoercedTo(property.PropertyType, value);
 
             CompiledCall compiled = FastPath.On ? m_table.SetterCall(property, setter) : null;
             if (compiled != null && compiled.Accepts(new object[] { value }))
@@ -87,17 +77,7 @@ namespace DotNetFrameworkInvokerNS
             object value = CSValueConverter.SlotToDotNetValue(pValue, slot);
             if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-            if (value != null)
-            {
-                Type propertyType = plan.PropertyType;
-                object coerced = null;
-                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
-                {
-                    case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
-                    case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
-                }
-                if (coerced != null) value = coerced;
-            }
+            value = CoercedTo(plan.PropertyType, value);
             object[] args = { value };
             if (plan.Compiled != null && plan.Compiled.Accepts(args))
                 plan.Compiled.Invoke(m_clsClass, args);
@@ -107,6 +87,19 @@ namespace DotNetFrameworkInvokerNS
         }
 
         private SetterPlan m_setterPlan;
+
+        // A value that fits the property's type only loosely, coerced to it.
+        private static object CoercedTo(Type propertyType, object value)
+        {
+            if (value == null) return null;
+            object coerced = null;
+            switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
+            {
+                case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
+                case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
+            }
+            return coerced ?? value;
+        }
 
         // What SetProperty reads of a property by its name, once per name.
         private sealed class SetterPlan

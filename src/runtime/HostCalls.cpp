@@ -667,6 +667,20 @@ int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source,
     });
 }
 
+// The element kinds that fill plain elements as they are (Single aside, whose
+// coercion clamps): X(kind, .NET element, host element, conversion).
+#define DNI_FILLED_KINDS(X)                                     \
+    X(1, int16_t, int16_t, Same{})                              \
+    X(9, uint16_t, uint16_t, Same{})                            \
+    X(2, int32_t, int32_t, Same{})                              \
+    X(19, int32_t, int32_t, Same{})                             \
+    X(10, uint32_t, uint32_t, Same{})                           \
+    X(20, int64_t, int64_t, Same{})                             \
+    X(21, uint8_t, uint8_t, Same{})                             \
+    X(7, bool, int32_t, [](int32_t b) { return b != 0; })       \
+    X(18, QelChar, QelChar, Same{})                             \
+    X(4, double, double, Same{})
+
 int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
                     int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols) {
     return Guard(target, [&] {
@@ -676,17 +690,8 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
         switch (kind & ~kNullableElements) {
 #define DNI_FILL(code, E, H, conv) \
     case code: FillFromHost<E, H>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, conv); break;
-            DNI_FILL(1, int16_t, int16_t, Same{})
-            DNI_FILL(9, uint16_t, uint16_t, Same{})
-            DNI_FILL(2, int32_t, int32_t, Same{})
-            DNI_FILL(19, int32_t, int32_t, Same{})
-            DNI_FILL(10, uint32_t, uint32_t, Same{})
-            DNI_FILL(20, int64_t, int64_t, Same{})
-            DNI_FILL(21, uint8_t, uint8_t, Same{})
-            DNI_FILL(7, bool, int32_t, [](int32_t b) { return b != 0; })
-            DNI_FILL(18, QelChar, QelChar, Same{})
+            DNI_FILLED_KINDS(DNI_FILL)
             DNI_FILL(3, float, float, Same{})
-            DNI_FILL(4, double, double, Same{})
 #undef DNI_FILL
             default: throw std::invalid_argument("unknown element kind");
         }
@@ -703,16 +708,7 @@ int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32
         switch (kind) {
 #define DNI_FILL(code, E, H, conv) \
     case code: return FillPlainFromHost<E, H>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, conv);
-            DNI_FILL(1, int16_t, int16_t, Same{})
-            DNI_FILL(9, uint16_t, uint16_t, Same{})
-            DNI_FILL(2, int32_t, int32_t, Same{})
-            DNI_FILL(19, int32_t, int32_t, Same{})
-            DNI_FILL(10, uint32_t, uint32_t, Same{})
-            DNI_FILL(20, int64_t, int64_t, Same{})
-            DNI_FILL(21, uint8_t, uint8_t, Same{})
-            DNI_FILL(7, bool, int32_t, [](int32_t b) { return b != 0; })
-            DNI_FILL(18, QelChar, QelChar, Same{})
-            DNI_FILL(4, double, double, Same{})
+            DNI_FILLED_KINDS(DNI_FILL)
 #undef DNI_FILL
             default: throw std::invalid_argument("unknown element kind");
         }

@@ -20,6 +20,26 @@ protected:
     void TearDown() override { Invoker()->DotNetObject_Destroy(m_obj); }
 
     CallResult Run(const std::string& method, Args& args) { return Call(m_obj, method, args); }
+
+    // One successful call: what it answers and the arguments it hands back.
+    struct CallCase {
+        const char* method;
+        std::function<void(Args&)> fill;
+        const char* ret;
+        std::vector<std::string> out;
+    };
+    CallResult Expect(const CallCase& c) {
+        Args args;
+        c.fill(args);
+        CallResult r = Run(c.method, args);
+        EXPECT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
+        if (r.code != DotNetSuccess) return r;
+        EXPECT_EQ(r.Ret(), c.ret) << c.method;
+        EXPECT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
+        if (r.OutCount() != static_cast<int32_t>(c.out.size())) return r;
+        for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
+        return r;
+    }
     CallResult Run(const std::string& method) { return Call(m_obj, method); }
     std::string Error() { return ObjectError(m_obj); }
 
@@ -109,13 +129,7 @@ TEST_F(Methods, ArgumentsOutsideTheSaturatedBoundsFailWithTheOverflowText) {
 // ---- By-reference arguments ----------------------------------------------------
 
 TEST_F(Methods, ArgumentsComeBackAfterTheCallInTheHostsOwnTypes) {
-    struct RefCase {
-        const char* method;
-        std::function<void(Args&)> fill;
-        const char* ret;
-        std::vector<std::string> out;
-    };
-    const RefCase cases[] = {
+    const CallCase cases[] = {
         // Coerced to Int64 for the call, back to the host's long afterwards.
         {"AddTen", [](Args& a) { a.Long(5); }, "longlong:15", {"long:15"}},
         {"AddTen", [](Args& a) { a.LongLong(5); }, "longlong:15", {"longlong:15"}},
@@ -131,27 +145,13 @@ TEST_F(Methods, ArgumentsComeBackAfterTheCallInTheHostsOwnTypes) {
         {"Widen", [](Args& a) { a.Long(5); }, "string:Int64:5", {"long:5"}},
         {"Both", [](Args& a) { a.Int(1).Str("b"); }, "string:Int16:1,String:b", {"int:1", "string:b"}},
     };
-    for (const RefCase& c : cases) {
-        Args args;
-        c.fill(args);
-        CallResult r = Run(c.method, args);
-        ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
-        EXPECT_EQ(r.Ret(), c.ret) << c.method;
-        ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
-        for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
-    }
+    for (const CallCase& c : cases) Expect(c);
 }
 
 // Calls whose arguments are all numeric host scalars, repeated and
 // interleaved so that what one call learns is put to the test by the next.
 TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
-    struct NumCase {
-        const char* method;
-        std::function<void(Args&)> fill;
-        const char* ret;
-        std::vector<std::string> out;
-    };
-    const NumCase cases[] = {
+    const CallCase cases[] = {
         {"AllKinds",
          [](Args& a) {
              a.Bool(true).Byte(255).Int(-32768).UInt(7).Long(-5).ULong(4000000000u).LongLong(1LL << 40)
@@ -190,16 +190,10 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
         {"Scale", [](Args& a) { a.Real(0.5f).Long(6); }, "real:3", {"real:0.5", "long:6"}},
     };
     for (int round = 0; round < 3; ++round) {
-        for (const NumCase& c : cases) {
+        for (const CallCase& c : cases) {
             for (int again = 0; again < 2; ++again) {
-                Args args;
-                c.fill(args);
-                CallResult r = Run(c.method, args);
-                ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
-                EXPECT_EQ(r.Ret(), c.ret) << c.method;
-                ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
-                for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
-                for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.out->GetArgument(i)->IsRef(), 0) << c.method;
+                CallResult r = Expect(c);
+                for (int32_t i = 0; i < r.OutCount(); ++i) EXPECT_EQ(r.out->GetArgument(i)->IsRef(), 0) << c.method;
             }
         }
     }
@@ -303,13 +297,7 @@ TEST_F(Methods, ArraysArePlainForTheMethodAndNullableAgainForTheHost) {
 // first call teaches the next ones must not change what they answer, with or
 // without missing elements, and when the other arguments change the overload.
 TEST_F(Methods, RepeatedArrayCallsAnswerAsTheFirstDoes) {
-    struct ArrayCase {
-        const char* method;
-        std::function<void(Args&)> fill;
-        const char* ret;
-        std::vector<std::string> out;
-    };
-    const ArrayCase cases[] = {
+    const CallCase cases[] = {
         {"DoubleAll", [](Args& a) { a.LongArray({1, 2, 3}); }, "long:3", {"long-ar1:2,4,6"}},
         {"DoubleAll", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "long:3", {"long-ar1:2,0,6"}},
         {"DoubleAll", [](Args& a) { a.LongArray({}); }, "long:0", {"long-ar1:"}},
@@ -327,17 +315,8 @@ TEST_F(Methods, RepeatedArrayCallsAnswerAsTheFirstDoes) {
         {"Grid", [](Args& a) { a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3, {0, 0, 0, 0, 0, 1}); },
          "string:Int16[,] 2x3: 0 1 2 10 11 0", {"int-ar2:2x3:0,10,1,11,2,0"}},
     };
-    for (const ArrayCase& c : cases) {
-        for (int again = 0; again < 3; ++again) {
-            Args args;
-            c.fill(args);
-            CallResult r = Run(c.method, args);
-            ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << Error();
-            EXPECT_EQ(r.Ret(), c.ret) << c.method << " call " << again;
-            ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
-            for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(i), c.out[i]) << c.method << " #" << i;
-        }
-    }
+    for (const CallCase& c : cases)
+        for (int again = 0; again < 3; ++again) Expect(c);
 }
 
 // ---- Optional parameters and parameter arrays ------------------------------------
