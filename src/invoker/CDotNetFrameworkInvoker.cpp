@@ -86,8 +86,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
                                                                        DotNetNS::IQelArgumentList* pInArgList,
                                                                        DotNetNS::IQelArgumentList** ppOutArgList,
                                                                        DotNetNS::IQelValue** ppReturnValue) {
-    // Its size is the managed side's CallScratch.Size.
-    alignas(16) unsigned char scratch[512];
+    // At least the managed side's CallScratch.Size. Cleared: the runtime scans
+    // this stack for references to managed objects, and stale bytes left by
+    // earlier calls could keep large arrays alive.
+    alignas(16) unsigned char scratch[464] = {};
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
         return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
     }));

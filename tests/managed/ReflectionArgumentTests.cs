@@ -289,5 +289,15 @@ namespace ManagedTests
             }
             return f.ToString();
         }
+
+        // ---- The working room a method call borrows --------------------------
+
+        // The invoker lends 464 bytes of its stack (CDotNetFrameworkInvoker.cpp).
+        public static string CallScratchFits()
+        {
+            Failures f = new Failures();
+            f.Check(CallScratch.Size <= 464, "a method call needs " + CallScratch.Size + " bytes of working room, the invoker lends 464");
+            return f.ToString();
+        }
     }
 }
