@@ -71,13 +71,20 @@ std::string ObjectError(uint64_t o) {
     return Text(t);
 }
 
+// Measured on a thread of its own: the runtime scans stacks conservatively,
+// and the stack of the thread that made the calls may still hold a stale
+// reference to the last large array in memory its frames used before.
 long ManagedHeapKb() {
-    CQelArgumentList none;
-    IQelArgumentList* out = nullptr;
-    IQelValue* ret = nullptr;
-    if (g_inv->DotNetObject_InvokeMethod(g_obj, U("HeapBytes").c_str(), &none, &out, &ret) != DotNetSuccess) return -1;
-    int64_t bytes = 0;
-    return ret && ret->GetLongLong(&bytes) ? static_cast<long>(bytes / 1024) : -1;
+    long kb = -1;
+    std::thread([&kb] {
+        CQelArgumentList none;
+        IQelArgumentList* out = nullptr;
+        IQelValue* ret = nullptr;
+        if (g_inv->DotNetObject_InvokeMethod(g_obj, U("HeapBytes").c_str(), &none, &out, &ret) != DotNetSuccess) return;
+        int64_t bytes = 0;
+        if (ret && ret->GetLongLong(&bytes)) kb = static_cast<long>(bytes / 1024);
+    }).join();
+    return kb;
 }
 
 struct Sample {
