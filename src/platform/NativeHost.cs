@@ -144,6 +144,9 @@ namespace DotNetFrameworkInvokerNS
         // Releases *value and puts NewScalar(type, bits) there (a numeric
         // type); *value says what is held at every step.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReplaceScalar(IntPtr* value, int type, long* bits);
+        // Puts NewScalar(type, bits) in *value, then releases the value that
+        // was there.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long SwapInScalar(IntPtr* value, int type, long* bits);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

@@ -59,7 +59,7 @@ namespace DotNetFrameworkInvokerNS
 
         // The host type a value of this .NET type crosses back as, when it
         // crosses as plain bits; 0 otherwise (UInt64 is clamped on the way).
-        private static int HostTypeOf(Type t)
+        internal static int HostTypeOf(Type t)
         {
             if (t == typeof(bool)) return (int)EnumQelValueType.QelType_Boolean;
             if (t == typeof(byte)) return (int)EnumQelValueType.QelType_Byte;

@@ -96,16 +96,48 @@ namespace DotNetFrameworkInvokerNS
                 : (int)EnumDotNetErrorCode.DotNetPropertyFailed;
         }
 
-        private int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
+        private unsafe int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property = m_lastFound.Find(m_table, pPropertyName);
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo getter = property.GetGetMethod();
-            if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            PropertyInfo property;
+            if (FastPath.On)
+            {
+                GetterCheck check = m_getterCheck;
+                if (check == null || !HostText.Equals(pPropertyName, check.Name))
+                {
+                    string name = HostText.FromPointer(pPropertyName);
+                    check = new GetterCheck(name, m_table.FindProperty(name));
+                    m_getterCheck = check;
+                }
+                property = check.Property;
+                if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+                if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            }
+            else
+            {
+                property = m_lastFound.Find(m_table, pPropertyName);
+                if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+                MethodInfo getter = property.GetGetMethod();
+                if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            }
 
             object array = property.GetValue(m_clsClass, null);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
+
+            // A number within the bounds of an array of numbers: its bits go
+            // to the host, as the element's own host value would.
+            ElementReader reader = FastPath.On ? ElementReader.For(array.GetType()) : null;
+            long bits = 0;
+            int hostType = reader != null ? reader.Read(array, arrIndex, &bits) : 0;
+            if (hostType != 0)
+            {
+                IntPtr held = m_pQelValue;
+                long status = NativeHost.SwapInScalar(&held, hostType, &bits);
+                m_pQelValue = held;
+                if (status == NativeHost.Fault) throw QelValue.LastFault();
+                HostOut.Write(pReturnValue, held);
+                return (int)EnumDotNetErrorCode.DotNetSuccess;
+            }
 
             ICSValue element = GetArrayElement(array, arrIndex);
             IntPtr pValue = CSValueConverter.ToQelValue(element);
@@ -184,9 +216,160 @@ namespace DotNetFrameworkInvokerNS
             return value;
         }
 
+        private GetterCheck m_getterCheck;
+
+        // A property by its name and whether it has a public get accessor,
+        // read once per name.
+        private sealed class GetterCheck
+        {
+            public readonly string Name;
+            public readonly PropertyInfo Property;
+            public readonly bool Public;
+
+            public GetterCheck(string name, PropertyInfo property)
+            {
+                Name = name;
+                Property = property;
+                if (property == null) return;
+                MethodInfo getter = property.GetGetMethod();
+                Public = getter != null && getter.IsPublic;
+            }
+        }
+
         private PropertyInfo FindPropertyInfo(string strPropertyName)
         {
             return m_table.FindProperty(strPropertyName);
+        }
+    }
+
+    // Reads one element of an array of numbers (E[], Nullable<E>[], E[,] or
+    // Nullable<E>[,] of the element types listed for the array properties) as
+    // the host bits of its value, by typed access. Answers the host type, or
+    // 0 where the general path must answer: an index outside the bounds (for
+    // the platform's own exception), an element without a value, an element
+    // type without plain host bits.
+    internal abstract unsafe class ElementReader
+    {
+        public abstract int Read(object array, int[] index, long* bits);
+
+        private static readonly TypeCache<ElementReader> s_readers = new TypeCache<ElementReader>(Make);
+        private static readonly ElementReader s_none = new NoReader();
+
+        public static ElementReader For(Type arrayType)
+        {
+            ElementReader reader = s_readers.Of(arrayType);
+            return ReferenceEquals(reader, s_none) ? null : reader;
+        }
+
+        private static ElementReader Make(Type arrayType)
+        {
+            if (!arrayType.IsArray) return s_none;
+            int rank = arrayType.GetArrayRank();
+            if (rank > 2) return s_none;
+            Type element = arrayType.GetElementType();
+            Type plain = Nullable.GetUnderlyingType(element) ?? element;
+            int hostType = ScalarCall.HostTypeOf(plain);
+            if (hostType == 0) return s_none;
+            // Exactly the array types the element operations accept.
+            if (arrayType != (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2))) return s_none;
+            Type kind = plain == element ? typeof(PlainReader<>) : typeof(NullableReader<>);
+            return (ElementReader)Activator.CreateInstance(kind.MakeGenericType(plain), hostType);
+        }
+
+        private sealed class NoReader : ElementReader
+        {
+            public override int Read(object array, int[] index, long* bits) { return 0; }
+        }
+
+        protected static bool Within(Array array, int[] index)
+        {
+            for (int d = 0; d < index.Length; d++)
+            {
+                if (index[d] < array.GetLowerBound(d) || index[d] > array.GetUpperBound(d)) return false;
+            }
+            return true;
+        }
+
+        // The value in the host representation a scalar of its type crosses
+        // in: a boolean as 1 or 0.
+        protected unsafe delegate void ToBits<T>(T value, long* bits);
+
+        private static void Of(bool v, long* b) { *(int*)b = v ? 1 : 0; }
+        private static void Of(byte v, long* b) { *(byte*)b = v; }
+        private static void Of(char v, long* b) { *(char*)b = v; }
+        private static void Of(short v, long* b) { *(short*)b = v; }
+        private static void Of(ushort v, long* b) { *(ushort*)b = v; }
+        private static void Of(int v, long* b) { *(int*)b = v; }
+        private static void Of(uint v, long* b) { *(uint*)b = v; }
+        private static void Of(long v, long* b) { *b = v; }
+        private static void Of(float v, long* b) { *(float*)b = v; }
+        private static void Of(double v, long* b) { *(double*)b = v; }
+
+        protected static ToBits<T> BitsOf<T>()
+        {
+            object d = null;
+            if (typeof(T) == typeof(bool)) d = new ToBits<bool>(Of);
+            else if (typeof(T) == typeof(byte)) d = new ToBits<byte>(Of);
+            else if (typeof(T) == typeof(char)) d = new ToBits<char>(Of);
+            else if (typeof(T) == typeof(short)) d = new ToBits<short>(Of);
+            else if (typeof(T) == typeof(ushort)) d = new ToBits<ushort>(Of);
+            else if (typeof(T) == typeof(int)) d = new ToBits<int>(Of);
+            else if (typeof(T) == typeof(uint)) d = new ToBits<uint>(Of);
+            else if (typeof(T) == typeof(long)) d = new ToBits<long>(Of);
+            else if (typeof(T) == typeof(float)) d = new ToBits<float>(Of);
+            else if (typeof(T) == typeof(double)) d = new ToBits<double>(Of);
+            return (ToBits<T>)d;
+        }
+
+        private sealed class PlainReader<T> : ElementReader where T : struct
+        {
+            private readonly int m_hostType;
+            private readonly ToBits<T> m_bits = BitsOf<T>();
+
+            public PlainReader(int hostType) { m_hostType = hostType; }
+
+            public override int Read(object array, int[] index, long* bits)
+            {
+                T[] one = array as T[];
+                if (one != null)
+                {
+                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return 0;
+                    m_bits(one[index[0]], bits);
+                    return m_hostType;
+                }
+                T[,] two = (T[,])array;
+                if (index.Length != 2 || !Within(two, index)) return 0;
+                m_bits(two[index[0], index[1]], bits);
+                return m_hostType;
+            }
+        }
+
+        private sealed class NullableReader<T> : ElementReader where T : struct
+        {
+            private readonly int m_hostType;
+            private readonly ToBits<T> m_bits = BitsOf<T>();
+
+            public NullableReader(int hostType) { m_hostType = hostType; }
+
+            public override int Read(object array, int[] index, long* bits)
+            {
+                T? value;
+                T?[] one = array as T?[];
+                if (one != null)
+                {
+                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return 0;
+                    value = one[index[0]];
+                }
+                else
+                {
+                    T?[,] two = (T?[,])array;
+                    if (index.Length != 2 || !Within(two, index)) return 0;
+                    value = two[index[0], index[1]];
+                }
+                if (!value.HasValue) return 0;
+                m_bits(value.Value, bits);
+                return m_hostType;
+            }
         }
     }
 }

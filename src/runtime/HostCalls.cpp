@@ -963,6 +963,20 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
     return 0;
 }
 
+// A new scalar of the library's own, made as NewScalar(type, bits) makes it,
+// goes to *value before the value held there is released.
+int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits) {
+    auto* made = new (std::nothrow) DotNetNS::CQelValue();
+    if (!made) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    InitOwnScalar(made, type, bits);
+    void* previous = *value;
+    *value = made;
+    return previous ? ReleaseValue(previous) : 0;
+}
+
 int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
     const int32_t* types = plan->outTypes;
     int32_t count = plan->count;
@@ -1055,6 +1069,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("ReadSlots", ReadSlots);
     DNI_ICALL("ReplaceScalarResults", ReplaceScalarResults);
     DNI_ICALL("ReplaceScalar", ReplaceScalar);
+    DNI_ICALL("SwapInScalar", SwapInScalar);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);
