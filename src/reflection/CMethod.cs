@@ -57,20 +57,21 @@ namespace DotNetFrameworkInvokerNS
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
                                                  plan != null ? plan.Signature : null, lpMethodName, bits, &fits);
-            // A plan that fits stays alive through InvokePlanned.
-            if (fits != 0) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
+            // A plan that fits stays alive through InvokePlanned. One without
+            // compiled code says that this call takes the general path.
+            if (fits != 0 && plan.Call != null) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
             GC.KeepAlive(plan);
             if (count == NativeHost.Fault) throw QelValue.LastFault();
 
             object[] arrQelParam = null;
-            if (fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
+            if (fits == 0 && fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
             {
                 arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
                                                                      CCSArgumentListConverter.SlotRoom, read);
                 plan = PlanFor(lpMethodName, arrQelParam, slots);
-                if (plan != null)
+                m_plan = plan;
+                if (plan.Call != null)
                 {
-                    m_plan = plan;
                     for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
                     bits[read] = 0;
                     return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
@@ -106,24 +107,29 @@ namespace DotNetFrameworkInvokerNS
         // A plan for a call with these (plain numeric) arguments when the
         // member table chooses an exact match taking them as they are, or a
         // loose match whose coercions compiled code can make (ScalarCall).
+        // Without compiled code (Call null) when the call has to take the
+        // general path: the next call like it then goes there straight away.
         private ScalarPlan PlanFor(IntPtr lpMethodName, object[] arguments, ScalarSlot* slots)
         {
             MemberChoice choice = ChooseMethod(lpMethodName, arguments);
-            if (choice.Kind != MatchKind.Exact && choice.Kind != MatchKind.Fuzzy) return null;
-            if (m_table.MethodParameters(choice.Index).Length != arguments.Length) return null;
-            ScalarCall call;
-            if (choice.Kind == MatchKind.Exact)
+            ScalarCall call = null;
+            if ((choice.Kind == MatchKind.Exact || choice.Kind == MatchKind.Fuzzy) &&
+                m_table.MethodParameters(choice.Index).Length == arguments.Length)
             {
-                call = m_table.MethodScalarCall(choice.Index);
+                if (choice.Kind == MatchKind.Exact)
+                {
+                    call = m_table.MethodScalarCall(choice.Index);
+                }
+                else
+                {
+                    Type[] types = new Type[arguments.Length];
+                    for (int i = 0; i < types.Length; i++) types[i] = arguments[i].GetType();
+                    call = m_table.MethodScalarCall(choice.Index, types);
+                }
+                if (call != null && !call.Takes(slots, arguments.Length)) call = null;
             }
-            else
-            {
-                Type[] types = new Type[arguments.Length];
-                for (int i = 0; i < types.Length; i++) types[i] = arguments[i].GetType();
-                call = m_table.MethodScalarCall(choice.Index, types);
-            }
-            if (call == null || !call.Takes(slots, arguments.Length)) return null;
-            return new ScalarPlan(m_lastName, slots, arguments.Length, m_table.MethodReturnType(choice.Index), call);
+            Type returnType = choice.Kind == MatchKind.None ? null : m_table.MethodReturnType(choice.Index);
+            return new ScalarPlan(m_lastName, slots, arguments.Length, returnType, call);
         }
 
         // The same steps as InvokeRealMethod and what follows it, for
@@ -396,14 +402,14 @@ namespace DotNetFrameworkInvokerNS
             int* header = (int*)Signature;
             header[0] = count;
             header[1] = name.Length;
-            header[2] = call.ReturnOutType;
+            header[2] = call != null ? call.ReturnOutType : 0;
             header[3] = 0;
             int* hostTypes = header + 4;
             int* outTypes = hostTypes + CCSArgumentListConverter.SlotRoom;
             for (int i = 0; i < count; i++)
             {
                 hostTypes[i] = slots[i].Type;
-                outTypes[i] = call.OutTypes[i];
+                outTypes[i] = call != null ? call.OutTypes[i] : 0;
             }
             char* text = (char*)(Signature + HeaderBytes);
             for (int i = 0; i < name.Length; i++) text[i] = name[i];
