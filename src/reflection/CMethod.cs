@@ -349,10 +349,9 @@ namespace DotNetFrameworkInvokerNS
         {
             if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
 
-            IntPtr previous = m_pOutArgList;
-            m_pOutArgList = IntPtr.Zero;
-            if (previous != IntPtr.Zero) new QelArgumentList(previous).Release();
-
+            // The values are turned back before the previous list goes: a
+            // value that cannot be turned back fails the call, and a failed
+            // call leaves the host the results it was handed last.
             for (int i = 0; i < arrQelParam.Length; i++)
             {
                 object before = arrQelParam[i];
@@ -373,6 +372,10 @@ namespace DotNetFrameworkInvokerNS
                         break;
                 }
             }
+
+            IntPtr previous = m_pOutArgList;
+            m_pOutArgList = IntPtr.Zero;
+            if (previous != IntPtr.Zero) new QelArgumentList(previous).Release();
 
             m_pOutArgList = CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
             return m_pOutArgList;

@@ -485,6 +485,17 @@ TEST_F(Methods, ResultsLiveUntilTheNextSuccessfulCallOrTheEndOfTheHandle) {
     EXPECT_EQ(first.Ret(), "longlong:15");
     EXPECT_EQ(first.Out(0), "long:15");
 
+    // Also a call that fails after the method ran: a NaN cannot go back into
+    // the host's long.
+    Args a3;
+    a3.Long(1);
+    CallResult nan = Run("MakeNaN", a3);
+    EXPECT_EQ(nan.code, DotNetInvokeFailed);
+    EXPECT_NE(Error(), "<null>");
+    EXPECT_FALSE(firstList.Deleted());
+    EXPECT_FALSE(firstValue.Deleted());
+    EXPECT_EQ(first.Out(0), "long:15");
+
     CallResult second = Run("Numbers");
     ASSERT_EQ(second.code, DotNetSuccess);
     EXPECT_TRUE(firstList.Deleted());
