@@ -81,20 +81,21 @@ namespace DotNetFrameworkInvokerNS
             return For(method, parameters, null);
         }
 
-        // Integer types whose coercion into one another, and back after the
-        // call, always succeeds: the clamping rule reads them as Int64 and
-        // stores the bound it hits. (UInt16 is read as UInt64, which a negative
-        // value does not fit; Byte has no rule.)
+        // The numeric types the loose pass's rule converts (Byte, Boolean and
+        // Char it passes unchanged). Where the rule raises, it raises here at
+        // the same step: before the call for the way in, after it and before
+        // the previous results go for the way back.
         private static bool Coercible(Type t)
         {
-            return t == typeof(short) || t == typeof(int) || t == typeof(uint) || t == typeof(long);
+            return t == typeof(short) || t == typeof(ushort) || t == typeof(int) || t == typeof(uint) ||
+                   t == typeof(long) || t == typeof(float) || t == typeof(double);
         }
 
         // Compiled code for a loose match: arguments of the given .NET types
         // (those the host's scalars convert to), each the parameter's type or
         // coerced to it and back after the call by the rule the loose pass
         // uses (CArgumentHelper.ConvertToObjectFromObject). Null when an
-        // argument and its parameter are not both coercible integers.
+        // argument and its parameter are not both types the rule converts.
         public static ScalarCall ForCoerced(MethodInfo method, ParameterInfo[] parameters, Type[] arguments)
         {
             if (arguments.Length != parameters.Length) return null;

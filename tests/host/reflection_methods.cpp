@@ -121,7 +121,7 @@ TEST_F(Methods, ArgumentsOutsideTheSaturatedBoundsFailWithTheOverflowText) {
     args.Double(-1.0);
     CallResult r = Run("ToUShort", args);
     EXPECT_EQ(r.code, DotNetInvokeFailed);
-    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(Error(), "Arithmetic operation resulted in an overflow.");
     EXPECT_EQ(r.out, kListSentinel);
     EXPECT_EQ(r.ret, kValueSentinel);
 }
@@ -188,6 +188,12 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
         {"ToInt", [](Args& a) { a.ULong(4000000000u); }, "string:Int32:2147483647", {"ulong:2147483647"}},
         {"ToUShort", [](Args& a) { a.Long(70000); }, "string:UInt16:65535", {"long:65535"}},
         {"Scale", [](Args& a) { a.Real(0.5f).Long(6); }, "real:3", {"real:0.5", "long:6"}},
+        // Between integers and floating point, both ways.
+        {"ToDouble", [](Args& a) { a.Long(3); }, "string:Double:3", {"long:3"}},
+        {"ToDouble", [](Args& a) { a.Real(0.5f); }, "string:Double:0.5", {"real:0.5"}},
+        {"ToSingle", [](Args& a) { a.Double(1e40); }, "string:Single:MaxValue", {"double:3.40282e+38"}},
+        {"Narrow", [](Args& a) { a.Double(2.5); }, "string:Int16:2", {"double:2"}},
+        {"Widen", [](Args& a) { a.Double(-3.5); }, "string:Int64:-4", {"double:-4"}},
     };
     for (int round = 0; round < 3; ++round) {
         for (const CallCase& c : cases) {
@@ -491,7 +497,7 @@ TEST_F(Methods, ResultsLiveUntilTheNextSuccessfulCallOrTheEndOfTheHandle) {
     a3.Long(1);
     CallResult nan = Run("MakeNaN", a3);
     EXPECT_EQ(nan.code, DotNetInvokeFailed);
-    EXPECT_NE(Error(), "<null>");
+    EXPECT_EQ(Error(), "Arithmetic operation resulted in an overflow.");
     EXPECT_FALSE(firstList.Deleted());
     EXPECT_FALSE(firstValue.Deleted());
     EXPECT_EQ(first.Out(0), "long:15");
