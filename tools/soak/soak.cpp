@@ -71,20 +71,13 @@ std::string ObjectError(uint64_t o) {
     return Text(t);
 }
 
-// Measured on a thread of its own: the runtime scans stacks conservatively,
-// and the stack of the thread that made the calls may still hold a stale
-// reference to the last large array in memory its frames used before.
 long ManagedHeapKb() {
-    long kb = -1;
-    std::thread([&kb] {
-        CQelArgumentList none;
-        IQelArgumentList* out = nullptr;
-        IQelValue* ret = nullptr;
-        if (g_inv->DotNetObject_InvokeMethod(g_obj, U("HeapBytes").c_str(), &none, &out, &ret) != DotNetSuccess) return;
-        int64_t bytes = 0;
-        if (ret && ret->GetLongLong(&bytes)) kb = static_cast<long>(bytes / 1024);
-    }).join();
-    return kb;
+    CQelArgumentList none;
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    if (g_inv->DotNetObject_InvokeMethod(g_obj, U("HeapBytes").c_str(), &none, &out, &ret) != DotNetSuccess) return -1;
+    int64_t bytes = 0;
+    return ret && ret->GetLongLong(&bytes) ? static_cast<long>(bytes / 1024) : -1;
 }
 
 struct Sample {
@@ -103,6 +96,12 @@ struct Phase {
     long heapBoundKb;  // allowed growth of the native and the managed heap
     std::function<void(long i)> step;
     std::function<bool()> available;  // null: always
+    // Added to both bounds: one object the phase makes that may still be
+    // reachable at a measurement. The runtime scans stacks and registers
+    // conservatively, and now and then a stale word keeps one of the large
+    // arrays alive for a while (seen in this version and the one before it,
+    // in about one run of four). A leak grows by an array or more per round.
+    long oneObjectKb = 0;
 };
 
 // Echo(value) with a long; checks the answer.
@@ -306,7 +305,8 @@ int main(int argc, char** argv) {
     std::vector<Phase> phases = {
         {"calls", n(1000000), 8 * 1024, 1024, [&](long i) { calls.Step(i); }, nullptr},
         {"handles", n(100000), 8 * 1024, 1024, HandlesStep, nullptr},
-        {"arrays", std::max(3L, n(10)), 64 * 1024, 1024, ArraysStep, nullptr},
+        // The largest object of a round: a Nullable<Double>[] of kLarge elements.
+        {"arrays", std::max(3L, n(10)), 64 * 1024, 1024, ArraysStep, nullptr, kLarge * 16L / 1024},
         // The runtime itself keeps about 1.7 kB of native heap per domain it
         // unloads (tools/soak_domain's plain-runtime baseline): 4 kB a cycle.
         {"domains", n(200), 16 * 1024, 4 * n(200), DomainStep, DomainUsable},
@@ -335,13 +335,14 @@ int main(int argc, char** argv) {
         end = Measure();
         long growth = end.rss - warm.rss;
         long heapGrowth = std::max(end.native - warm.native, end.managed - warm.managed);
-        bool ok = growth <= p.boundKb && heapGrowth <= p.heapBoundKb && g_failures == failuresBefore;
+        const long bound = p.boundKb + p.oneObjectKb, heapBound = p.heapBoundKb + p.oneObjectKb;
+        bool ok = growth <= bound && heapGrowth <= heapBound && g_failures == failuresBefore;
         within = within && ok;
         std::printf("%-8s %9ld %8.2f %10.0f | %8ld %9ld %9ld | %11ld %12ld | %11ld %12ld | %s (resident %+ld kB of "
                     "%ld, heaps %+ld kB of %ld)\n",
                     p.name, p.iterations, seconds, p.iterations / seconds, start, warm.rss, end.rss, warm.native,
-                    end.native, warm.managed, end.managed, ok ? "flat" : "FAILED", growth, p.boundKb, heapGrowth,
-                    p.heapBoundKb);
+                    end.native, warm.managed, end.managed, ok ? "flat" : "FAILED", growth, bound, heapGrowth,
+                    heapBound);
         std::fflush(stdout);
     }
     const long threadsAfter = ThreadCount();
