@@ -102,13 +102,7 @@ namespace DotNetFrameworkInvokerNS
             PropertyInfo property;
             if (FastPath.On)
             {
-                GetterCheck check = m_getterCheck;
-                if (check == null || !HostText.Equals(pPropertyName, check.Name))
-                {
-                    string name = HostText.FromPointer(pPropertyName);
-                    check = new GetterCheck(name, m_table.FindProperty(name));
-                    m_getterCheck = check;
-                }
+                GetterCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new GetterCheck(found));
                 property = check.Property;
                 if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
                 if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -216,19 +210,17 @@ namespace DotNetFrameworkInvokerNS
             return value;
         }
 
-        private GetterCheck m_getterCheck;
+        private PropertyMemo<GetterCheck> m_getterCheck;
 
         // A property by its name and whether it has a public get accessor,
         // read once per name.
         private sealed class GetterCheck
         {
-            public readonly string Name;
             public readonly PropertyInfo Property;
             public readonly bool Public;
 
-            public GetterCheck(string name, PropertyInfo property)
+            public GetterCheck(PropertyInfo property)
             {
-                Name = name;
                 Property = property;
                 if (property == null) return;
                 MethodInfo getter = property.GetGetMethod();

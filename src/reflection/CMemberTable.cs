@@ -28,16 +28,29 @@ namespace DotNetFrameworkInvokerNS
     // the same way: the table would answer the same.
     internal struct PropertyMemo
     {
-        private string m_name;
-        private PropertyInfo m_property;
+        private PropertyMemo<PropertyInfo> m_memo;
 
         public PropertyInfo Find(CMemberTable table, IntPtr hostName)
         {
-            if (m_name != null && FastPath.On && HostText.Equals(hostName, m_name)) return m_property;
+            return m_memo.Find(table, hostName, (t, property) => property);
+        }
+    }
+
+    // What a member object reads of the property a name leads to (made by
+    // make from the table and the property, null when there is none), kept
+    // while the host names it the same way.
+    internal struct PropertyMemo<T> where T : class
+    {
+        private string m_name;
+        private T m_value;
+
+        public T Find(CMemberTable table, IntPtr hostName, Func<CMemberTable, PropertyInfo, T> make)
+        {
+            if (m_name != null && FastPath.On && HostText.Equals(hostName, m_name)) return m_value;
             string name = HostText.FromPointer(hostName);
-            m_property = table.FindProperty(name);
+            m_value = make(table, table.FindProperty(name));
             m_name = name;
-            return m_property;
+            return m_value;
         }
     }
 

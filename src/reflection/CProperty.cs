@@ -56,13 +56,7 @@ namespace DotNetFrameworkInvokerNS
         // property, its public set accessor, its type and the compiled calls.
         private unsafe int SetRemembered(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
         {
-            SetterPlan plan = m_setterPlan;
-            if (plan == null || !HostText.Equals(lpPropertyName, plan.Name))
-            {
-                string name = HostText.FromPointer(lpPropertyName);
-                plan = new SetterPlan(name, m_table.FindProperty(name), m_table);
-                m_setterPlan = plan;
-            }
+            SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
             // coercion: the set accessor takes its bits.
             if (plan.Scalar != null && slot->Kind == 2 && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
@@ -86,7 +80,7 @@ namespace DotNetFrameworkInvokerNS
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
-        private SetterPlan m_setterPlan;
+        private PropertyMemo<SetterPlan> m_setterPlan;
 
         // A value that fits the property's type only loosely, coerced to it.
         private static object CoercedTo(Type propertyType, object value)
@@ -104,16 +98,14 @@ namespace DotNetFrameworkInvokerNS
         // What SetProperty reads of a property by its name, once per name.
         private sealed class SetterPlan
         {
-            public readonly string Name;
             public readonly PropertyInfo Property;
             public readonly MethodInfo Setter;       // null when there is no public set accessor
             public readonly Type PropertyType;
             public readonly CompiledCall Compiled;
             public readonly ScalarCall Scalar;       // null unless the type is a numeric scalar
 
-            public SetterPlan(string name, PropertyInfo property, CMemberTable table)
+            public SetterPlan(CMemberTable table, PropertyInfo property)
             {
-                Name = name;
                 Property = property;
                 if (property == null) return;
                 MethodInfo setter = property.GetSetMethod();
@@ -132,13 +124,7 @@ namespace DotNetFrameworkInvokerNS
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             if (FastPath.On)
             {
-                GetterPlan plan = m_getterPlan;
-                if (plan == null || !HostText.Equals(lpPropertyName, plan.Name))
-                {
-                    string name = HostText.FromPointer(lpPropertyName);
-                    plan = new GetterPlan(name, m_table.FindProperty(name));
-                    m_getterPlan = plan;
-                }
+                GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
                 if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             }
             PropertyInfo property = FindPropertyInfo(lpPropertyName);
@@ -182,19 +168,17 @@ namespace DotNetFrameworkInvokerNS
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
-        private GetterPlan m_getterPlan;
+        private PropertyMemo<GetterPlan> m_getterPlan;
 
         // What GetProperty reads of a property by its name, once per name:
         // compiled code for a public get accessor without parameters that
         // answers a number, which crosses as bits.
         private sealed class GetterPlan
         {
-            public readonly string Name;
             public readonly ScalarCall Scalar;
 
-            public GetterPlan(string name, PropertyInfo property)
+            public GetterPlan(PropertyInfo property)
             {
-                Name = name;
                 if (property == null) return;
                 MethodInfo getter = property.GetGetMethod();
                 if (getter == null || !getter.IsPublic) return;
