@@ -28,6 +28,11 @@ public:
 
     void Release() override;
 
+    // Puts the value back into the state a new one starts in: what Release
+    // followed by a new CQelValue would give, without the allocation. Only for
+    // a value whose class is CQelValue itself, not one derived from it.
+    void Renew();
+
     void InitWithInt(int16_t nValue, int32_t bIsRef) override;
     int32_t GetInt(int16_t* pValue) override;
     void InitWithIntOneDimensionalArray(const std::vector<int16_t>& vctValue, int32_t bIsRef) override;

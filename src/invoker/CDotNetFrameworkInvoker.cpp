@@ -31,6 +31,18 @@ void EnterVoid(Fn&& call) noexcept {
 
 EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode>(value); }
 
+// A method call's working room (at least the managed side's CallScratch.Size),
+// kept per thread rather than on the stack: the runtime scans stacks for
+// references to managed objects, so room there has to be cleared first, or
+// stale bytes in it could keep large arrays alive, and clearing it cost more
+// than the rest of this side of the call. Nothing put in it refers to a
+// managed object, and the managed side reads only what it wrote there.
+struct CallRoom {
+    alignas(16) unsigned char bytes[464];
+    bool busy;
+};
+thread_local CallRoom t_callRoom;
+
 }  // namespace
 
 CDotNetFrameworkInvoker* CDotNetFrameworkInvoker::m_pDotNetInvoker = nullptr;
@@ -86,13 +98,22 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
                                                                        DotNetNS::IQelArgumentList* pInArgList,
                                                                        DotNetNS::IQelArgumentList** ppOutArgList,
                                                                        DotNetNS::IQelValue** ppReturnValue) {
-    // At least the managed side's CallScratch.Size. Cleared: the runtime scans
-    // this stack for references to managed objects, and stale bytes left by
-    // earlier calls could keep large arrays alive.
-    alignas(16) unsigned char scratch[464] = {};
-    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
-    }));
+    auto call = [&](unsigned char* scratch) {
+        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+            return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
+        }));
+    };
+    CallRoom& room = t_callRoom;
+    if (!room.busy) {
+        room.busy = true;
+        EnumDotNetErrorCode result = call(room.bytes);
+        room.busy = false;
+        return result;
+    }
+    // A call made from inside another on this thread. Cleared, as the room on
+    // the stack is scanned.
+    alignas(16) unsigned char scratch[sizeof room.bytes] = {};
+    return call(scratch);
 }
 
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t nHandle, const QelChar* lpPropertyName,

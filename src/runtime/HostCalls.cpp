@@ -912,6 +912,40 @@ void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
     }
 }
 
+// True for a value whose class is this library's own CQelValue, not a host's
+// class nor one derived from it: its Release only deletes it, so renewing it
+// in place gives what releasing it and making a new one would.
+bool IsOwnValue(const void* v) {
+    static const void* const own = [] {
+        DotNetNS::CQelValue probe;
+        const void* vtable;
+        std::memcpy(&vtable, static_cast<const void*>(&probe), sizeof vtable);
+        return vtable;
+    }();
+    const void* vtable;
+    std::memcpy(&vtable, v, sizeof vtable);
+    return vtable == own;
+}
+
+// Renews the previous result list in place when it still holds count values
+// of the library's own: the same outcome as releasing it and making
+// NewScalarList(types, bits, count), without the allocations. False, with the
+// list untouched, when it does not.
+bool RenewScalarList(DotNetNS::CQelArgumentList* list, const int32_t* types, const int64_t* bits, int32_t count) {
+    using DotNetNS::CQelArgumentList;
+    if (list->CQelArgumentList::GetCount() != count) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        IQelValue* v = list->CQelArgumentList::GetArgument(static_cast<uint32_t>(i));
+        if (!v || !IsOwnValue(v)) return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto* v = static_cast<DotNetNS::CQelValue*>(list->CQelArgumentList::GetArgument(static_cast<uint32_t>(i)));
+        v->Renew();
+        InitOwnScalar(v, types[i], &bits[i]);
+    }
+    return true;
+}
+
 // count new CQelValues initialised as InitScalar would, each from its type
 // code and the numeric bits at the same index, in a new owning list. On a
 // fault nothing is left behind.
@@ -948,6 +982,12 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
 // Releases *value and puts a new scalar of the library's own there, made as
 // NewScalar(type, bits) makes it. *value says what is held at every step.
 int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
+    if (*value && IsOwnValue(*value)) {
+        auto* own = static_cast<DotNetNS::CQelValue*>(V(*value));
+        own->Renew();
+        InitOwnScalar(own, type, bits);
+        return 0;
+    }
     if (*value) {
         void* previous = *value;
         *value = nullptr;
@@ -985,6 +1025,8 @@ int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* pla
     if (*list) {
         // Always a list of the library's own, made for the previous result.
         auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
+        if (RenewScalarList(previous, types, bits, count))
+            return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
         *list = nullptr;
         int64_t status = Guard(previous, [&] {
             previous->DotNetNS::CQelArgumentList::Release();

@@ -1,6 +1,7 @@
 #include "dotnetinvoker/QelValue.h"
 
 #include <limits>
+#include <new>
 #include <type_traits>
 
 #include "QelTypeNames.h"
@@ -108,6 +109,11 @@ CQelValue::~CQelValue() = default;
 
 void CQelValue::Release() {
     delete this;
+}
+
+void CQelValue::Renew() {
+    this->CQelValue::~CQelValue();
+    ::new (static_cast<void*>(this)) CQelValue();
 }
 
 // Each InitWith operation copies the new contents first and updates the header

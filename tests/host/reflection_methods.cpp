@@ -538,6 +538,56 @@ TEST_F(Methods, RepeatedCallsDoNotAccumulateHostValues) {
     EXPECT_LE(g_liveAllocations.load() - before, 8);
 }
 
+// The results of one call may be renewed in place for the next; whatever the
+// host did to them in between, the next call answers as a first one does, and
+// a value the host put into the list is released, not taken over.
+TEST_F(Methods, ResultsTheHostChangedDoNotShowInTheNextCall) {
+    struct HostMade : DotNetNS::CQelValue {
+        explicit HostMade(bool* gone) : m_gone(gone) {}
+        ~HostMade() override { *m_gone = true; }
+        bool* m_gone;
+    };
+    bool gone = false;
+    const std::function<void(CallResult&)> tampering[] = {
+        [](CallResult& r) {
+            r.ret->SetNull();
+            r.out->GetArgument(0)->SetRef(1);
+        },
+        [](CallResult& r) {
+            r.ret->InitWithString(u"text", 1);
+            r.out->GetArgument(0)->InitWithLongOneDimensionalArray({1, 2}, 1);
+        },
+        [](CallResult& r) { r.out->Reset(); },
+        // As many values as before, the host's own.
+        [&](CallResult& r) {
+            int32_t n = r.out->GetCount();
+            r.out->Reset();
+            r.out->AddArgument(new HostMade(&gone));
+            for (int32_t i = 1; i < n; ++i) r.out->AddArgument(new DotNetNS::CQelValue());
+        },
+        [](CallResult& r) { r.out->AddArgument(new DotNetNS::CQelValue()); },
+    };
+    const CallCase cases[] = {
+        {"Half", [](Args& a) { a.Long(-3); }, "double:-1.5", {"long:-3"}},
+        {"Scale", [](Args& a) { a.Real(0.5f).Long(6); }, "real:3", {"real:0.5", "long:6"}},
+        {"AddTen", [](Args& a) { a.Long(5); }, "longlong:15", {"long:15"}},
+    };
+    for (const CallCase& c : cases) {
+        for (const auto& tamper : tampering) {
+            gone = false;
+            CallResult first = Expect(c);
+            if (first.code != DotNetSuccess) continue;
+            tamper(first);
+            bool hostMade = first.out->GetCount() > 0 &&
+                            dynamic_cast<HostMade*>(first.out->GetArgument(0)) != nullptr;
+            CallResult next = Expect(c);
+            EXPECT_EQ(next.ret->IsRef(), 0) << c.method;
+            for (int32_t i = 0; i < next.OutCount(); ++i) EXPECT_EQ(next.out->GetArgument(i)->IsRef(), 0) << c.method;
+            if (hostMade) EXPECT_TRUE(gone) << c.method << ": the host's value was not released";
+        }
+    }
+}
+
 // ---- Classes nobody here wrote ------------------------------------------------------------
 
 TEST(FrameworkMethods, StringBuilderFromTheRuntimesOwnLibrary) {
