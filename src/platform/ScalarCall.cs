@@ -91,6 +91,13 @@ namespace DotNetFrameworkInvokerNS
                    t == typeof(long) || t == typeof(float) || t == typeof(double);
         }
 
+        // Parameter types the rule also converts to and back from, though no
+        // host scalar converts to them.
+        private static bool CoercibleParameter(Type t)
+        {
+            return Coercible(t) || t == typeof(decimal) || t == typeof(ulong);
+        }
+
         // Compiled code for a loose match: arguments of the given .NET types
         // (those the host's scalars convert to), each the parameter's type or
         // coerced to it and back after the call by the rule the loose pass
@@ -106,7 +113,7 @@ namespace DotNetFrameworkInvokerNS
                     Type p = parameters[i].ParameterType;
                     Type e = p.IsByRef ? p.GetElementType() : p;
                     if (arguments[i] == e) continue;
-                    if (!Coercible(arguments[i]) || !Coercible(e)) return null;
+                    if (!Coercible(arguments[i]) || !CoercibleParameter(e)) return null;
                     // The rule must give the parameter's own type for this
                     // parameter type as the loose pass sees it.
                     object sample = CArgumentHelper.ConvertToObjectFromObject(Activator.CreateInstance(arguments[i]), p);
@@ -139,9 +146,10 @@ namespace DotNetFrameworkInvokerNS
                     Type e = p.IsByRef ? p.GetElementType() : p;
                     elements[i] = e;
                     taken[i] = arguments != null ? arguments[i] : e;
-                    // An argument coerced for the call goes back in its own type.
+                    // An argument coerced for the call goes back in its own type;
+                    // only one taken as it is must be of a type that crosses as bits.
                     outTypes[i] = HostTypeOf(taken[i]);
-                    if (outTypes[i] == 0 || HostTypeOf(e) == 0) return null;
+                    if (outTypes[i] == 0 || (taken[i] == e && HostTypeOf(e) == 0)) return null;
                 }
                 int returnOutType = HostTypeOf(returned);
                 return new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType);

@@ -117,13 +117,24 @@ TEST_F(Methods, LooseArgumentsAreCoercedWithSaturationAndRoundHalfToEven) {
 }
 
 TEST_F(Methods, ArgumentsOutsideTheSaturatedBoundsFailWithTheOverflowText) {
-    Args args;
-    args.Double(-1.0);
-    CallResult r = Run("ToUShort", args);
-    EXPECT_EQ(r.code, DotNetInvokeFailed);
-    EXPECT_EQ(Error(), "Arithmetic operation resulted in an overflow.");
-    EXPECT_EQ(r.out, kListSentinel);
-    EXPECT_EQ(r.ret, kValueSentinel);
+    const Case cases[] = {
+        // On the way in, before the call.
+        {"ToUShort", [](Args& a) { a.Double(-1.0); }, "Arithmetic operation resulted in an overflow."},
+        {"TwiceULong", [](Args& a) { a.LongLong(-1); }, "Value was either too large or too small for a UInt64."},
+        // On the way back, after it.
+        {"MaxDecimal", [](Args& a) { a.Long(1); }, "Value was either too large or too small for an Int64."},
+    };
+    for (const Case& c : cases) {
+        for (int again = 0; again < 2; ++again) {
+            Args args;
+            c.fill(args);
+            CallResult r = Run(c.method, args);
+            EXPECT_EQ(r.code, DotNetInvokeFailed) << c.method;
+            EXPECT_EQ(Error(), c.expected) << c.method;
+            EXPECT_EQ(r.out, kListSentinel) << c.method;
+            EXPECT_EQ(r.ret, kValueSentinel) << c.method;
+        }
+    }
 }
 
 // ---- By-reference arguments ----------------------------------------------------
@@ -194,6 +205,11 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
         {"ToSingle", [](Args& a) { a.Double(1e40); }, "string:Single:MaxValue", {"double:3.40282e+38"}},
         {"Narrow", [](Args& a) { a.Double(2.5); }, "string:Int16:2", {"double:2"}},
         {"Widen", [](Args& a) { a.Double(-3.5); }, "string:Int64:-4", {"double:-4"}},
+        // To and from the types no host scalar converts to.
+        {"HalveDecimal", [](Args& a) { a.Long(5); }, "decimal:2.5", {"long:2"}},
+        {"HalveDecimal", [](Args& a) { a.Double(7); }, "decimal:3.5", {"double:3.5"}},
+        {"TwiceULong", [](Args& a) { a.LongLong(21); }, "longlong:42", {"longlong:42"}},
+        {"TwiceULong", [](Args& a) { a.ULong(4000000000u); }, "longlong:8000000000", {"ulong:4294967295"}},
     };
     for (int round = 0; round < 3; ++round) {
         for (const CallCase& c : cases) {
