@@ -164,12 +164,24 @@ namespace DotNetFrameworkInvokerNS
             typeof(CArgumentHelper).GetMethod("ConvertToObjectFromObject", new[] { typeof(object), typeof(Type) });
         private static readonly MethodInfo s_typeOf = typeof(Type).GetMethod("GetTypeFromHandle");
 
-        // Boxes the value on the stack (of type from), coerces it by the loose
-        // pass's rule to target and unboxes it as to.
+        // Coerces the value on the stack (of type from) by the loose pass's rule
+        // to target, leaving it as to: through the rule's typed twin where
+        // there is one, else boxed through the rule itself.
         private static void Coerce(ILGenerator il, Type from, Type target, Type to)
         {
+            Type widened;
+            MethodInfo typed = CArgumentHelper.TypedRule(from, target, out widened);
+            if (typed != null && typed.ReturnType == to)
+            {
+                if (from == typeof(short) || from == typeof(int)) il.Emit(OpCodes.Conv_I8);
+                else if (from == typeof(ushort) || from == typeof(uint)) il.Emit(OpCodes.Conv_U8);
+                else if (from == typeof(float)) il.Emit(OpCodes.Conv_R8);
+                il.Emit(OpCodes.Call, typed);
+                return;
+            }
             il.Emit(OpCodes.Box, from);
-            il.Emit(OpCodes.Ldtoken, target);
+            // The rule puts T& in T's group; a by-reference type has no token.
+            il.Emit(OpCodes.Ldtoken, target.IsByRef ? target.GetElementType() : target);
             il.Emit(OpCodes.Call, s_typeOf);
             il.Emit(OpCodes.Call, s_coerce);
             il.Emit(OpCodes.Unbox_Any, to);
@@ -289,6 +301,20 @@ namespace DotNetFrameworkInvokerNS
                 if (ManagedTypeOf(slots[i].Type) != m_taken[i]) return false;
             }
             return true;
+        }
+
+        // The coercion a stub makes, on its own: for checking it against the rule.
+        internal static Func<object, object> CompiledCoercion(Type from, Type target, Type to)
+        {
+            DynamicMethod dm = new DynamicMethod("coerce", typeof(object), new[] { typeof(object) },
+                                                 typeof(ScalarCall).Module, true);
+            ILGenerator il = dm.GetILGenerator();
+            il.Emit(OpCodes.Ldarg_0);
+            il.Emit(OpCodes.Unbox_Any, from);
+            Coerce(il, from, target, to);
+            il.Emit(OpCodes.Box, to);
+            il.Emit(OpCodes.Ret);
+            return (Func<object, object>)dm.CreateDelegate(typeof(Func<object, object>));
         }
 
         public object Invoke(object target, long* bits)

@@ -309,12 +309,90 @@ namespace DotNetFrameworkInvokerNS
             return Convert.ToSingle(v);
         }
 
+        private static readonly double s_decimalMax = Convert.ToDouble(decimal.MaxValue);
+        private static readonly double s_decimalMin = Convert.ToDouble(decimal.MinValue);
+
         private static decimal ClampDecimal(object v)
         {
             double test = Convert.ToDouble(v);
-            if (test > Convert.ToDouble(decimal.MaxValue)) return decimal.MaxValue;
-            if (test < Convert.ToDouble(decimal.MinValue)) return decimal.MinValue;
+            if (test > s_decimalMax) return decimal.MaxValue;
+            if (test < s_decimalMin) return decimal.MinValue;
             return Convert.ToDecimal(v);
+        }
+
+        // ---- The same rule on unboxed values, for compiled calls ----------------
+
+        // The typed method that takes the steps of ConvertToObjectFromObject
+        // toward target for a value of type from, and the type the value is
+        // first widened to (exactly) for it; null when there is none. A boxed
+        // number's IConvertible calls the typed Convert method of its own type,
+        // and these call the one of the widened type, which gives the same
+        // results and raises the same exceptions: the integer types but UInt64
+        // widen to Int64, Single to Double except toward Decimal (which converts
+        // a Single by its own precision), Double and Decimal stay.
+        internal static MethodInfo TypedRule(Type from, Type target, out Type widened)
+        {
+            widened = null;
+            NumberGroup group = target == null ? NumberGroup.None : GroupOf(target);
+            if (group == NumberGroup.None) return null;
+            if (from == typeof(short) || from == typeof(ushort) || from == typeof(int) || from == typeof(uint) ||
+                from == typeof(long))
+                widened = typeof(long);
+            else if (from == typeof(double) || (from == typeof(float) && group != NumberGroup.Decimal))
+                widened = typeof(double);
+            else if (from == typeof(decimal))
+                widened = typeof(decimal);
+            else
+                return null;
+            return typeof(TypedRules).GetMethod("To" + s_numberNames[(int)group - 1], new[] { widened });
+        }
+
+        private static class TypedRules
+        {
+            public static short ToInt16(long v) { return v > short.MaxValue ? short.MaxValue : v < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
+            public static ushort ToUInt16(long v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
+            public static int ToInt32(long v) { return v > int.MaxValue ? int.MaxValue : v < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
+            public static uint ToUInt32(long v) { return v > uint.MaxValue ? uint.MaxValue : v < 0 ? 0u : Convert.ToUInt32(v); }
+            public static long ToInt64(long v) { return Convert.ToInt64(v); }
+            public static ulong ToUInt64(long v) { return Convert.ToUInt64(v); }
+            public static float ToSingle(long v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
+            public static double ToDouble(long v) { return Convert.ToDouble(v); }
+            public static decimal ToDecimal(long v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
+
+            public static short ToInt16(double v) { long t = Convert.ToInt64(v); return t > short.MaxValue ? short.MaxValue : t < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
+            public static ushort ToUInt16(double v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
+            public static int ToInt32(double v) { long t = Convert.ToInt64(v); return t > int.MaxValue ? int.MaxValue : t < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
+            public static uint ToUInt32(double v) { long t = Convert.ToInt64(v); return t > uint.MaxValue ? uint.MaxValue : t < 0 ? 0u : Convert.ToUInt32(v); }
+            public static long ToInt64(double v) { return Convert.ToInt64(v); }
+            public static ulong ToUInt64(double v) { return Convert.ToUInt64(v); }
+            public static float ToSingle(double v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
+            public static double ToDouble(double v) { return Convert.ToDouble(v); }
+            public static decimal ToDecimal(double v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
+
+            public static short ToInt16(decimal v) { long t = Convert.ToInt64(v); return t > short.MaxValue ? short.MaxValue : t < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
+            public static ushort ToUInt16(decimal v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
+            public static int ToInt32(decimal v) { long t = Convert.ToInt64(v); return t > int.MaxValue ? int.MaxValue : t < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
+            public static uint ToUInt32(decimal v) { long t = Convert.ToInt64(v); return t > uint.MaxValue ? uint.MaxValue : t < 0 ? 0u : Convert.ToUInt32(v); }
+            public static long ToInt64(decimal v) { return Convert.ToInt64(v); }
+            public static ulong ToUInt64(decimal v) { return Convert.ToUInt64(v); }
+            public static float ToSingle(decimal v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
+            public static double ToDouble(decimal v) { return Convert.ToDouble(v); }
+            public static decimal ToDecimal(decimal v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
+
+            // The bound a value beyond the target's range saturates at, or null.
+            private static float? SingleOf(double test)
+            {
+                if (test > SingleBound) return float.MaxValue;
+                if (test < -SingleBound) return -float.MaxValue;
+                return null;
+            }
+
+            private static decimal? DecimalOf(double test)
+            {
+                if (test > s_decimalMax) return decimal.MaxValue;
+                if (test < s_decimalMin) return decimal.MinValue;
+                return null;
+            }
         }
 
         // ---- Array coercion toward the parameter -------------------------------

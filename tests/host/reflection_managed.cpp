@@ -21,6 +21,10 @@ TEST(ReflectionManaged, ArrayCoercionInBothDirections) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "ArrayCoercion"), "");
 }
 
+TEST(ReflectionManaged, CompiledCoercionsGiveWhatTheRuleGives) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "CompiledCoercionMatchesTheRule"), "");
+}
+
 TEST(ReflectionManaged, TheInvokersWorkingRoomIsLargeEnough) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "CallScratchFits"), "");
 }

@@ -290,9 +290,108 @@ namespace ManagedTests
             return f.ToString();
         }
 
+        // ---- Compiled coercions ------------------------------------------------
+
+        // What compiled calls make of a loose argument, on the way in and back,
+        // against the rule itself: the same value of the same type, or the same
+        // exception with the same text, over the bounds, the halves, the
+        // non-finite values and the values beyond every target's range.
+        public static string CompiledCoercionMatchesTheRule()
+        {
+            Failures f = new Failures();
+            long[] integers =
+            {
+                0, 1, -1, 2, 127, 255, 32767, 32768, -32768, -32769, 65535, 65536, int.MaxValue, int.MinValue,
+                (long)int.MaxValue + 1, uint.MaxValue, (long)uint.MaxValue + 1, long.MaxValue, long.MinValue,
+                (1L << 53) + 1, 16777217
+            };
+            double[] reals =
+            {
+                0.5, -0.5, 1.5, 2.5, -2.5, 3.5, 0.1, -0.0, 32767.5, -32768.5, 65535.5, 2147483647.5, -2147483648.5,
+                4294967295.5, 9.2233720368547758e18, -9.3e18, 1.8446744073709552e19, 1e30, 7.9228162514264338e28,
+                -7.9228162514264338e28, 8e28, -8e28, 1e39, -1e39, 3.4028234663852886e38, 3.4028235677973366e38,
+                double.NaN, double.PositiveInfinity, double.NegativeInfinity, double.Epsilon, float.Epsilon
+            };
+            Type[] sources =
+            {
+                typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
+                typeof(float), typeof(double), typeof(decimal)
+            };
+            List<object> values = new List<object>();
+            foreach (Type source in sources)
+            {
+                foreach (long v in integers) AddConverted(values, v, source);
+                if (source == typeof(float) || source == typeof(double) || source == typeof(decimal))
+                    foreach (double v in reals) AddConverted(values, v, source);
+            }
+            values.Add(decimal.MaxValue);
+            values.Add(decimal.MinValue);
+            values.Add(ulong.MaxValue);
+            Type[] targets =
+            {
+                typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
+                typeof(float), typeof(double), typeof(decimal)
+            };
+            int typed = 0;
+            foreach (Type source in sources)
+            {
+                foreach (Type element in targets)
+                {
+                    foreach (Type target in new[] { element, element.MakeByRefType() })
+                    {
+                        Type widened;
+                        if (CArgumentHelper.TypedRule(source, target, out widened) != null) typed++;
+                        Func<object, object> compiled = ScalarCall.CompiledCoercion(source, target, element);
+                        foreach (object v in values)
+                        {
+                            if (v.GetType() != source) continue;
+                            string expected = Outcome(() => CArgumentHelper.ConvertToObjectFromObject(v, target));
+                            string actual = Outcome(() => compiled(v));
+                            f.Check(expected == actual, source.Name + " " + Show(v) + " to " + target.Name + ": the rule gives " +
+                                                        expected + ", compiled code " + actual);
+                        }
+                    }
+                }
+            }
+            // The typed twins are in use: every target from each integer type
+            // but UInt64, from Double and Decimal, and from Single but toward Decimal.
+            f.Check(typed == 2 * (7 * 9 + 8), typed + " typed coercions");
+            return f.ToString();
+        }
+
+        private static void AddConverted(List<object> values, object v, Type type)
+        {
+            try
+            {
+                object converted = Convert.ChangeType(v, type, System.Globalization.CultureInfo.InvariantCulture);
+                if (!values.Contains(converted)) values.Add(converted);
+            }
+            catch (Exception)
+            {
+                // Not a value of that type.
+            }
+        }
+
+        // A value with its type and its exact bits, or the exception raised.
+        private static string Outcome(Func<object> make)
+        {
+            object o;
+            try
+            {
+                o = make();
+            }
+            catch (Exception e)
+            {
+                return "threw " + e.GetType().Name + ": " + e.Message;
+            }
+            if (o is double) return "Double:" + BitConverter.DoubleToInt64Bits((double)o);
+            if (o is float) return "Single:" + BitConverter.DoubleToInt64Bits((float)o);
+            return Show(o);
+        }
+
         // ---- The working room a method call borrows --------------------------
 
-        // The invoker lends 464 bytes of its stack (CDotNetFrameworkInvoker.cpp).
+        // The invoker lends 464 bytes (CDotNetFrameworkInvoker.cpp).
         public static string CallScratchFits()
         {
             Failures f = new Failures();
