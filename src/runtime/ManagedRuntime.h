@@ -21,7 +21,7 @@ struct ManagedEntries {
     int32_t (*AssemblyCreateInstance)(uint64_t, const QelChar*, uint64_t, void*, MonoException**);
     void (*AssemblyGetErrorText)(uint64_t, const QelChar**, MonoException**);
     // The last pointer: room lent by the caller for the call's working
-    // data (CallScratch), of which the managed side reads only what it wrote.
+    // data (CallScratch), of which only what the call itself wrote is read.
     int32_t (*ObjectInvokeMethod)(uint64_t, const QelChar*, void*, void*, void*, void*, MonoException**);
     int32_t (*ObjectSetProperty)(uint64_t, const QelChar*, void*, MonoException**);
     int32_t (*ObjectGetProperty)(uint64_t, const QelChar*, void*, MonoException**);
