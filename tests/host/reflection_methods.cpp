@@ -604,6 +604,34 @@ TEST_F(Methods, ResultsTheHostChangedDoNotShowInTheNextCall) {
     }
 }
 
+// A method that calls back into the host, which calls the invoker on the same
+// thread while the first call is under way: both calls answer in full.
+extern "C" __attribute__((visibility("default"))) int32_t dni_test_call_back(int64_t handle, int32_t x) {
+    Args args;
+    args.Long(x);
+    CallResult inner = Call(static_cast<uint64_t>(handle), "Half", args);
+    double half = 0;
+    if (inner.code != DotNetSuccess || inner.ret->GetDouble(&half) == 0) return -1;
+    return static_cast<int32_t>(half * 2) + 1;
+}
+
+TEST_F(Methods, ACallFromInsideACallOnTheSameThreadAnswersInFull) {
+    uint64_t other = NewObject(s_assembly, "ReflectionFixtures.Calls");
+    ASSERT_NE(other, 0u);
+    const std::string handle = "longlong:" + std::to_string(other);
+    for (int32_t x : {4, 7, 4}) {
+        Args args;
+        args.LongLong(static_cast<int64_t>(other)).Long(x);
+        CallResult r = Run("CallBackInto", args);
+        ASSERT_EQ(r.code, DotNetSuccess) << Error();
+        EXPECT_EQ(r.Ret(), "long:" + std::to_string(10 * (x + 1)));
+        ASSERT_EQ(r.OutCount(), 2);
+        EXPECT_EQ(r.Out(0), handle);
+        EXPECT_EQ(r.Out(1), "long:" + std::to_string(x));
+    }
+    Invoker()->DotNetObject_Destroy(other);
+}
+
 // ---- Classes nobody here wrote ------------------------------------------------------------
 
 TEST(FrameworkMethods, StringBuilderFromTheRuntimesOwnLibrary) {
