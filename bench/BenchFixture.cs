@@ -45,6 +45,8 @@ namespace BenchFixture
 
         public int Divide(int a, int b) { return a / b; }
 
+        public int Measure(string text, int extra) { return text.Length + extra; }
+
         // The array comes back through the reference; the result only proves it arrived whole.
         public int PassArray(ref int[] data) { return data.Length; }
 
@@ -74,6 +76,7 @@ namespace BenchFixture
         private static readonly MethodInfo s_mix = s_type.GetMethod("Mix");
         private static readonly MethodInfo s_bump = s_type.GetMethod("Bump");
         private static readonly MethodInfo s_divide = s_type.GetMethod("Divide");
+        private static readonly MethodInfo s_measure = s_type.GetMethod("Measure");
         private static readonly PropertyInfo s_value = s_type.GetProperty("Value");
         private static readonly PropertyInfo s_items = s_type.GetProperty("Items");
         private static readonly ConstructorInfo s_ctor =
@@ -92,6 +95,13 @@ namespace BenchFixture
             long sum = 0;
             for (int i = 0; i < n; i++)
                 sum += (long)(double)s_mix.Invoke(s_target, new object[] { (long)i, 2.5, (short)3, 4m, 5 });
+            return sum;
+        }
+
+        public static long InvokeMeasure(int n)
+        {
+            long sum = 0;
+            for (int i = 0; i < n; i++) sum += (int)s_measure.Invoke(s_target, new object[] { "hello, world", i });
             return sum;
         }
 
@@ -169,6 +179,12 @@ namespace BenchFixture
         public static double CallMix(int a, float b, int c, short d, long e)
         {
             return s_target.Mix(a, b, (short)c, d, (int)e);
+        }
+
+        // The host's text becomes a string here, as every host call of Measure needs.
+        public static int CallMeasure(IntPtr text, int length, int extra)
+        {
+            return s_target.Measure(System.Runtime.InteropServices.Marshal.PtrToStringUni(text, length), extra);
         }
 
         public static int CallBump(int n)

@@ -64,6 +64,7 @@ using LoopThunk = int64_t (*)(int32_t, MonoException**);
 using AddThunk = int32_t (*)(int32_t, int32_t, MonoException**);
 using MixThunk = double (*)(int32_t, float, int32_t, int16_t, int64_t, MonoException**);
 using BumpThunk = int32_t (*)(int32_t, MonoException**);
+using MeasureThunk = int32_t (*)(const QelChar*, int32_t, int32_t, MonoException**);
 
 std::string ExceptionName(MonoException* exc) {
     MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exc));
@@ -227,6 +228,15 @@ void OursMix(benchmark::State& state) {
         if (got != 21.5) return "handed back " + std::to_string(got) + ", expected 21.5";
         return std::string();
     });
+}
+
+// A host string and a host long for (string, int), both taken as they are.
+void OursText(benchmark::State& state) {
+    auto* text = new CQelValue();
+    text->InitWithString(U("hello, world").c_str(), 0);
+    auto args = List({text, Long(5)});
+    InvokeMethod(state, "Measure", args.get(), DotNetSuccess,
+                 [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, 17); });
 }
 
 void OursByRef(benchmark::State& state) {
@@ -427,6 +437,19 @@ void FloorMix(benchmark::State& state) {
     }
 }
 
+void FloorText(benchmark::State& state) {
+    std::string why;
+    MeasureThunk measure = Setup::Get().Thunk<MeasureThunk>("CallMeasure", 3, &why);
+    if (!measure) return state.SkipWithError(why.c_str());
+    const QelString text = U("hello, world");
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        int32_t r = measure(text.c_str(), static_cast<int32_t>(text.size()), 5, &exc);
+        benchmark::DoNotOptimize(r);
+        if (exc) state.SkipWithError("CallMeasure threw");
+    }
+}
+
 void FloorByRef(benchmark::State& state) {
     std::string why;
     BumpThunk bump = Setup::Get().Thunk<BumpThunk>("CallBump", 1, &why);
@@ -533,6 +556,8 @@ const Row kRows[] = {
     {"Add(int,int) vs thunk floor", "Add/Ours", "Add/ThunkFloor", 1, 4},
     {"Mix, 5 coerced args vs MethodInfo.Invoke", "Mix/Ours", "Mix/MethodInfoInvoke", 1, 0},
     {"Mix, 5 coerced args vs thunk floor", "Mix/Ours", "Mix/ThunkFloor", 1, 0},
+    {"Measure(string,int) vs MethodInfo.Invoke", "Text/Ours", "Text/MethodInfoInvoke", 1, 0},
+    {"Measure(string,int) vs thunk floor", "Text/Ours", "Text/ThunkFloor", 1, 0},
     {"Bump(ref int) vs MethodInfo.Invoke", "ByRef/Ours", "ByRef/MethodInfoInvoke", 1, 0},
     {"Bump(ref int) vs thunk floor", "ByRef/Ours", "ByRef/ThunkFloor", 1, 0},
     {"Divide by 0, code -14 vs MethodInfo.Invoke", "Fail/Ours", "Fail/MethodInfoInvoke", 1, 0},
@@ -611,6 +636,9 @@ void Register() {
     benchmark::RegisterBenchmark("Mix/Ours", OursMix)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Mix/MethodInfoInvoke", loop("InvokeMix", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Mix/ThunkFloor", FloorMix)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Text/Ours", OursText)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Text/MethodInfoInvoke", loop("InvokeMeasure", 1000))->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Text/ThunkFloor", FloorText)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("ByRef/Ours", OursByRef)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("ByRef/MethodInfoInvoke", loop("InvokeBump", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("ByRef/ThunkFloor", FloorByRef)->Unit(kNanosecond);
