@@ -46,7 +46,7 @@ namespace DotNetFrameworkInvokerNS
             *read = 0;
             int fits;
             return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read,
-                                                          null, IntPtr.Zero, null, &fits));
+                                                          null, IntPtr.Zero, null, &fits, null, 0));
         }
 
         internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)

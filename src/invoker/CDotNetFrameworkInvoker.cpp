@@ -38,7 +38,7 @@ EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode
 // than the rest of this side of the call. Nothing put in it refers to a
 // managed object, and the managed side reads only what it wrote there.
 struct CallRoom {
-    alignas(16) unsigned char bytes[464];
+    alignas(16) unsigned char bytes[2560];
     bool busy;
 };
 thread_local CallRoom t_callRoom;

@@ -57,6 +57,15 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
+        // The .NET type the argument read into the slot arrives in when a
+        // planned call takes it: that of a numeric scalar, or String for a
+        // host string copied into the call's room; null otherwise.
+        internal static Type TakenTypeOf(ScalarSlot slot)
+        {
+            if (slot.Type == (int)EnumQelValueType.QelType_String) return slot.Bits != 0 ? typeof(string) : null;
+            return ManagedTypeOf(slot.Type);
+        }
+
         // The host type a value of this .NET type crosses back as, when it
         // crosses as plain bits; 0 otherwise (UInt64 is clamped on the way).
         internal static int HostTypeOf(Type t)
@@ -78,7 +87,16 @@ namespace DotNetFrameworkInvokerNS
         // scalars (by value or by reference), or null.
         public static ScalarCall For(MethodInfo method, ParameterInfo[] parameters)
         {
-            return For(method, parameters, null);
+            return For(method, parameters, null, false);
+        }
+
+        // The same for a method called with the arguments of a host list,
+        // which may also take strings by value from host strings: each arrives
+        // as the address of its copy in the call's room and goes back as that
+        // same text, which the method cannot have changed.
+        public static ScalarCall ForMethod(MethodInfo method, ParameterInfo[] parameters)
+        {
+            return For(method, parameters, null, true);
         }
 
         // The numeric types the loose pass's rule converts (Byte, Boolean and
@@ -124,10 +142,10 @@ namespace DotNetFrameworkInvokerNS
             {
                 return null;
             }
-            return For(method, parameters, arguments);
+            return For(method, parameters, arguments, true);
         }
 
-        private static ScalarCall For(MethodInfo method, ParameterInfo[] parameters, Type[] arguments)
+        private static ScalarCall For(MethodInfo method, ParameterInfo[] parameters, Type[] arguments, bool texts)
         {
             try
             {
@@ -146,6 +164,12 @@ namespace DotNetFrameworkInvokerNS
                     Type e = p.IsByRef ? p.GetElementType() : p;
                     elements[i] = e;
                     taken[i] = arguments != null ? arguments[i] : e;
+                    if (e == typeof(string))
+                    {
+                        if (!texts || p.IsByRef || taken[i] != e) return null;
+                        outTypes[i] = (int)EnumQelValueType.QelType_String;
+                        continue;
+                    }
                     // An argument coerced for the call goes back in its own type;
                     // only one taken as it is must be of a type that crosses as bits.
                     outTypes[i] = HostTypeOf(taken[i]);
@@ -242,6 +266,8 @@ namespace DotNetFrameworkInvokerNS
             }
             for (int i = 0; i < n; i++)
             {
+                // A string taken by value keeps its slot: the text it came from.
+                if (elements[i] == typeof(string)) continue;
                 SlotAddress(il, i);
                 il.Emit(OpCodes.Ldloc, locals[i]);
                 if (taken[i] != elements[i]) Coerce(il, elements[i], taken[i], taken[i]);
@@ -274,8 +300,13 @@ namespace DotNetFrameworkInvokerNS
             else if (t == typeof(long)) il.Emit(OpCodes.Ldind_I8);
             else if (t == typeof(float)) il.Emit(OpCodes.Ldind_R4);
             else if (t == typeof(double)) il.Emit(OpCodes.Ldind_R8);
+            else if (t == typeof(string)) { il.Emit(OpCodes.Ldind_I); il.Emit(OpCodes.Newobj, s_stringOfChars); }
             else throw new NotSupportedException(t.FullName);
         }
+
+        // The string of a zero-terminated copy of a host text, as the converter
+        // makes it of the text itself.
+        private static readonly ConstructorInfo s_stringOfChars = typeof(string).GetConstructor(new[] { typeof(char*) });
 
         // The value in the host representation its type crosses as: a
         // boolean as 1 or 0.
@@ -298,7 +329,7 @@ namespace DotNetFrameworkInvokerNS
             if (count != m_taken.Length) return false;
             for (int i = 0; i < count; i++)
             {
-                if (ManagedTypeOf(slots[i].Type) != m_taken[i]) return false;
+                if (TakenTypeOf(slots[i]) != m_taken[i]) return false;
             }
             return true;
         }

@@ -129,7 +129,7 @@ namespace DotNetFrameworkInvokerNS
         public ScalarCall MethodScalarCall(int index)
         {
             EnsureMethods();
-            return (m_scalarCalls[index] ?? Keep(m_scalarCalls, index, ScalarCall.For(m_methods[index], m_methodParameters[index]))) as ScalarCall;
+            return (m_scalarCalls[index] ?? Keep(m_scalarCalls, index, ScalarCall.ForMethod(m_methods[index], m_methodParameters[index]))) as ScalarCall;
         }
 
         // Read once: each read of MethodInfo.ReturnType asks the runtime.

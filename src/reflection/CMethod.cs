@@ -56,7 +56,8 @@ namespace DotNetFrameworkInvokerNS
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
-                                                 plan != null ? plan.Signature : null, lpMethodName, bits, &fits);
+                                                 plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
+                                                 fast ? CallScratch.Texts(scratch) : null, CallScratch.TextChars);
             // A plan that fits stays alive through InvokePlanned. One without
             // compiled code says that this call takes the general path.
             if (fits != 0 && plan.Call != null) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
@@ -424,29 +425,33 @@ namespace DotNetFrameworkInvokerNS
             Marshal.FreeHGlobal((IntPtr)Signature);
         }
 
-        // Every slot a numeric scalar that its getter delivered.
+        // Every slot a numeric scalar that its getter delivered, or a host
+        // string copied into the call's room.
         public static bool AllPlain(ScalarSlot* slots, int count)
         {
             if (count > CCSArgumentListConverter.SlotRoom) return false;
             for (int i = 0; i < count; i++)
             {
-                if (slots[i].Kind != 2 || slots[i].Ok == 0 || ScalarCall.ManagedTypeOf(slots[i].Type) == null) return false;
+                if (slots[i].Kind != 2 || slots[i].Ok == 0 || ScalarCall.TakenTypeOf(slots[i]) == null) return false;
             }
             return true;
         }
     }
 
     // The working room of one method call: the host list's entries, the
-    // scalars read from them and the bits of a planned call.
+    // scalars read from them, the bits of a planned call and copies of the
+    // texts read with the scalars.
     internal static unsafe class CallScratch
     {
+        public const int TextChars = 1024;
         private const int EntriesBytes = CCSArgumentListConverter.Room * 8;
         private const int SlotsBytes = CCSArgumentListConverter.SlotRoom * 32;
         private const int BitsBytes = (CCSArgumentListConverter.SlotRoom + 1) * 8;
-        public const int Size = EntriesBytes + SlotsBytes + BitsBytes;
+        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + TextChars * 2;
 
         public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
         public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
         public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
+        public static char* Texts(byte* scratch) { return (char*)(scratch + EntriesBytes + SlotsBytes + BitsBytes); }
     }
 }

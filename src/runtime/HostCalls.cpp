@@ -742,10 +742,33 @@ int64_t ReadArgList(void* p, void** values, int32_t capacity) {
     });
 }
 
+// Room for copies of host texts, read within one batch (TextRoom of the
+// managed CallScratch).
+struct TextRoom {
+    QelChar* next;
+    QelChar* end;
+};
+
+// A copy of text, up to its first zero code unit and with one after it, in the
+// room; null when it does not fit.
+const QelChar* CopyText(TextRoom* room, const QelChar* text) {
+    size_t n = 0;
+    while (text[n] != 0) ++n;
+    if (static_cast<size_t>(room->end - room->next) <= n) return nullptr;
+    QelChar* copy = room->next;
+    std::memcpy(copy, text, n * sizeof(QelChar));
+    copy[n] = 0;
+    room->next += n + 1;
+    return copy;
+}
+
 // IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
 // that type. True when what was read is a numeric scalar (or a null or a
-// refused getter), which holds no pointer into the host value.
-bool ReadSlot(IQelValue* v, ScalarSlot* slot) {
+// refused getter), which holds no pointer into the host value, or a text
+// copied into texts: then pointer and bits both point at the copy, which is
+// all the text that is read of the value, so that the next value may be read
+// before the text is taken in.
+bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
     *slot = ScalarSlot{};
     if (v->IsNull()) return true;
     if (v->IsArray()) {
@@ -761,12 +784,21 @@ bool ReadSlot(IQelValue* v, ScalarSlot* slot) {
             if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
         }))
         return true;
+    bool copied = false;
     if (WithText(type, [&](auto fam) {
             const QelChar* text = nullptr;
             slot->ok = decltype(fam)::Get(v, &text);
             slot->pointer = text;
+            if (texts && slot->ok && text) {
+                const QelChar* copy = CopyText(texts, text);
+                if (copy) {
+                    slot->pointer = copy;
+                    slot->bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(copy));
+                    copied = true;
+                }
+            }
         }))
-        return false;
+        return copied;
     if (type == DotNetNS::QelType_Blob) {
         const std::vector<uint8_t>* bytes = nullptr;
         slot->ok = v->GetBlob(&bytes);
@@ -791,13 +823,14 @@ int64_t ReadScalar(void* p, ScalarSlot* slot) {
 // its text, blob or array is taken in before the next value is asked
 // anything, as the value by value path does. *read: how many slots were
 // filled (one per entry that is not null).
-int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read) {
+int64_t ReadSlotsInto(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read,
+                      TextRoom* texts) {
     int32_t k = 0;
     for (int32_t i = 0; i < count && k < capacity; ++i) {
         if (!values[i]) continue;
         bool plain = true;
         int64_t status = Guard(values[i], [&] {
-            plain = ReadSlot(V(values[i]), &slots[k]);
+            plain = ReadSlot(V(values[i]), &slots[k], texts);
             return int64_t{0};
         });
         if (status == kFault) {
@@ -809,6 +842,10 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
     }
     *read = k;
     return 0;
+}
+
+int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read) {
+    return ReadSlotsInto(values, count, slots, capacity, read, nullptr);
 }
 
 // What a planned method call expects of its arguments and how its results go
@@ -824,25 +861,34 @@ struct PlanSignature {
 };
 
 // A plan fits when the host names the method exactly as before and every
-// argument is a numeric scalar its getter delivered, of the same host type.
+// argument is a scalar its getter delivered, of the same host type: a number,
+// or a text copied into the call's room.
 bool PlanFits(const PlanSignature* plan, const QelChar* name, const ScalarSlot* slots, int64_t n, int32_t read) {
     if (n != plan->count || read != plan->count || !name) return false;
-    for (int32_t i = 0; i < read; ++i)
+    for (int32_t i = 0; i < read; ++i) {
         if (slots[i].kind != 2 || !slots[i].ok || slots[i].type != plan->hostTypes[i]) return false;
+        if (slots[i].bits == 0 && WithText(slots[i].type, [](auto) {})) return false;
+    }
     for (int32_t i = 0; i < plan->nameLength; ++i)
         if (name[i] != plan->name[i]) return false;
     return name[plan->nameLength] == 0;
 }
 
-// ReadArgList, then ReadSlots of what it found. With a plan: *fits says
-// whether the call fits it, and when it does, bits holds the arguments' bits.
+// ReadArgList, then ReadSlots of what it found, with texts copied into
+// textRoom (textCapacity code units) as long as they fit there. With a plan:
+// *fits says whether the call fits it, and when it does, bits holds the
+// arguments' bits (for a text, the address of its copy).
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
-                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits) {
+                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
+                     QelChar* textRoom, int32_t textCapacity) {
     *read = 0;
     *fits = 0;
     int64_t n = ReadArgList(p, values, capacity);
     if (n < 0) return n;
-    if (n > 0 && ReadSlots(values, static_cast<int32_t>(n), slots, slotCapacity, read) == kFault) return kFault;
+    TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
+    if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, textRoom ? &texts : nullptr) ==
+                     kFault)
+        return kFault;
     if (plan && PlanFits(plan, name, slots, n, *read)) {
         for (int32_t i = 0; i < *read; ++i) bits[i] = slots[i].bits;
         bits[*read] = 0;
@@ -892,8 +938,9 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
     return 0;
 }
 
-// InitScalar of a numeric family on a value of the library's own class, whose
-// initialisers cannot fail: called directly rather than through the vtable.
+// InitScalar of a numeric family (or of a text from the call's room) on a
+// value of the library's own class, called directly rather than through the
+// vtable: only a text's initialiser can fail, for want of memory.
 void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
     using DotNetNS::CQelValue;
     switch (type) {
@@ -908,6 +955,10 @@ void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
         case DotNetNS::QelType_Char: v->CQelValue::InitWithChar(*reinterpret_cast<const QelChar*>(bits), 0); break;
         case DotNetNS::QelType_Real: v->CQelValue::InitWithReal(*reinterpret_cast<const float*>(bits), 0); break;
         case DotNetNS::QelType_Double: v->CQelValue::InitWithDouble(*reinterpret_cast<const double*>(bits), 0); break;
+        // The address of a text copied into the call's room.
+        case DotNetNS::QelType_String:
+            v->CQelValue::InitWithString(reinterpret_cast<const QelChar*>(static_cast<intptr_t>(*bits)), 0);
+            break;
         default: break;
     }
 }
@@ -1025,8 +1076,13 @@ int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* pla
     if (*list) {
         // Always a list of the library's own, made for the previous result.
         auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
-        if (RenewScalarList(previous, types, bits, count))
-            return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
+        bool renewed = false;
+        if (Guard(previous, [&] {
+                renewed = RenewScalarList(previous, types, bits, count);
+                return int64_t{0};
+            }) == kFault)
+            return kFault;
+        if (renewed) return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
         *list = nullptr;
         int64_t status = Guard(previous, [&] {
             previous->DotNetNS::CQelArgumentList::Release();

@@ -222,6 +222,35 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
     EXPECT_EQ(Get(m_obj, "Stored"), "long:12");
 }
 
+// Calls with host strings among the numbers, repeated and interleaved: texts
+// short and long (longer ones than the call's room for copies takes), empty,
+// beyond ASCII, by value and by reference.
+TEST_F(Methods, CallsWithStringsAnswerTheSameEveryTime) {
+    const std::string longText(2000, 'x');
+    const std::string part(600, 'p');
+    const std::string joined = "string:" + part + "|" + part + "|" + part;
+    const CallCase cases[] = {
+        {"Pair", [](Args& a) { a.Str("x y").Long(3); }, "string:x y:3", {"string:x y", "long:3"}},
+        {"Pair", [](Args& a) { a.Str("").Long(-1); }, "string::-1", {"string:", "long:-1"}},
+        {"Pair", [](Args& a) { a.Str("gr\xc3\xbc\xc3\x9f\xe2\x82\xac").Long(0); }, "string:gr\xc3\xbc\xc3\x9f\xe2\x82\xac:0",
+         {"string:gr\xc3\xbc\xc3\x9f\xe2\x82\xac", "long:0"}},
+        // A loose number next to a string.
+        {"Pair", [](Args& a) { a.Str("k").Int(7); }, "string:k:7", {"string:k", "int:7"}},
+        {"Both", [](Args& a) { a.Int(2).Str("q"); }, "string:Int16:2,String:q", {"int:2", "string:q"}},
+        {"Join3", [](Args& a) { a.Str("a").Str("b").Str("c"); }, "string:a|b|c", {"string:a", "string:b", "string:c"}},
+        {"Join3", [&](Args& a) { a.Str(part).Str(part).Str(part); }, joined.c_str(),
+         {"string:" + part, "string:" + part, "string:" + part}},
+        {"Length", [&](Args& a) { a.Str(longText); }, "long:2000", {"string:" + longText}},
+        {"Length", [](Args& a) { a.Str("four"); }, "long:4", {"string:four"}},
+        {"Wrap", [](Args& a) { a.Str("w"); }, "null none", {"string:[w]"}},
+    };
+    for (int round = 0; round < 3; ++round) {
+        for (const CallCase& c : cases) {
+            for (int again = 0; again < 2; ++again) Expect(c);
+        }
+    }
+}
+
 TEST_F(Methods, AnyNonzeroHostBooleanIsTrueAndComesBackAsOne) {
     for (int32_t raw : {5, -1, 1, 0}) {
         Args args;

@@ -391,11 +391,11 @@ namespace ManagedTests
 
         // ---- The working room a method call borrows --------------------------
 
-        // The invoker lends 464 bytes (CDotNetFrameworkInvoker.cpp).
+        // The invoker lends 2560 bytes (CDotNetFrameworkInvoker.cpp).
         public static string CallScratchFits()
         {
             Failures f = new Failures();
-            f.Check(CallScratch.Size <= 464, "a method call needs " + CallScratch.Size + " bytes of working room, the invoker lends 464");
+            f.Check(CallScratch.Size <= 2560, "a method call needs " + CallScratch.Size + " bytes of working room, the invoker lends 2560");
             return f.ToString();
         }
     }
