@@ -36,7 +36,7 @@ EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode
 // references to managed objects, so room there has to be cleared first, or
 // stale bytes in it could keep large arrays alive, and clearing it cost more
 // than the rest of this side of the call. Nothing put in it refers to a
-// managed object, and the managed side reads only what it wrote there.
+// managed object, and only what the call itself wrote there is read.
 struct CallRoom {
     alignas(16) unsigned char bytes[2560];
     bool busy;
