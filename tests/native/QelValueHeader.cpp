@@ -310,6 +310,57 @@ TEST(QelValueSqlca, ReplacingTheVariantReleasesTheOldOne) {
     VariantClear(&text);
 }
 
+// Renew gives what releasing the value and making a new one would: nothing of
+// what it held shows through any type code, and what it held is let go.
+TEST(QelValueRenew, LeavesNothingOfThePreviousContents) {
+    FakeUnknown com;
+    CQelValue v;
+    v.InitWithLong(5, 1);
+    v.InitWithString(W("text").c_str(), 1);
+    v.InitWithDoubleOneDimensionalArray(std::vector<double>{1.5, 2.5}, 1);
+    v.SetElementNullFlags(std::vector<int32_t>{0, 1});
+    v.InitWithSQLCA(UnknownVariant(com));
+    v.SetNull();
+    ASSERT_EQ(1, com.Outstanding());
+    v.Renew();
+    EXPECT_EQ(0, com.Outstanding());
+
+    CQelValue fresh;
+    EXPECT_EQ(fresh.GetQelType(), v.GetQelType());
+    EXPECT_EQ(fresh.IsRef(), v.IsRef());
+    EXPECT_EQ(fresh.IsNull(), v.IsNull());
+    EXPECT_EQ(fresh.IsArray(), v.IsArray());
+    EXPECT_EQ(fresh.GetArrayDimensional(), v.GetArrayDimensional());
+    EXPECT_EQ(fresh.GetArrayRows(), v.GetArrayRows());
+    EXPECT_EQ(fresh.GetArrayCols(), v.GetArrayCols());
+    // The stored scalars and vectors, read by switching the code back.
+    for (CQelValue* w : {&v, &fresh}) {
+        w->SetQelType(QelType_Long);
+        int32_t l = -1;
+        EXPECT_EQ(1, w->GetLong(&l));
+        EXPECT_EQ(0, l);
+        w->SetQelType(QelType_String);
+        const QelChar* text = nullptr;
+        ASSERT_EQ(1, w->GetString(&text));
+        EXPECT_EQ("", A(text));
+        w->SetQelType(QelType_Double);
+        w->SetArray(1);
+        w->SetOneDimensionalArray(1);
+        const std::vector<double>* doubles = nullptr;
+        ASSERT_EQ(1, w->GetDoubleOneDimensionalArray(&doubles));
+        EXPECT_TRUE(doubles->empty());
+        const std::vector<int32_t>* flags = nullptr;
+        ASSERT_EQ(1, w->GetElementNullFlags(&flags));
+        EXPECT_TRUE(flags->empty());
+        w->SetArray(0);
+        w->SetQelType(QelType_SQLCA);
+        VARIANT* stored = nullptr;
+        EXPECT_EQ(1, w->GetSQLCA(&stored));
+        ASSERT_NE(nullptr, stored);
+        EXPECT_EQ(VT_EMPTY, stored->vt);
+    }
+}
+
 // Both ways of ending a value run the same destructor.
 TEST(QelValueSqlca, ReleaseAndDeleteBothClearTheVariant) {
     for (bool viaRelease : {true, false}) {
