@@ -752,9 +752,10 @@ struct TextRoom {
 // A copy of text, up to its first zero code unit and with one after it, in the
 // room; null when it does not fit.
 const QelChar* CopyText(TextRoom* room, const QelChar* text) {
+    size_t left = static_cast<size_t>(room->end - room->next);
     size_t n = 0;
-    while (text[n] != 0) ++n;
-    if (static_cast<size_t>(room->end - room->next) <= n) return nullptr;
+    while (n < left && text[n] != 0) ++n;
+    if (n == left) return nullptr;
     QelChar* copy = room->next;
     std::memcpy(copy, text, n * sizeof(QelChar));
     copy[n] = 0;
