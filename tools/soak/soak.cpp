@@ -80,10 +80,21 @@ long ManagedHeapKb() {
     return ret && ret->GetLongLong(&bytes) ? static_cast<long>(bytes / 1024) : -1;
 }
 
+// Clears the stretch of this thread's stack that the measurement's own calls
+// are about to occupy. The runtime scans stacks conservatively: a stale word
+// left there by an earlier call (a reference, or an address into an array's
+// elements that a conversion was handed) would keep that object reachable at
+// the collection the measurement makes, though nothing refers to it.
+__attribute__((noinline)) void ClearStackBelow() {
+    unsigned char room[256 * 1024];
+    explicit_bzero(room, sizeof room);
+}
+
 struct Sample {
     long rss, native, managed;
 };
 Sample Measure() {
+    ClearStackBelow();
     long managed = ManagedHeapKb();  // collects first, so that RSS reflects it
     malloc_trim(0);
     return {ResidentKb(), NativeHeapKb(), managed};
