@@ -109,9 +109,10 @@ struct Phase {
     std::function<bool()> available;  // null: always
     // Added to both bounds: one object the phase makes that may still be
     // reachable at a measurement. The runtime scans stacks and registers
-    // conservatively, and now and then a stale word keeps one of the large
-    // arrays alive for a while (seen in this version and the one before it,
-    // in about one run of four). A leak grows by an array or more per round.
+    // conservatively, and a stale word kept one or two of the large arrays
+    // alive now and then (about one run in five) before Measure cleared the
+    // stack below it; words in the frames above it it cannot clear. A leak
+    // grows by an array or more per round.
     long oneObjectKb = 0;
 };
 
