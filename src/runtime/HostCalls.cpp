@@ -315,43 +315,14 @@ void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& fl
     InitVector<Fam>(v, rank == 2, values, rows, cols);
 }
 
-template <typename E, typename H, typename Conv>
-void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
-                  void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
-    auto* out = static_cast<NullableOf<E>*>(target);
-    size_t n = rank == 2 ? static_cast<size_t>(rows) * cols : count;
-    if (n > count) n = count;
-    if (n > hostCount) n = hostCount;
-    if (rank != 2) {
-        size_t flagged = std::min(n, flagCount);
-        for (size_t k = 0; k < flagged; ++k) {
-            if (flags[k] != 0) continue;
-            out[k].hasValue = true;
-            out[k].value = conv(data[k]);
-        }
-        for (size_t k = flagged; k < n; ++k) {
-            out[k].hasValue = true;
-            out[k].value = conv(data[k]);
-        }
-        return;
-    }
-    size_t k = 0;
-    for (uint32_t c = 0; c < cols && k < n; ++c) {
-        for (uint32_t r = 0; r < rows && k < n; ++r, ++k) {
-            if (k < flagCount && flags[k] != 0) continue;
-            size_t i = static_cast<size_t>(r) * cols + c;
-            out[i].hasValue = true;
-            out[i].value = conv(data[k]);
-        }
-    }
-}
-
-// FillFromHost into plain E elements (zeroed beforehand): a position that would
-// stay null stays zero instead. Answers how many positions did.
-template <typename E, typename H, typename Conv>
-int64_t FillPlainFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
-                          void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
-    auto* out = static_cast<E*>(target);
+// The positions the host's elements fill, in host order: put(i, k) with i the
+// .NET index and k the host position, for each k below what both sides hold
+// whose null flag is clear. Host position k of a rank-2 array is column c, row
+// r; its .NET index is r * cols + c. Answers how many of the count .NET
+// positions get no element.
+template <typename Put>
+int64_t ForEachPresent(int32_t rank, size_t hostCount, const int32_t* flags, size_t flagCount, size_t count,
+                       uint32_t rows, uint32_t cols, Put put) {
     size_t n = rank == 2 ? static_cast<size_t>(rows) * cols : count;
     if (n > count) n = count;
     if (n > hostCount) n = hostCount;
@@ -363,9 +334,9 @@ int64_t FillPlainFromHost(int32_t rank, const H* data, size_t hostCount, const i
                 ++missing;
                 continue;
             }
-            out[k] = conv(data[k]);
+            put(k, k);
         }
-        for (size_t k = flagged; k < n; ++k) out[k] = conv(data[k]);
+        for (size_t k = flagged; k < n; ++k) put(k, k);
         return missing;
     }
     size_t k = 0;
@@ -375,10 +346,30 @@ int64_t FillPlainFromHost(int32_t rank, const H* data, size_t hostCount, const i
                 ++missing;
                 continue;
             }
-            out[static_cast<size_t>(r) * cols + c] = conv(data[k]);
+            put(static_cast<size_t>(r) * cols + c, k);
         }
     }
     return missing;
+}
+
+template <typename E, typename H, typename Conv>
+void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
+                  void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
+    auto* out = static_cast<NullableOf<E>*>(target);
+    ForEachPresent(rank, hostCount, flags, flagCount, count, rows, cols, [&](size_t i, size_t k) {
+        out[i].hasValue = true;
+        out[i].value = conv(data[k]);
+    });
+}
+
+// FillFromHost into plain E elements (zeroed beforehand): a position that would
+// stay null stays zero instead. Answers how many positions did.
+template <typename E, typename H, typename Conv>
+int64_t FillPlainFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
+                          void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
+    auto* out = static_cast<E*>(target);
+    return ForEachPresent(rank, hostCount, flags, flagCount, count, rows, cols,
+                          [&](size_t i, size_t k) { out[i] = conv(data[k]); });
 }
 
 // ---- the internal calls --------------------------------------------------------
