@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <string>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -296,13 +295,28 @@ void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullabl
     }
 }
 
+// True for a value whose class is this library's own CQelValue, not a host's
+// class nor one derived from it: its Release only deletes it, so renewing it
+// in place gives what releasing it and making a new one would.
+bool IsOwnValue(const void* v) {
+    static const void* const own = [] {
+        DotNetNS::CQelValue probe;
+        const void* vtable;
+        std::memcpy(&vtable, static_cast<const void*>(&probe), sizeof vtable);
+        return vtable;
+    }();
+    const void* vtable;
+    std::memcpy(&vtable, v, sizeof vtable);
+    return vtable == own;
+}
+
 // The library's own container takes the vectors over; any other host value
 // (a host's class, or one derived from ours) receives the operations
 // themselves.
 template <typename Fam, typename H>
 void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
                 uint32_t cols) {
-    if (typeid(*v) == typeid(DotNetNS::CQelValue)) {
+    if (IsOwnValue(v)) {
         auto* own = static_cast<DotNetNS::CQelValue*>(v);
         own->SetElementNullFlags(std::move(flags));
         if (rank == 2)
@@ -955,21 +969,6 @@ void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
     }
 }
 
-// True for a value whose class is this library's own CQelValue, not a host's
-// class nor one derived from it: its Release only deletes it, so renewing it
-// in place gives what releasing it and making a new one would.
-bool IsOwnValue(const void* v) {
-    static const void* const own = [] {
-        DotNetNS::CQelValue probe;
-        const void* vtable;
-        std::memcpy(&vtable, static_cast<const void*>(&probe), sizeof vtable);
-        return vtable;
-    }();
-    const void* vtable;
-    std::memcpy(&vtable, v, sizeof vtable);
-    return vtable == own;
-}
-
 // Renews the previous result list in place when it still holds count values
 // of the library's own: the same outcome as releasing it and making
 // NewScalarList(types, bits, count), without the allocations. False, with the
@@ -1024,6 +1023,18 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
 // a step fails. returnType 0 leaves the return value alone.
 // Releases *value and puts a new scalar of the library's own there, made as
 // NewScalar(type, bits) makes it. *value says what is held at every step.
+// A new scalar of the library's own, made as NewScalar(type, bits) makes it;
+// null, with the fault recorded, when there is no memory for it.
+DotNetNS::CQelValue* MakeOwnScalar(int32_t type, const int64_t* bits) {
+    auto* made = new (std::nothrow) DotNetNS::CQelValue();
+    if (!made) {
+        RecordFault("out of memory");
+        return nullptr;
+    }
+    InitOwnScalar(made, type, bits);
+    return made;
+}
+
 int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
     if (*value && IsOwnValue(*value)) {
         auto* own = static_cast<DotNetNS::CQelValue*>(V(*value));
@@ -1036,12 +1047,8 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
         *value = nullptr;
         if (ReleaseValue(previous) == kFault) return kFault;
     }
-    auto* made = new (std::nothrow) DotNetNS::CQelValue();
-    if (!made) {
-        RecordFault("out of memory");
-        return kFault;
-    }
-    InitOwnScalar(made, type, bits);
+    DotNetNS::CQelValue* made = MakeOwnScalar(type, bits);
+    if (!made) return kFault;
     *value = made;
     return 0;
 }
@@ -1049,12 +1056,8 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
 // A new scalar of the library's own, made as NewScalar(type, bits) makes it,
 // goes to *value before the value held there is released.
 int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits) {
-    auto* made = new (std::nothrow) DotNetNS::CQelValue();
-    if (!made) {
-        RecordFault("out of memory");
-        return kFault;
-    }
-    InitOwnScalar(made, type, bits);
+    DotNetNS::CQelValue* made = MakeOwnScalar(type, bits);
+    if (!made) return kFault;
     void* previous = *value;
     *value = made;
     return previous ? ReleaseValue(previous) : 0;
