@@ -150,10 +150,10 @@ namespace DotNetFrameworkInvokerNS
             m_pOutArgList = list;
             m_pReturnValue = value;
             if (status == NativeHost.Fault) throw QelValue.LastFault();
-            if ((void*)ppOutArgList != null) *(IntPtr*)ppOutArgList = list;
+            HostOut.Write(ppOutArgList, list);
 
             IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, returnType);
-            if ((void*)ppReturnValue != null) *(IntPtr*)ppReturnValue = pReturn;
+            HostOut.Write(ppReturnValue, pReturn);
             return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 

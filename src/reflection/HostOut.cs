@@ -6,9 +6,11 @@ namespace DotNetFrameworkInvokerNS
 {
     internal static class HostOut
     {
+        // Compared as a pointer: the runtime's IntPtr equality is a call of
+        // its own, and this runs on every planned call.
         public static unsafe void Write(IntPtr ppTarget, IntPtr value)
         {
-            if (ppTarget == IntPtr.Zero) return;
+            if ((void*)ppTarget == null) return;
             *(IntPtr*)ppTarget = value;
         }
     }
