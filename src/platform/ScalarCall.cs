@@ -189,18 +189,37 @@ namespace DotNetFrameworkInvokerNS
         private static readonly MethodInfo s_typeOf = typeof(Type).GetMethod("GetTypeFromHandle");
 
         // Coerces the value on the stack (of type from) by the loose pass's rule
-        // to target, leaving it as to: through the rule's typed twin where
-        // there is one, else boxed through the rule itself.
+        // to target, leaving it as to: through the rule's own steps on the
+        // unboxed value where Convert has typed methods for them, else boxed
+        // through the rule itself.
         private static void Coerce(ILGenerator il, Type from, Type target, Type to)
         {
-            Type widened;
-            MethodInfo typed = CArgumentHelper.TypedRule(from, target, out widened);
-            if (typed != null && typed.ReturnType == to)
+            MethodInfo test, bound, convert;
+            if (CArgumentHelper.RuleSteps(from, target, out test, out bound, out convert) && convert.ReturnType == to)
             {
-                if (from == typeof(short) || from == typeof(int)) il.Emit(OpCodes.Conv_I8);
-                else if (from == typeof(ushort) || from == typeof(uint)) il.Emit(OpCodes.Conv_U8);
-                else if (from == typeof(float)) il.Emit(OpCodes.Conv_R8);
-                il.Emit(OpCodes.Call, typed);
+                LocalBuilder value = il.DeclareLocal(from);
+                il.Emit(OpCodes.Stloc, value);
+                Label done = il.DefineLabel();
+                if (test != null)
+                {
+                    // bound(test(value)) ?? convert(value)
+                    LocalBuilder saturated = il.DeclareLocal(bound.ReturnType);
+                    Label inRange = il.DefineLabel();
+                    il.Emit(OpCodes.Ldloc, value);
+                    il.Emit(OpCodes.Call, test);
+                    il.Emit(OpCodes.Call, bound);
+                    il.Emit(OpCodes.Stloc, saturated);
+                    il.Emit(OpCodes.Ldloca, saturated);
+                    il.Emit(OpCodes.Call, bound.ReturnType.GetProperty("HasValue").GetGetMethod());
+                    il.Emit(OpCodes.Brfalse, inRange);
+                    il.Emit(OpCodes.Ldloca, saturated);
+                    il.Emit(OpCodes.Call, bound.ReturnType.GetMethod("GetValueOrDefault", Type.EmptyTypes));
+                    il.Emit(OpCodes.Br, done);
+                    il.MarkLabel(inRange);
+                }
+                il.Emit(OpCodes.Ldloc, value);
+                il.Emit(OpCodes.Call, convert);
+                il.MarkLabel(done);
                 return;
             }
             il.Emit(OpCodes.Box, from);

@@ -233,7 +233,7 @@ namespace DotNetFrameworkInvokerNS
 
         // ---- Scalar coercion ---------------------------------------------------
 
-        private const double SingleBound = 3.4028234663852886e+38;
+        private const double SingleLimit = 3.4028234663852886e+38;
 
         public static object ConvertToObjectFromObject(object objValue, Type typConvert)
         {
@@ -245,46 +245,95 @@ namespace DotNetFrameworkInvokerNS
             object v = objValue;
             switch (group)
             {
-                case NumberGroup.Int16:
-                {
-                    long test = Convert.ToInt64(v);
-                    if (test > short.MaxValue) v = short.MaxValue;
-                    else if (test < short.MinValue) v = short.MinValue;
-                    return Convert.ToInt16(v);
-                }
-                case NumberGroup.UInt16:
-                {
-                    ulong test = Convert.ToUInt64(v);
-                    if (test > ushort.MaxValue) v = ushort.MaxValue;
-                    return Convert.ToUInt16(v);
-                }
-                case NumberGroup.Int32:
-                {
-                    long test = Convert.ToInt64(v);
-                    if (test > int.MaxValue) v = int.MaxValue;
-                    else if (test < int.MinValue) v = int.MinValue;
-                    return Convert.ToInt32(v);
-                }
-                case NumberGroup.UInt32:
-                {
-                    long test = Convert.ToInt64(v);
-                    if (test > uint.MaxValue) v = uint.MaxValue;
-                    else if (test < 0) v = (uint)0;
-                    return Convert.ToUInt32(v);
-                }
-                case NumberGroup.Int64:
-                    return Convert.ToInt64(v);
-                case NumberGroup.UInt64:
-                    return Convert.ToUInt64(v);
-                case NumberGroup.Single:
-                    return ClampSingle(v);
-                case NumberGroup.Double:
-                    return Convert.ToDouble(v);
-                case NumberGroup.Decimal:
-                    return ClampDecimal(v);
-                default:
-                    return objValue;
+                case NumberGroup.Int16: return Int16Bound(Convert.ToInt64(v)) ?? Convert.ToInt16(v);
+                case NumberGroup.UInt16: return UInt16Bound(Convert.ToUInt64(v)) ?? Convert.ToUInt16(v);
+                case NumberGroup.Int32: return Int32Bound(Convert.ToInt64(v)) ?? Convert.ToInt32(v);
+                case NumberGroup.UInt32: return UInt32Bound(Convert.ToInt64(v)) ?? Convert.ToUInt32(v);
+                case NumberGroup.Int64: return Convert.ToInt64(v);
+                case NumberGroup.UInt64: return Convert.ToUInt64(v);
+                case NumberGroup.Single: return ClampSingle(v);
+                case NumberGroup.Double: return Convert.ToDouble(v);
+                case NumberGroup.Decimal: return ClampDecimal(v);
+                default: return objValue;
             }
+        }
+
+        // The bound a value saturates at when the rule's test value for it lies
+        // beyond the target's range; null when the value converts as it is.
+        private static short? Int16Bound(long test)
+        {
+            return test > short.MaxValue ? short.MaxValue : test < short.MinValue ? short.MinValue : (short?)null;
+        }
+
+        private static ushort? UInt16Bound(ulong test)
+        {
+            return test > ushort.MaxValue ? ushort.MaxValue : (ushort?)null;
+        }
+
+        private static int? Int32Bound(long test)
+        {
+            return test > int.MaxValue ? int.MaxValue : test < int.MinValue ? int.MinValue : (int?)null;
+        }
+
+        private static uint? UInt32Bound(long test)
+        {
+            return test > uint.MaxValue ? uint.MaxValue : test < 0 ? 0u : (uint?)null;
+        }
+
+        private static float? SingleBound(double test)
+        {
+            return test > SingleLimit ? float.MaxValue : test < -SingleLimit ? -float.MaxValue : (float?)null;
+        }
+
+        private static readonly double s_decimalMax = Convert.ToDouble(decimal.MaxValue);
+        private static readonly double s_decimalMin = Convert.ToDouble(decimal.MinValue);
+
+        private static decimal? DecimalBound(double test)
+        {
+            return test > s_decimalMax ? decimal.MaxValue : test < s_decimalMin ? decimal.MinValue : (decimal?)null;
+        }
+
+        private static float ClampSingle(object v)
+        {
+            return SingleBound(Convert.ToDouble(v)) ?? Convert.ToSingle(v);
+        }
+
+        private static decimal ClampDecimal(object v)
+        {
+            return DecimalBound(Convert.ToDouble(v)) ?? Convert.ToDecimal(v);
+        }
+
+        // ---- The same rule on unboxed values, for compiled code ------------------
+
+        // The steps ConvertToObjectFromObject takes toward target, for compiled
+        // code to take on an unboxed value of type from: Convert's method of
+        // that type for the test value and the bound it may saturate at (both
+        // null where the group has no bounds), then Convert's method of that
+        // type for the value itself. A boxed number's IConvertible calls these
+        // same typed methods. False when the rule leaves the value alone or
+        // Convert has no such method.
+        internal static bool RuleSteps(Type from, Type target, out MethodInfo test, out MethodInfo bound,
+                                       out MethodInfo convert)
+        {
+            test = bound = convert = null;
+            NumberGroup group = target == null ? NumberGroup.None : GroupOf(target);
+            if (group == NumberGroup.None || from == null || (!from.IsPrimitive && from != typeof(decimal))) return false;
+            string testName = null, boundName = null;
+            switch (group)
+            {
+                case NumberGroup.Int16: testName = "ToInt64"; boundName = "Int16Bound"; break;
+                case NumberGroup.UInt16: testName = "ToUInt64"; boundName = "UInt16Bound"; break;
+                case NumberGroup.Int32: testName = "ToInt64"; boundName = "Int32Bound"; break;
+                case NumberGroup.UInt32: testName = "ToInt64"; boundName = "UInt32Bound"; break;
+                case NumberGroup.Single: testName = "ToDouble"; boundName = "SingleBound"; break;
+                case NumberGroup.Decimal: testName = "ToDouble"; boundName = "DecimalBound"; break;
+            }
+            convert = typeof(Convert).GetMethod("To" + s_numberNames[(int)group - 1], new[] { from });
+            if (convert == null) return false;
+            if (testName == null) return true;
+            test = typeof(Convert).GetMethod(testName, new[] { from });
+            bound = typeof(CArgumentHelper).GetMethod(boundName, BindingFlags.NonPublic | BindingFlags.Static);
+            return test != null && bound != null;
         }
 
         private static readonly TypePairMemo s_groups = new TypePairMemo();
@@ -299,100 +348,6 @@ namespace DotNetFrameworkInvokerNS
             if (!typConvert.IsArray && typConvert.Name.IndexOf('[') < 0 && !s_numberGroups.TryGetValue(typConvert, out group))
                 group = NumberGroup.None;
             return (NumberGroup)s_groups.Store(typConvert, null, (int)group);
-        }
-
-        private static float ClampSingle(object v)
-        {
-            double test = Convert.ToDouble(v);
-            if (test > SingleBound) return float.MaxValue;
-            if (test < -SingleBound) return -float.MaxValue;
-            return Convert.ToSingle(v);
-        }
-
-        private static readonly double s_decimalMax = Convert.ToDouble(decimal.MaxValue);
-        private static readonly double s_decimalMin = Convert.ToDouble(decimal.MinValue);
-
-        private static decimal ClampDecimal(object v)
-        {
-            double test = Convert.ToDouble(v);
-            if (test > s_decimalMax) return decimal.MaxValue;
-            if (test < s_decimalMin) return decimal.MinValue;
-            return Convert.ToDecimal(v);
-        }
-
-        // ---- The same rule on unboxed values, for compiled calls ----------------
-
-        // The typed method that takes the steps of ConvertToObjectFromObject
-        // toward target for a value of type from, and the type the value is
-        // first widened to (exactly) for it; null when there is none. A boxed
-        // number's IConvertible calls the typed Convert method of its own type,
-        // and these call the one of the widened type, which gives the same
-        // results and raises the same exceptions: the integer types but UInt64
-        // widen to Int64, Single to Double except toward Decimal (which converts
-        // a Single by its own precision), Double and Decimal stay.
-        internal static MethodInfo TypedRule(Type from, Type target, out Type widened)
-        {
-            widened = null;
-            NumberGroup group = target == null ? NumberGroup.None : GroupOf(target);
-            if (group == NumberGroup.None) return null;
-            if (from == typeof(short) || from == typeof(ushort) || from == typeof(int) || from == typeof(uint) ||
-                from == typeof(long))
-                widened = typeof(long);
-            else if (from == typeof(double) || (from == typeof(float) && group != NumberGroup.Decimal))
-                widened = typeof(double);
-            else if (from == typeof(decimal))
-                widened = typeof(decimal);
-            else
-                return null;
-            return typeof(TypedRules).GetMethod("To" + s_numberNames[(int)group - 1], new[] { widened });
-        }
-
-        private static class TypedRules
-        {
-            public static short ToInt16(long v) { return v > short.MaxValue ? short.MaxValue : v < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
-            public static ushort ToUInt16(long v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
-            public static int ToInt32(long v) { return v > int.MaxValue ? int.MaxValue : v < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
-            public static uint ToUInt32(long v) { return v > uint.MaxValue ? uint.MaxValue : v < 0 ? 0u : Convert.ToUInt32(v); }
-            public static long ToInt64(long v) { return Convert.ToInt64(v); }
-            public static ulong ToUInt64(long v) { return Convert.ToUInt64(v); }
-            public static float ToSingle(long v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
-            public static double ToDouble(long v) { return Convert.ToDouble(v); }
-            public static decimal ToDecimal(long v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
-
-            public static short ToInt16(double v) { long t = Convert.ToInt64(v); return t > short.MaxValue ? short.MaxValue : t < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
-            public static ushort ToUInt16(double v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
-            public static int ToInt32(double v) { long t = Convert.ToInt64(v); return t > int.MaxValue ? int.MaxValue : t < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
-            public static uint ToUInt32(double v) { long t = Convert.ToInt64(v); return t > uint.MaxValue ? uint.MaxValue : t < 0 ? 0u : Convert.ToUInt32(v); }
-            public static long ToInt64(double v) { return Convert.ToInt64(v); }
-            public static ulong ToUInt64(double v) { return Convert.ToUInt64(v); }
-            public static float ToSingle(double v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
-            public static double ToDouble(double v) { return Convert.ToDouble(v); }
-            public static decimal ToDecimal(double v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
-
-            public static short ToInt16(decimal v) { long t = Convert.ToInt64(v); return t > short.MaxValue ? short.MaxValue : t < short.MinValue ? short.MinValue : Convert.ToInt16(v); }
-            public static ushort ToUInt16(decimal v) { return Convert.ToUInt64(v) > ushort.MaxValue ? ushort.MaxValue : Convert.ToUInt16(v); }
-            public static int ToInt32(decimal v) { long t = Convert.ToInt64(v); return t > int.MaxValue ? int.MaxValue : t < int.MinValue ? int.MinValue : Convert.ToInt32(v); }
-            public static uint ToUInt32(decimal v) { long t = Convert.ToInt64(v); return t > uint.MaxValue ? uint.MaxValue : t < 0 ? 0u : Convert.ToUInt32(v); }
-            public static long ToInt64(decimal v) { return Convert.ToInt64(v); }
-            public static ulong ToUInt64(decimal v) { return Convert.ToUInt64(v); }
-            public static float ToSingle(decimal v) { return SingleOf(Convert.ToDouble(v)) ?? Convert.ToSingle(v); }
-            public static double ToDouble(decimal v) { return Convert.ToDouble(v); }
-            public static decimal ToDecimal(decimal v) { return DecimalOf(Convert.ToDouble(v)) ?? Convert.ToDecimal(v); }
-
-            // The bound a value beyond the target's range saturates at, or null.
-            private static float? SingleOf(double test)
-            {
-                if (test > SingleBound) return float.MaxValue;
-                if (test < -SingleBound) return -float.MaxValue;
-                return null;
-            }
-
-            private static decimal? DecimalOf(double test)
-            {
-                if (test > s_decimalMax) return decimal.MaxValue;
-                if (test < s_decimalMin) return decimal.MinValue;
-                return null;
-            }
         }
 
         // ---- Array coercion toward the parameter -------------------------------

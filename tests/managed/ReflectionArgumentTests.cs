@@ -339,8 +339,8 @@ namespace ManagedTests
                 {
                     foreach (Type target in new[] { element, element.MakeByRefType() })
                     {
-                        Type widened;
-                        if (CArgumentHelper.TypedRule(source, target, out widened) != null) typed++;
+                        MethodInfo test, bound, convert;
+                        if (CArgumentHelper.RuleSteps(source, target, out test, out bound, out convert)) typed++;
                         Func<object, object> compiled = ScalarCall.CompiledCoercion(source, target, element);
                         foreach (object v in values)
                         {
@@ -353,9 +353,8 @@ namespace ManagedTests
                     }
                 }
             }
-            // The typed twins are in use: every target from each integer type
-            // but UInt64, from Double and Decimal, and from Single but toward Decimal.
-            f.Check(typed == 2 * (7 * 9 + 8), typed + " typed coercions");
+            // The typed steps are in use from every source toward every target.
+            f.Check(typed == 2 * 9 * 9, typed + " typed coercions");
             return f.ToString();
         }
 
