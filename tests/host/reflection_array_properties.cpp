@@ -126,6 +126,37 @@ TEST_F(ArrayProperties, EveryElementTypeReadsAndWritesInBothRanks) {
     EXPECT_EQ(Get2("TwoString", 1, 2), "string:w");
 }
 
+// Elements at the ends of their types' ranges come back whole, from plain and
+// nullable arrays of both ranks.
+TEST_F(ArrayProperties, ElementsAtTheEndsOfTheirRangesReadBackWhole) {
+    struct Extreme {
+        const char* name;
+        std::function<void(Args&)> write;
+        const char* read;
+    };
+    const Extreme cases[] = {
+        {"Byte", [](Args& a) { a.Byte(255); }, "byte:255"},
+        {"Char", [](Args& a) { a.Char(u'\xffff'); }, "char:\xef\xbf\xbf"},
+        {"Int16", [](Args& a) { a.Int(-32768); }, "int:-32768"},
+        {"UInt16", [](Args& a) { a.UInt(65535); }, "uint:65535"},
+        {"Int32", [](Args& a) { a.Long(-2147483647 - 1); }, "long:-2147483648"},
+        {"UInt32", [](Args& a) { a.ULong(4294967295u); }, "ulong:4294967295"},
+        {"Int64", [](Args& a) { a.LongLong(-9223372036854775807LL - 1); }, "longlong:-9223372036854775808"},
+        {"Single", [](Args& a) { a.Real(-3.0e38f); }, "real:-3e+38"},
+        {"Double", [](Args& a) { a.Double(-1.5e300); }, "double:-1.5e+300"},
+        {"Boolean", [](Args& a) { a.Bool(true); }, "boolean:true"},
+    };
+    for (const Extreme& c : cases) {
+        for (const char* shape : {"One", "OneN", "Two", "TwoN"}) {
+            std::string property = std::string(shape) + c.name;
+            bool two = shape[1] == 'w';
+            int32_t code = two ? Set2(property, 2, 1, c.write) : Set1(property, 2, c.write);
+            ASSERT_EQ(code, DotNetSuccess) << property << ": " << Error();
+            EXPECT_EQ(two ? Get2(property, 2, 1) : Get1(property, 2), c.read) << property;
+        }
+    }
+}
+
 TEST_F(ArrayProperties, AHostNullStoresTheElementTypesDefault) {
     auto null = [](Args& a) { a.Null(DotNetNS::QelType_Long); };
     const std::pair<const char*, const char*> cases[] = {
