@@ -353,6 +353,22 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
+        // Writes a value in the host representation its type crosses in, as a
+        // stub writes it back: for typed code that holds the value itself.
+        internal delegate void BitsWriter<T>(T value, long* bits);
+
+        internal static BitsWriter<T> WriterOf<T>()
+        {
+            DynamicMethod dm = new DynamicMethod("bits_" + typeof(T).Name, null, new[] { typeof(T), typeof(long*) },
+                                                 typeof(ScalarCall).Module, true);
+            ILGenerator il = dm.GetILGenerator();
+            il.Emit(OpCodes.Ldarg_1);
+            il.Emit(OpCodes.Ldarg_0);
+            Store(il, typeof(T));
+            il.Emit(OpCodes.Ret);
+            return (BitsWriter<T>)dm.CreateDelegate(typeof(BitsWriter<T>));
+        }
+
         // The coercion a stub makes, on its own: for checking it against the rule.
         internal static Func<object, object> CompiledCoercion(Type from, Type target, Type to)
         {

@@ -282,41 +282,10 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
-        // The value in the host representation a scalar of its type crosses
-        // in: a boolean as 1 or 0.
-        protected unsafe delegate void ToBits<T>(T value, long* bits);
-
-        private static void Of(bool v, long* b) { *(int*)b = v ? 1 : 0; }
-        private static void Of(byte v, long* b) { *(byte*)b = v; }
-        private static void Of(char v, long* b) { *(char*)b = v; }
-        private static void Of(short v, long* b) { *(short*)b = v; }
-        private static void Of(ushort v, long* b) { *(ushort*)b = v; }
-        private static void Of(int v, long* b) { *(int*)b = v; }
-        private static void Of(uint v, long* b) { *(uint*)b = v; }
-        private static void Of(long v, long* b) { *b = v; }
-        private static void Of(float v, long* b) { *(float*)b = v; }
-        private static void Of(double v, long* b) { *(double*)b = v; }
-
-        protected static ToBits<T> BitsOf<T>()
-        {
-            object d = null;
-            if (typeof(T) == typeof(bool)) d = new ToBits<bool>(Of);
-            else if (typeof(T) == typeof(byte)) d = new ToBits<byte>(Of);
-            else if (typeof(T) == typeof(char)) d = new ToBits<char>(Of);
-            else if (typeof(T) == typeof(short)) d = new ToBits<short>(Of);
-            else if (typeof(T) == typeof(ushort)) d = new ToBits<ushort>(Of);
-            else if (typeof(T) == typeof(int)) d = new ToBits<int>(Of);
-            else if (typeof(T) == typeof(uint)) d = new ToBits<uint>(Of);
-            else if (typeof(T) == typeof(long)) d = new ToBits<long>(Of);
-            else if (typeof(T) == typeof(float)) d = new ToBits<float>(Of);
-            else if (typeof(T) == typeof(double)) d = new ToBits<double>(Of);
-            return (ToBits<T>)d;
-        }
-
         private sealed class PlainReader<T> : ElementReader where T : struct
         {
             private readonly int m_hostType;
-            private readonly ToBits<T> m_bits = BitsOf<T>();
+            private readonly ScalarCall.BitsWriter<T> m_bits = ScalarCall.WriterOf<T>();
 
             public PlainReader(int hostType) { m_hostType = hostType; }
 
@@ -339,7 +308,7 @@ namespace DotNetFrameworkInvokerNS
         private sealed class NullableReader<T> : ElementReader where T : struct
         {
             private readonly int m_hostType;
-            private readonly ToBits<T> m_bits = BitsOf<T>();
+            private readonly ScalarCall.BitsWriter<T> m_bits = ScalarCall.WriterOf<T>();
 
             public NullableReader(int hostType) { m_hostType = hostType; }
 
