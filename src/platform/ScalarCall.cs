@@ -202,18 +202,15 @@ namespace DotNetFrameworkInvokerNS
                 Label done = il.DefineLabel();
                 if (test != null)
                 {
-                    // bound(test(value)) ?? convert(value)
-                    LocalBuilder saturated = il.DeclareLocal(bound.ReturnType);
+                    // bound(test(value), out saturated) ? saturated : convert(value)
+                    LocalBuilder saturated = il.DeclareLocal(to);
                     Label inRange = il.DefineLabel();
                     il.Emit(OpCodes.Ldloc, value);
                     il.Emit(OpCodes.Call, test);
+                    il.Emit(OpCodes.Ldloca, saturated);
                     il.Emit(OpCodes.Call, bound);
-                    il.Emit(OpCodes.Stloc, saturated);
-                    il.Emit(OpCodes.Ldloca, saturated);
-                    il.Emit(OpCodes.Call, bound.ReturnType.GetProperty("HasValue").GetGetMethod());
                     il.Emit(OpCodes.Brfalse, inRange);
-                    il.Emit(OpCodes.Ldloca, saturated);
-                    il.Emit(OpCodes.Call, bound.ReturnType.GetMethod("GetValueOrDefault", Type.EmptyTypes));
+                    il.Emit(OpCodes.Ldloc, saturated);
                     il.Emit(OpCodes.Br, done);
                     il.MarkLabel(inRange);
                 }

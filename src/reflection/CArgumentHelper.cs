@@ -245,10 +245,10 @@ namespace DotNetFrameworkInvokerNS
             object v = objValue;
             switch (group)
             {
-                case NumberGroup.Int16: return Int16Bound(Convert.ToInt64(v)) ?? Convert.ToInt16(v);
-                case NumberGroup.UInt16: return UInt16Bound(Convert.ToUInt64(v)) ?? Convert.ToUInt16(v);
-                case NumberGroup.Int32: return Int32Bound(Convert.ToInt64(v)) ?? Convert.ToInt32(v);
-                case NumberGroup.UInt32: return UInt32Bound(Convert.ToInt64(v)) ?? Convert.ToUInt32(v);
+                case NumberGroup.Int16: { short b; return Int16Bound(Convert.ToInt64(v), out b) ? b : Convert.ToInt16(v); }
+                case NumberGroup.UInt16: { ushort b; return UInt16Bound(Convert.ToUInt64(v), out b) ? b : Convert.ToUInt16(v); }
+                case NumberGroup.Int32: { int b; return Int32Bound(Convert.ToInt64(v), out b) ? b : Convert.ToInt32(v); }
+                case NumberGroup.UInt32: { uint b; return UInt32Bound(Convert.ToInt64(v), out b) ? b : Convert.ToUInt32(v); }
                 case NumberGroup.Int64: return Convert.ToInt64(v);
                 case NumberGroup.UInt64: return Convert.ToUInt64(v);
                 case NumberGroup.Single: return ClampSingle(v);
@@ -258,57 +258,65 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // The bound a value saturates at when the rule's test value for it lies
-        // beyond the target's range; null when the value converts as it is.
-        private static short? Int16Bound(long test)
+        // Whether the rule's test value for a value lies beyond the target's
+        // range, and the bound the value then saturates at.
+        private static bool Int16Bound(long test, out short bound)
         {
-            return test > short.MaxValue ? short.MaxValue : test < short.MinValue ? short.MinValue : (short?)null;
+            bound = test > short.MaxValue ? short.MaxValue : short.MinValue;
+            return test > short.MaxValue || test < short.MinValue;
         }
 
-        private static ushort? UInt16Bound(ulong test)
+        private static bool UInt16Bound(ulong test, out ushort bound)
         {
-            return test > ushort.MaxValue ? ushort.MaxValue : (ushort?)null;
+            bound = ushort.MaxValue;
+            return test > ushort.MaxValue;
         }
 
-        private static int? Int32Bound(long test)
+        private static bool Int32Bound(long test, out int bound)
         {
-            return test > int.MaxValue ? int.MaxValue : test < int.MinValue ? int.MinValue : (int?)null;
+            bound = test > int.MaxValue ? int.MaxValue : int.MinValue;
+            return test > int.MaxValue || test < int.MinValue;
         }
 
-        private static uint? UInt32Bound(long test)
+        private static bool UInt32Bound(long test, out uint bound)
         {
-            return test > uint.MaxValue ? uint.MaxValue : test < 0 ? 0u : (uint?)null;
+            bound = test > uint.MaxValue ? uint.MaxValue : 0u;
+            return test > uint.MaxValue || test < 0;
         }
 
-        private static float? SingleBound(double test)
+        private static bool SingleBound(double test, out float bound)
         {
-            return test > SingleLimit ? float.MaxValue : test < -SingleLimit ? -float.MaxValue : (float?)null;
+            bound = test > SingleLimit ? float.MaxValue : -float.MaxValue;
+            return test > SingleLimit || test < -SingleLimit;
         }
 
         private static readonly double s_decimalMax = Convert.ToDouble(decimal.MaxValue);
         private static readonly double s_decimalMin = Convert.ToDouble(decimal.MinValue);
 
-        private static decimal? DecimalBound(double test)
+        private static bool DecimalBound(double test, out decimal bound)
         {
-            return test > s_decimalMax ? decimal.MaxValue : test < s_decimalMin ? decimal.MinValue : (decimal?)null;
+            bound = test > s_decimalMax ? decimal.MaxValue : decimal.MinValue;
+            return test > s_decimalMax || test < s_decimalMin;
         }
 
         private static float ClampSingle(object v)
         {
-            return SingleBound(Convert.ToDouble(v)) ?? Convert.ToSingle(v);
+            float b;
+            return SingleBound(Convert.ToDouble(v), out b) ? b : Convert.ToSingle(v);
         }
 
         private static decimal ClampDecimal(object v)
         {
-            return DecimalBound(Convert.ToDouble(v)) ?? Convert.ToDecimal(v);
+            decimal b;
+            return DecimalBound(Convert.ToDouble(v), out b) ? b : Convert.ToDecimal(v);
         }
 
         // ---- The same rule on unboxed values, for compiled code ------------------
 
         // The steps ConvertToObjectFromObject takes toward target, for compiled
         // code to take on an unboxed value of type from: Convert's method of
-        // that type for the test value and the bound it may saturate at (both
-        // null where the group has no bounds), then Convert's method of that
+        // that type for the test value and the check of it against the bounds
+        // (both null where the group has no bounds), then Convert's method of that
         // type for the value itself. A boxed number's IConvertible calls these
         // same typed methods. False when the rule leaves the value alone or
         // Convert has no such method.
