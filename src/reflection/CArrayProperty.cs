@@ -273,63 +273,62 @@ namespace DotNetFrameworkInvokerNS
             public override int Read(object array, int[] index, long* bits) { return 0; }
         }
 
-        protected static bool Within(Array array, int[] index)
+        // The element at index of an E[] or E[,] (the array type the reader was
+        // made for); false outside the array's bounds.
+        private static bool ElementAt<E>(object array, int[] index, out E element)
         {
-            for (int d = 0; d < index.Length; d++)
+            element = default(E);
+            E[] one = array as E[];
+            if (one != null)
             {
-                if (index[d] < array.GetLowerBound(d) || index[d] > array.GetUpperBound(d)) return false;
+                if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return false;
+                element = one[index[0]];
+                return true;
             }
+            E[,] two = (E[,])array;
+            if (index.Length != 2) return false;
+            for (int d = 0; d < 2; d++)
+            {
+                if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
+            }
+            element = two[index[0], index[1]];
             return true;
         }
 
-        private sealed class PlainReader<T> : ElementReader where T : struct
+        // What both readers of T elements hand on: the bits and the host type.
+        private abstract class TypedReader<T> : ElementReader where T : struct
         {
             private readonly int m_hostType;
             private readonly ScalarCall.BitsWriter<T> m_bits = ScalarCall.WriterOf<T>();
 
-            public PlainReader(int hostType) { m_hostType = hostType; }
+            protected TypedReader(int hostType) { m_hostType = hostType; }
 
-            public override int Read(object array, int[] index, long* bits)
+            protected int Put(T value, long* bits)
             {
-                T[] one = array as T[];
-                if (one != null)
-                {
-                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return 0;
-                    m_bits(one[index[0]], bits);
-                    return m_hostType;
-                }
-                T[,] two = (T[,])array;
-                if (index.Length != 2 || !Within(two, index)) return 0;
-                m_bits(two[index[0], index[1]], bits);
+                m_bits(value, bits);
                 return m_hostType;
             }
         }
 
-        private sealed class NullableReader<T> : ElementReader where T : struct
+        private sealed class PlainReader<T> : TypedReader<T> where T : struct
         {
-            private readonly int m_hostType;
-            private readonly ScalarCall.BitsWriter<T> m_bits = ScalarCall.WriterOf<T>();
-
-            public NullableReader(int hostType) { m_hostType = hostType; }
+            public PlainReader(int hostType) : base(hostType) { }
 
             public override int Read(object array, int[] index, long* bits)
             {
-                T? value;
-                T?[] one = array as T?[];
-                if (one != null)
-                {
-                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return 0;
-                    value = one[index[0]];
-                }
-                else
-                {
-                    T?[,] two = (T?[,])array;
-                    if (index.Length != 2 || !Within(two, index)) return 0;
-                    value = two[index[0], index[1]];
-                }
-                if (!value.HasValue) return 0;
-                m_bits(value.Value, bits);
-                return m_hostType;
+                T element;
+                return ElementAt(array, index, out element) ? Put(element, bits) : 0;
+            }
+        }
+
+        private sealed class NullableReader<T> : TypedReader<T> where T : struct
+        {
+            public NullableReader(int hostType) : base(hostType) { }
+
+            public override int Read(object array, int[] index, long* bits)
+            {
+                T? element;
+                return ElementAt(array, index, out element) && element.HasValue ? Put(element.Value, bits) : 0;
             }
         }
     }
