@@ -48,6 +48,18 @@ std::string DirectoryOfThisLibrary() {
 
 bool FileExists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
+// A host that loads this library with RTLD_LOCAL keeps the runtime's symbols
+// out of the global scope, and the runtime's own native helpers, which it
+// opens later and which resolve those symbols globally, then fail to load
+// (files, directories and the local time zone stop working). Reopening the
+// already loaded runtime with RTLD_GLOBAL makes its symbols global without
+// loading anything new; the extra reference is kept for the process's life.
+void MakeRuntimeSymbolsGlobal() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&mono_jit_init_version), &info) || !info.dli_fname) return;
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
+}
+
 // Under the runtime's default (hybrid) and preemptive suspend policies a thread
 // inside a raw internal call can still be stopped for a collection; under full
 // cooperative suspend it cannot.
@@ -83,6 +95,7 @@ bool ManagedRuntime::Start() {
         return false;
     }
 
+    MakeRuntimeSymbolsGlobal();
     g_rootDomain = mono_get_root_domain();
     if (g_rootDomain) {
         // The process runs a runtime already: join it.
