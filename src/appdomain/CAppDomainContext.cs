@@ -24,25 +24,34 @@ namespace DotNetFrameworkInvokerNS
 
         internal AppDomain Domain { get { return m_AppDoamin; } }
 
-        // Never null: falls back to the current domain, silently, when the
-        // isolated one cannot be had.
+        // Never null. A proxy asked for in the isolated domain lives there or
+        // is not made at all: when the domain or the proxy in it cannot be had,
+        // this raises IsolatedDomainException with the reason, rather than
+        // handing back a current-domain proxy that the host would take for an
+        // isolated one.
         public T CreateInstanceAndUnwrap<T>(int bIsUseDomain) where T : class, new()
         {
-            if (bIsUseDomain != 0)
+            if (bIsUseDomain == 0) return Activator.CreateInstance<T>();
+            Exception creationFailure = InitAppDomain();
+            AppDomain domain = m_AppDoamin;
+            if (domain == null)
+                throw new IsolatedDomainException("The isolated domain \"" + m_strAppDomainName + "\" could not be created",
+                                                  creationFailure);
+            T proxy;
+            try
             {
-                try
-                {
-                    InitAppDomain();
-                    if (m_AppDoamin != null)
-                    {
-                        string location = Assembly.GetExecutingAssembly().Location;
-                        T proxy = m_AppDoamin.CreateInstanceFrom(location, typeof(T).FullName).Unwrap() as T;
-                        if (proxy != null) return proxy;
-                    }
-                }
-                catch (Exception) { }
+                string location = Assembly.GetExecutingAssembly().Location;
+                proxy = domain.CreateInstanceFrom(location, typeof(T).FullName).Unwrap() as T;
             }
-            return Activator.CreateInstance<T>();
+            catch (Exception e)
+            {
+                throw new IsolatedDomainException("The " + typeof(T).Name + " proxy could not be created in the isolated domain \""
+                                                  + m_strAppDomainName + "\"", e);
+            }
+            if (proxy == null)
+                throw new IsolatedDomainException("The isolated domain \"" + m_strAppDomainName + "\" gave no "
+                                                  + typeof(T).Name + " proxy", null);
+            return proxy;
         }
 
         // The registry keeps the handles of the proxies that lived in the
@@ -79,9 +88,10 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        private void InitAppDomain()
+        // Null when the domain exists now; otherwise why it could not be created.
+        private Exception InitAppDomain()
         {
-            if (m_AppDoamin != null) return;
+            if (m_AppDoamin != null) return null;
             try
             {
                 AppDomainSetup setup = DomainSetup.CopyOf(AppDomain.CurrentDomain.SetupInformation,
@@ -91,8 +101,13 @@ namespace DotNetFrameworkInvokerNS
                 // copy would run again for each assembly not found.
                 AppDomain.CurrentDomain.AssemblyResolve -= m_LoadEventHandler;
                 AppDomain.CurrentDomain.AssemblyResolve += m_LoadEventHandler;
+                return null;
             }
-            catch (Exception) { }
+            catch (Exception e)
+            {
+                ThreadAborts.EndIfRequested();
+                return e;
+            }
         }
 
         private static Assembly CurrentDomain_AssemblyResolve(object sender, ResolveEventArgs args)
@@ -114,6 +129,25 @@ namespace DotNetFrameworkInvokerNS
                 AppDomain.CurrentDomain.AssemblyResolve += m_LoadEventHandler;
             }
             return result;
+        }
+    }
+
+    // The isolated domain, or a proxy in it, could not be had. The message
+    // says which, followed by the platform's reason when there is one.
+    [Serializable]
+    public class IsolatedDomainException : Exception
+    {
+        public IsolatedDomainException(string what, Exception reason)
+            : base(what + (reason == null ? "." : ": " + ReasonOf(reason)), reason) { }
+
+        protected IsolatedDomainException(System.Runtime.Serialization.SerializationInfo info,
+                                          System.Runtime.Serialization.StreamingContext context)
+            : base(info, context) { }
+
+        private static string ReasonOf(Exception reason)
+        {
+            string text = ErrorText.Of(reason);
+            return text.Length == 0 ? reason.GetType().FullName : text;
         }
     }
 }

@@ -22,13 +22,13 @@ namespace DotNetFrameworkInvokerNS
         public static ulong AssemblyCreate()
         {
             try { return CRealInstanceManager.Add(new CDotNetAssemblyReal()); }
-            catch (Exception) { return 0; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return 0; }
         }
 
         public static ulong ObjectCreate()
         {
             try { return CRealInstanceManager.Add(new CDotNetObjectReal()); }
-            catch (Exception) { return 0; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return 0; }
         }
 
         // Either kind: a handle names one proxy, whichever kind it is.
@@ -40,7 +40,7 @@ namespace DotNetFrameworkInvokerNS
                 bool matches = isObject != 0 ? proxy is CDotNetObjectReal : proxy is CDotNetAssemblyReal;
                 if (matches) CRealInstanceManager.Remove(nHandle);
             }
-            catch (Exception) { }
+            catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
 
         public static int AssemblyLoad(ulong nHandle, IntPtr lpLibraryPath, int bIsAppdomain)
@@ -51,15 +51,23 @@ namespace DotNetFrameworkInvokerNS
                 if (proxy == null) return Failed;
                 if (proxy.GetIsUseAppDomain() != bIsAppdomain)
                 {
-                    CDotNetAssemblyReal replacement =
-                        CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetAssemblyReal>(bIsAppdomain);
+                    CDotNetAssemblyReal replacement;
+                    try
+                    {
+                        replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetAssemblyReal>(bIsAppdomain);
+                    }
+                    catch (IsolatedDomainException e)
+                    {
+                        proxy.RecordFailure(e.Message);
+                        return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
+                    }
                     replacement.SetIsUseAppDomain(bIsAppdomain);
                     CRealInstanceManager.Set(nHandle, replacement);
                     proxy = replacement;
                 }
                 return proxy.Load(lpLibraryPath);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList)
@@ -72,15 +80,23 @@ namespace DotNetFrameworkInvokerNS
                 int mode = assembly.GetIsUseAppDomain();
                 if (obj.GetIsUseAppDomain() != mode)
                 {
-                    CDotNetObjectReal replacement =
-                        CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetObjectReal>(mode);
+                    CDotNetObjectReal replacement;
+                    try
+                    {
+                        replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetObjectReal>(mode);
+                    }
+                    catch (IsolatedDomainException e)
+                    {
+                        assembly.RecordFailure(e.Message);
+                        return Failed;
+                    }
                     replacement.SetIsUseAppDomain(mode);
                     CRealInstanceManager.Set(nDotNetObjectHandle, replacement);
                     obj = replacement;
                 }
                 return assembly.CreateInstance(lpClassName, obj, pArgList);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static void AssemblyGetErrorText(ulong nHandle, IntPtr pErrorText)
@@ -90,7 +106,7 @@ namespace DotNetFrameworkInvokerNS
                 CDotNetAssemblyReal proxy = AssemblyOf(nHandle);
                 if (proxy != null) proxy.GetErrorText(pErrorText);
             }
-            catch (Exception) { }
+            catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
 
         public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
@@ -102,7 +118,7 @@ namespace DotNetFrameworkInvokerNS
                 if (proxy == null) return Failed;
                 return proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectSetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr pValue)
@@ -112,7 +128,7 @@ namespace DotNetFrameworkInvokerNS
                 CDotNetObjectReal proxy = ObjectOf(nHandle);
                 return proxy == null ? Failed : proxy.SetProperty(lpPropertyName, pValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectGetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr ppReturnValue)
@@ -122,7 +138,7 @@ namespace DotNetFrameworkInvokerNS
                 CDotNetObjectReal proxy = ObjectOf(nHandle);
                 return proxy == null ? Failed : proxy.GetProperty(lpPropertyName, ppReturnValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectSetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr pValue)
@@ -132,7 +148,7 @@ namespace DotNetFrameworkInvokerNS
                 CDotNetObjectReal proxy = ObjectOf(nHandle);
                 return proxy == null ? Failed : proxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectGetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
@@ -142,7 +158,7 @@ namespace DotNetFrameworkInvokerNS
                 CDotNetObjectReal proxy = ObjectOf(nHandle);
                 return proxy == null ? Failed : proxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectSetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
@@ -153,7 +169,7 @@ namespace DotNetFrameworkInvokerNS
                 return proxy == null ? Failed
                     : proxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         public static int ObjectGetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
@@ -164,7 +180,7 @@ namespace DotNetFrameworkInvokerNS
                 return proxy == null ? Failed
                     : proxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
             }
-            catch (Exception) { return Failed; }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
         // which: 0 error text, 1 assembly path, 2 class name.
@@ -178,13 +194,13 @@ namespace DotNetFrameworkInvokerNS
                 else if (which == 1) proxy.GetAssemblyPath(ppText);
                 else proxy.GetClassName(ppText);
             }
-            catch (Exception) { }
+            catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
 
         public static void UnLoad()
         {
             try { CAppDomainContext.GetInstance().UnLoad(); }
-            catch (Exception) { }
+            catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
     }
 }

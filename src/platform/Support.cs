@@ -1,6 +1,7 @@
 // Small services shared by the proxies and the entry points.
 using System;
 using System.Runtime.Remoting;
+using System.Threading;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -58,6 +59,21 @@ namespace DotNetFrameworkInvokerNS
             if (e == null) return string.Empty;
             Exception source = e.InnerException ?? e;
             return PlatformServices.MessageOf(source);
+        }
+    }
+
+    public static class ThreadAborts
+    {
+        // An abort of the calling thread ends the operation, not the host's
+        // thread. Left standing, the runtime raises it again at the end of
+        // every catch, out through the entry into native code, and the host's
+        // call never returns. Across a domain boundary the runtime has reset
+        // it already.
+        public static void EndIfRequested()
+        {
+            if ((Thread.CurrentThread.ThreadState & ThreadState.AbortRequested) == 0) return;
+            try { Thread.ResetAbort(); }
+            catch (ThreadStateException) { }
         }
     }
 

@@ -35,7 +35,15 @@ namespace DotNetFrameworkInvokerNS
 
         private static readonly string s_noText = string.Empty;
 
-        protected void HandleErrorText(Exception exceptionText) { m_strErrorText = ErrorText.Of(exceptionText); }
+        protected void HandleErrorText(Exception exceptionText)
+        {
+            ThreadAborts.EndIfRequested();
+            m_strErrorText = ErrorText.Of(exceptionText);
+        }
+
+        // A failure of the entry itself, before this proxy was asked to work:
+        // the text the host reads for the operation.
+        public void RecordFailure(string text) { m_strErrorText = text ?? s_noText; }
 
         // Lets go of what the proxy holds; the text copies go with the context.
         protected abstract void ReleaseHeld();

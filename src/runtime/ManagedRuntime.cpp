@@ -19,23 +19,49 @@ namespace {
 
 MonoDomain* g_rootDomain = nullptr;
 
-// Detaches a host thread from the runtime when the thread ends, so that
-// threads which come and go leave no runtime state behind.
+}  // namespace
+}  // namespace dni
+
+// Thread-state transitions of the runtime's cooperative and hybrid suspend,
+// exported by the runtime but not declared in its installed headers. The
+// argument marks where the thread's stack stops holding managed references.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackMark);
+
+namespace dni {
+namespace {
+
+// A thread that the library attached, or on which it started the runtime, is
+// detached when it ends, so that threads which come and go leave no runtime
+// state behind. A thread the host attached itself stays the host's.
 struct ThreadAttachment {
-    bool attached = false;
+    bool known = false;  // looked at once; the runtime knows the thread now
+    bool ours = false;
     ~ThreadAttachment() {
-        if (attached) mono_thread_detach_if_exiting();
+        if (ours) mono_thread_detach_if_exiting();
     }
 };
 thread_local ThreadAttachment t_attachment;
+
+// A thread leaves an operation in the runtime's GC-safe state, as if blocked
+// in native code: it waits in host code for as long as the host likes, and a
+// collection started on another thread must not wait for it. The entry
+// thunks switch to the unsafe state and back around each operation; a thread
+// that stayed unsafe after its attach hung every collection until it called
+// again. Under preemptive suspend this is no transition at all.
+void LeaveForHostCode() {
+    void* stackMark = nullptr;
+    mono_threads_enter_gc_safe_region_unbalanced(&stackMark);
+}
 
 // A thread the runtime knows has a current domain. Attaching such a thread
 // again can abort the runtime when one of its locks is contended (it takes the
 // lock without leaving the native state the thread is in), so only threads the
 // runtime does not know are attached; the host's own attached threads are used
-// as they are.
-void AttachIfUnknown() {
-    if (!mono_domain_get()) mono_thread_attach(g_rootDomain);
+// as they are. True when this call attached the thread.
+bool AttachIfUnknown() {
+    if (mono_domain_get()) return false;
+    mono_thread_attach(g_rootDomain);
+    return true;
 }
 
 std::string DirectoryOfThisLibrary() {
@@ -97,9 +123,10 @@ bool ManagedRuntime::Start() {
 
     MakeRuntimeSymbolsGlobal();
     g_rootDomain = mono_get_root_domain();
-    if (g_rootDomain) {
+    bool joined = g_rootDomain != nullptr;
+    if (joined) {
         // The process runs a runtime already: join it.
-        AttachIfUnknown();
+        t_attachment.ours = AttachIfUnknown();
     } else {
         // The runtime aborts the process when its class library is missing;
         // look before starting it.
@@ -115,8 +142,18 @@ bool ManagedRuntime::Start() {
             m_failure = "the runtime could not be started";
             return false;
         }
+        t_attachment.ours = true;
     }
-    t_attachment.attached = true;
+    t_attachment.known = true;
+    bool ready = LoadEntries(assemblyPath);
+    // A thread this library attached to the host's runtime runs host code
+    // from now on. The thread that started the runtime is in the safe state
+    // already: the start-up leaves it there.
+    if (joined && t_attachment.ours) LeaveForHostCode();
+    return ready;
+}
+
+bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
 
     RegisterHostCalls(!CooperativeSuspend());
 
@@ -156,9 +193,11 @@ bool ManagedRuntime::Enter() {
     // A thread already in the root domain is known to the runtime: nothing
     // to attach, and no thread-local look-up on the way.
     if (mono_domain_get() == g_rootDomain) return true;
-    if (!t_attachment.attached) {
-        AttachIfUnknown();
-        t_attachment.attached = true;
+    ThreadAttachment& attachment = t_attachment;
+    if (!attachment.known) {
+        attachment.ours = AttachIfUnknown();
+        attachment.known = true;
+        if (attachment.ours) LeaveForHostCode();
     }
     // A thunk entered while the thread sits in another (possibly unloaded)
     // domain crashes the runtime; managed work always starts in the root.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dotnetinvoker/QelTypes.h"
 
@@ -53,6 +54,7 @@ public:
 private:
     ManagedRuntime();
     bool Start();
+    bool LoadEntries(const std::string& assemblyPath);
 
     bool m_ready = false;
     const char* m_failure = "";

@@ -211,12 +211,12 @@ TEST(IsolatedDomain, EveryOperationWorksOnAnIsolatedInstance) {
 }
 
 // A working directory that no longer exists: the isolated domain's
-// application base cannot be had, so the domain is not created.
-TEST(IsolatedDomain, FallsBackToTheCurrentDomainWhenTheDomainCannotBeCreated) {
+// application base cannot be had, so the domain is not created, and a load
+// that asked for it says so instead of loading into the current domain.
+TEST(IsolatedDomain, ALoadFailsWhenTheDomainCannotBeCreated) {
     auto* inv = Invoker();
     inv->UnLoad();
     ASSERT_FALSE(DomainExists());
-    const std::string current = CurrentDomainName();
     const std::string saved = WorkingDirectory();
     char dir[] = "/tmp/domain_fallback_XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
@@ -224,34 +224,30 @@ TEST(IsolatedDomain, FallsBackToTheCurrentDomainWhenTheDomainCannotBeCreated) {
     ASSERT_EQ(rmdir(dir), 0);
 
     uint64_t a = inv->DotNetAssembly_Create();
+    Remember(a);
     int loaded = Load(a, ProbePath(), kIsolated);
-    uint64_t o = inv->DotNetObject_Create();
-    int created = Create(a, o);
+    std::string text = AssemblyError(a);
     bool domainCreated = DomainExists();
+    bool sameProxy = SameProxy(a);
     ASSERT_EQ(chdir(saved.c_str()), 0);
 
-    EXPECT_EQ(loaded, DotNetSuccess) << AssemblyError(a);
-    EXPECT_EQ(created, DotNetSuccess) << AssemblyError(a);
+    EXPECT_EQ(loaded, DotNetAssemblyLoadFailed);
+    EXPECT_EQ(text.rfind("The isolated domain \"CustomDomain\" could not be created: ", 0), 0u) << text;
     EXPECT_FALSE(domainCreated);
+    EXPECT_TRUE(sameProxy);
     EXPECT_FALSE(Remote(a));
-    EXPECT_FALSE(Remote(o));
-    EXPECT_EQ(CallText(o, "DomainName"), current);
 
-    // The requested mode is recorded all the same: the same mode asks for no
-    // further replacement, now that the domain could be had.
-    Remember(a);
-    EXPECT_EQ(Load(a, ProbePath(), kIsolated), DotNetSuccess);
-    EXPECT_TRUE(SameProxy(a));
-    EXPECT_FALSE(DomainExists());
-
-    // A fresh request gets the domain.
-    uint64_t a1 = LoadedAssembly(kIsolated);
-    EXPECT_TRUE(Remote(a1));
+    // Once the domain can be had, the same handle gets it.
+    EXPECT_EQ(Load(a, ProbePath(), kIsolated), DotNetSuccess) << AssemblyError(a);
+    EXPECT_TRUE(Remote(a));
     EXPECT_TRUE(DomainExists());
-
-    inv->DotNetObject_Destroy(o);
+    EXPECT_EQ(AssemblyError(a), "<null>");
     inv->DotNetAssembly_Destroy(a);
-    inv->DotNetAssembly_Destroy(a1);
+}
+
+// A proxy that cannot be made inside the domain is reported the same way.
+TEST(IsolatedDomain, AProxyThatCannotBeMadeThereIsReported) {
+    EXPECT_EQ(RunManagedCheck("ManagedTests.DomainChecks", "IsolatedProxyFailureIsReported"), "");
 }
 
 }  // namespace

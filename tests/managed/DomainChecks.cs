@@ -71,6 +71,27 @@ namespace ManagedTests
             return n;
         }
 
+        public class NotInTheLibrary { }
+
+        // A proxy that cannot be made in the isolated domain is not made at
+        // all: the context says why, instead of handing back one of the
+        // current domain that the host would take for an isolated one.
+        public static string IsolatedProxyFailureIsReported()
+        {
+            try
+            {
+                object proxy = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<NotInTheLibrary>(1);
+                return "a proxy came back, from the " + (RemotingServices.IsTransparentProxy(proxy) ? "isolated" : "current")
+                       + " domain";
+            }
+            catch (IsolatedDomainException e)
+            {
+                const string expected = "The NotInTheLibrary proxy could not be created in the isolated domain \"CustomDomain\": ";
+                return e.Message.StartsWith(expected, StringComparison.Ordinal) && e.Message.Length > expected.Length
+                    ? "" : "text: " + e.Message;
+            }
+        }
+
         private static readonly string[] s_setupMembers =
         {
             "ActivationArguments", "AppDomainInitializer", "AppDomainInitializerArguments", "AppDomainManagerAssembly",

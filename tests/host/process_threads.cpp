@@ -1,0 +1,228 @@
+// Host threads as a worker pool uses them: threads that take turns under a
+// host lock, a thread that made a call and now waits in host code while
+// another collects, threads that end while others go on, and aborts of the
+// calling thread. A hang here is the fault, so a watchdog ends the process
+// with a message instead of letting the test runner wait for it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+#include "dotnetinvoker/QelValue.h"
+
+namespace {
+
+using namespace dni_test;
+using namespace DotNetFrameworkInvokerNS;
+using DotNetNS::CQelArgumentList;
+using DotNetNS::CQelValue;
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+
+// Ends the process when the scope is still open after the allowed time.
+class Watchdog {
+public:
+    Watchdog(const char* what, int seconds) : m_what(what) {
+        m_thread = std::thread([this, seconds] {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+                std::fprintf(stderr, "HUNG: %s did not finish in %d s\n", m_what, seconds);
+                std::fflush(stderr);
+                _exit(3);
+            }
+        });
+    }
+    ~Watchdog() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_all();
+        m_thread.join();
+    }
+
+private:
+    const char* m_what;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = false;
+    std::thread m_thread;
+};
+
+struct Worker {
+    uint64_t a = 0;
+    uint64_t o = 0;
+    explicit Worker(int32_t mode = 0) {
+        auto* inv = Invoker();
+        a = inv->DotNetAssembly_Create();
+        o = inv->DotNetObject_Create();
+        EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(FixturePath("HostThreads.dll")).c_str(), mode),
+                  DotNetSuccess)
+            << AssemblyError(a);
+        CQelArgumentList none;
+        EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("HostThreadFixtures.Worker").c_str(), o, &none),
+                  DotNetSuccess)
+            << AssemblyError(a);
+    }
+    ~Worker() {
+        Invoker()->DotNetObject_Destroy(o);
+        Invoker()->DotNetAssembly_Destroy(a);
+    }
+
+    // A method call with long arguments; its code, and its long or text result.
+    int Call(const char* method, std::vector<int32_t> numbers = {}, std::string* text = nullptr,
+             int32_t* number = nullptr) const {
+        CQelArgumentList args;
+        for (int32_t n : numbers) {
+            auto* v = new CQelValue();
+            v->InitWithLong(n, 0);
+            args.AddArgument(v);
+        }
+        IQelArgumentList* out = nullptr;
+        IQelValue* ret = nullptr;
+        int code = Invoker()->DotNetObject_InvokeMethod(o, U(method).c_str(), &args, &out, &ret);
+        if (code == DotNetSuccess && ret) {
+            const QelChar* t = nullptr;
+            if (text && ret->GetString(&t)) *text = Text(t);
+            if (number) ret->GetLong(number);
+        }
+        return code;
+    }
+};
+
+TEST(HostThreads, TwoThreadsTakingTurnsUnderAHostLock) {
+    Worker worker;
+    Watchdog watchdog("two threads taking turns", 120);
+    std::mutex lock;
+    std::condition_variable turn;
+    int next = 0;
+    const int rounds = 1500;
+    std::atomic<int> failures{0};
+    auto run = [&](int me) {
+        for (int i = 0; i < rounds; ++i) {
+            std::unique_lock<std::mutex> held(lock);
+            turn.wait(held, [&] { return next == me; });
+            int32_t length = 0;
+            if (worker.Call("Allocate", {100}, nullptr, &length) != DotNetSuccess || length != 100 * 1024) ++failures;
+            if (i % 100 == 99 && worker.Call("Collect") != DotNetSuccess) ++failures;
+            next = 1 - me;
+            turn.notify_all();
+        }
+    };
+    std::thread first(run, 0), second(run, 1);
+    first.join();
+    second.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST(HostThreads, CollectionWhileAnotherThreadWaitsInHostCode) {
+    Worker worker;
+    Watchdog watchdog("a collection while a thread waits in host code", 60);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool called = false, release = false;
+    int workerCode = 0;
+    std::thread waiter([&] {
+        workerCode = worker.Call("Allocate", {10});
+        std::unique_lock<std::mutex> held(lock);
+        called = true;
+        changed.notify_all();
+        changed.wait(held, [&] { return release; });  // host code, for as long as the host likes
+    });
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return called; });
+    }
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(worker.Call("Collect"), DotNetSuccess);
+    {
+        std::lock_guard<std::mutex> held(lock);
+        release = true;
+    }
+    changed.notify_all();
+    waiter.join();
+    EXPECT_EQ(workerCode, DotNetSuccess);
+    // The waiting thread's turn comes again and it goes on.
+    EXPECT_EQ(worker.Call("Collect"), DotNetSuccess);
+}
+
+TEST(HostThreads, ThreadsThatEndWhileOthersGoOn) {
+    Worker worker;
+    Watchdog watchdog("threads that end while others go on", 120);
+    std::mutex lock;  // one call at a time, as the host guarantees
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::thread steady([&] {
+        int i = 0;
+        while (!stop) {
+            std::lock_guard<std::mutex> held(lock);
+            bool collect = ++i % 20 == 0;
+            int code = collect ? worker.Call("Collect") : worker.Call("Allocate", {50});
+            if (code != DotNetSuccess && failures++ == 0)
+                ADD_FAILURE() << "steady thread: " << code << " " << ObjectError(worker.o);
+        }
+    });
+    for (int t = 0; t < 60; ++t) {
+        std::thread shortLived([&] {
+            for (int i = 0; i < 5; ++i) {
+                std::lock_guard<std::mutex> held(lock);
+                int code = worker.Call("Allocate", {20});
+                if (code != DotNetSuccess && failures++ == 0)
+                    ADD_FAILURE() << "short-lived thread: " << code << " " << ObjectError(worker.o);
+            }
+        });
+        shortLived.join();
+    }
+    {
+        std::lock_guard<std::mutex> held(lock);
+        EXPECT_EQ(worker.Call("Collect"), DotNetSuccess);
+    }
+    stop = true;
+    steady.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// An abort of the calling thread ends the call, not the thread: the call
+// answers the code an exception gets, with the platform's text, and the same
+// thread goes on calling.
+class HostThreadAborts : public testing::TestWithParam<int32_t> {};
+
+TEST_P(HostThreadAborts, AbortEndsTheCallNotTheThread) {
+    Worker worker(GetParam());
+    Watchdog watchdog("aborts", 60);
+    auto afterAbort = [&](int code) {
+        EXPECT_EQ(code, DotNetInvokeFailed);
+        EXPECT_EQ(ObjectError(worker.o), "Thread was being aborted.");
+        std::string name;
+        EXPECT_EQ(worker.Call("DomainName", {}, &name), DotNetSuccess) << ObjectError(worker.o);
+        EXPECT_EQ(name == "CustomDomain", GetParam() != 0) << name;
+    };
+    afterAbort(worker.Call("AbortSelf"));
+    afterAbort(worker.Call("AbortedByOther", {50}));
+
+    IQelValue* value = nullptr;
+    EXPECT_EQ(Invoker()->DotNetObject_GetProperty(worker.o, u"AbortInGetter", &value), DotNetPropertyFailed);
+    EXPECT_EQ(ObjectError(worker.o), "Thread was being aborted.");
+
+    // On a host worker thread too: it lives on after the abort.
+    std::thread other([&] {
+        afterAbort(worker.Call("AbortSelf"));
+        int32_t length = 0;
+        EXPECT_EQ(worker.Call("Allocate", {1}, nullptr, &length), DotNetSuccess);
+        EXPECT_EQ(length, 1024);
+    });
+    other.join();
+    EXPECT_EQ(worker.Call("Collect"), DotNetSuccess);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothDomains, HostThreadAborts, testing::Values(0, 1));
+
+}  // namespace
