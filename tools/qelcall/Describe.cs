@@ -91,7 +91,7 @@ namespace Qelcall
                 }
                 catch (Exception e)
                 {
-                    failures.Add(Failure(ClassName(t), null, e));
+                    failures.Add(Failure(NameOfFailed(t), null, e));
                 }
             }
             j.End(']');
@@ -157,6 +157,19 @@ namespace Qelcall
             }
         }
 
+        // A failure is reported even when the readable name is what failed.
+        private static string NameOfFailed(Type t)
+        {
+            try
+            {
+                return ClassName(t);
+            }
+            catch (Exception)
+            {
+                return t.FullName ?? t.Name;
+            }
+        }
+
         private static string Failure(string className, string member, Exception e)
         {
             Json j = new Json();
@@ -180,7 +193,7 @@ namespace Qelcall
             }
             catch (Exception e)
             {
-                failures.Add(Failure(ClassName(owner), member, e));
+                failures.Add(Failure(NameOfFailed(owner), member, e));
             }
         }
 
@@ -249,7 +262,7 @@ namespace Qelcall
             }
             catch (Exception e)
             {
-                failures.Add(Failure(ClassName(owner), "(" + what + ")", e));
+                failures.Add(Failure(NameOfFailed(owner), "(" + what + ")", e));
                 return new T[0];
             }
         }
@@ -332,7 +345,7 @@ namespace Qelcall
                 known = written.Substring(1, written.Length - 2);
                 s_matches[target] = known;
             }
-            j.Members(known);
+            j.Raw(known);
         }
 
         // Exact: the parameter type, seen through by-reference and nullable, is
@@ -566,12 +579,13 @@ namespace Qelcall
             // Every text is a string: a null here is a fault of the describer.
             public Json Str(string s)
             {
-                if (s == null) throw new ArgumentNullException("s", "a text of the description is missing");
+                if (s == null) throw new InvalidOperationException("a text of the description is missing");
                 Sep();
                 Quote(s);
                 return this;
             }
-            // One finished value written by another Json; an empty one is left out.
+            // Written by another Json: one finished value, or keys with their
+            // values for the object open here. An empty one is left out.
             public Json Raw(string fragment)
             {
                 if (fragment.Length == 0) return this;
@@ -593,15 +607,6 @@ namespace Qelcall
                     else m_sb.Append(c);
                 }
                 m_sb.Append('"');
-            }
-
-            // Keys and values written by another Json, into the object open here.
-            public Json Members(string members)
-            {
-                if (members.Length == 0) return this;
-                Sep();
-                m_sb.Append(members);
-                return this;
             }
 
             public override string ToString() { return m_sb.ToString(); }
