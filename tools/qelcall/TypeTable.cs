@@ -64,7 +64,8 @@ namespace Qelcall
                 string name = Encoding.ASCII.GetString(b, header + 8, end - header - 8);
                 if (name == "#~") tables = root + offset;
                 else if (name == "#Strings") strings = root + offset;
-                header = (end + 4) & ~3;
+                int nameStart = header + 8;
+                header = nameStart + ((end - nameStart + 1 + 3) & ~3);  // the name is padded to four bytes
             }
             if (tables < 0 || strings < 0) throw new InvalidDataException("no compressed tables");
 
@@ -74,6 +75,7 @@ namespace Qelcall
             int p = tables + 24;
             for (int t = 0; t < 64; t++)
                 if ((valid >> t & 1) != 0) { count[t] = I32(b, p); p += 4; }
+            if ((heapSizes & 0x40) != 0) p += 4;  // extra data after the row counts
             int str = (heapSizes & 1) != 0 ? 4 : 2;
             int guid = (heapSizes & 2) != 0 ? 4 : 2;
             int scope = Coded(count, 2, ModuleTable, ModuleRefTable, AssemblyRefTable, TypeRefTable);
