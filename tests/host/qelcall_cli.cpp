@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -47,8 +48,9 @@ std::string TempFile(const std::string& content) {
     return name;
 }
 
-// Runs qelcall with the arguments as given (no shell), input on stdin.
-Result Qelcall(const std::vector<std::string>& args, const std::string& input = "") {
+// Runs qelcall (or the copy of it at program) with the arguments as given (no
+// shell), input on stdin.
+Result Qelcall(const std::vector<std::string>& args, const std::string& input = "", const std::string& program = kQelcall) {
     Result r;
     std::string in = TempFile(input), out = TempFile(""), err = TempFile("");
     if (in.empty() || out.empty() || err.empty()) return r;
@@ -58,10 +60,10 @@ Result Qelcall(const std::vector<std::string>& args, const std::string& input = 
         dup2(i, 0);
         dup2(o, 1);
         dup2(e, 2);
-        std::vector<char*> argv{const_cast<char*>(kQelcall.c_str())};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(kQelcall.c_str(), argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     int status = 0;
@@ -393,6 +395,154 @@ TEST(QelcallDescribe, ListsMembersInTheOrderTriedWithExactAndLooseHostTypes) {
     r = Qelcall({"describe", "/no/such/file.dll"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("DotNetAssemblyNotFound (-2)"), std::string::npos) << r.out;
+}
+
+// Where a null lies in a document, or "" when there is none.
+std::string FirstNull(const json& j, const std::string& path = "") {
+    if (j.is_null()) return path.empty() ? "(the document)" : path;
+    if (j.is_object())
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            std::string at = FirstNull(it.value(), path + "." + it.key());
+            if (!at.empty()) return at;
+        }
+    if (j.is_array())
+        for (size_t i = 0; i < j.size(); ++i) {
+            std::string at = FirstNull(j[i], path + "[" + std::to_string(i) + "]");
+            if (!at.empty()) return at;
+        }
+    return "";
+}
+
+// A directory of its own for files copied away from their build neighbours.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char name[] = "/tmp/qelcall_describe_XXXXXX";
+        if (mkdtemp(name)) path = name;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+    std::string Copy(const std::string& from, const std::string& as) const {
+        std::filesystem::copy_file(from, path + "/" + as);
+        return path + "/" + as;
+    }
+};
+
+TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGenerics) {
+    struct Case {
+        const char* file;
+        std::string wellKnown;  // a line of the text form
+        std::string generic;    // a generic member or class as written; "" where the assembly has none
+    } cases[] = {
+        {"mscorlib.dll", "class System.String\n",
+         "class System.Collections.Generic.Dictionary<TKey,TValue>  (found as System.Collections.Generic.Dictionary`2)"},
+        {"System.dll", "class System.Uri\n", "class System.Collections.Generic.LinkedList<T>"},
+        {"System.Core.dll", "class System.Linq.Enumerable  (abstract: no instances)\n",
+         "static TSource First<TSource>(System.Collections.Generic.IEnumerable<TSource> source)  -> depends"},
+        {"System.Xml.dll", "class System.Xml.XmlDocument\n", "System.Collections.Generic.IEnumerable<Uri> PreloadedUris"},
+        {"Mono.Security.dll", "class Mono.Security.ASN1\n", "ReadOnlySpan<Byte> source"},
+        {"System.Configuration.dll", "class System.Configuration.ConfigurationManager", ""},
+        {"System.Security.dll", "class System.Security.Cryptography.ProtectedData", ""},
+        {"Microsoft.CSharp.dll", "class Microsoft.CSharp.RuntimeBinder.Binder", ""},
+        {"System.Numerics.dll", "", ""},  // public structs only: no classes to list
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string path = dni_test::MonoAssemblyPath(c.file);
+        Result r = Qelcall({"describe", path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_NE(r.out.find(c.wellKnown), std::string::npos) << c.wellKnown;
+        if (!c.generic.empty()) EXPECT_NE(r.out.find(c.generic), std::string::npos) << c.generic;
+        EXPECT_EQ(r.out.find("(?)"), std::string::npos) << "a field the helper left without text";
+
+        r = Qelcall({"--json", "describe", path});
+        ASSERT_EQ(r.status, 0) << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 1u);
+        const json& d = docs[0];
+        EXPECT_TRUE(d["ok"].get<bool>());
+        EXPECT_EQ(FirstNull(d), "");
+        EXPECT_EQ(d["notDescribed"], json::array());
+        EXPECT_EQ(d["classes"].empty(), c.wellKnown.empty());
+    }
+    // A structure is described when named.
+    Result r = Qelcall({"describe", dni_test::MonoAssemblyPath("System.Numerics.dll"), "system.numerics.biginteger"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("static System.Numerics.BigInteger Parse(String value)  -> none"), std::string::npos);
+}
+
+TEST(QelcallDescribe, DescribesTheTypesThatLoadAndNamesTheOnesThatDoNot) {
+    // Away from DescribeLost.dll, which it needs.
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string partial = dir.Copy(std::string(DNI_FIXTURE_DIR) + "/DescribePartial.dll", "DescribePartial.dll");
+
+    Result r = Qelcall({"--json", "describe", partial});
+    EXPECT_EQ(r.status, 1) << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    const json& d = docs[0];
+    EXPECT_FALSE(d["ok"].get<bool>());
+    EXPECT_NE(d["error"].get<std::string>().find("3 type(s) or member(s) could not be described"), std::string::npos) << d["error"];
+    EXPECT_EQ(FirstNull(d), "");
+    std::vector<std::string> names, mixed;
+    for (const auto& c : d["classes"]) {
+        names.push_back(c["name"]);
+        if (c["name"] == "DescribePartial.Mixed")
+            for (const auto& m : c["methods"]) mixed.push_back(m["name"]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"DescribePartial.Mixed", "DescribePartial.Whole", "DescribePartial.Box<T>"}));
+    EXPECT_EQ(mixed, std::vector<std::string>{"Kept"});
+    std::vector<std::string> missed;
+    for (const auto& f : d["notDescribed"]) {
+        missed.push_back(f["class"].get<std::string>() + (f.contains("member") ? "." + f["member"].get<std::string>() : ""));
+        EXPECT_NE(f["error"].get<std::string>().find("DescribeLost"), std::string::npos) << f;
+    }
+    EXPECT_EQ(missed, (std::vector<std::string>{"DescribePartial.Derived", "DescribePartial.Mixed.Takes",
+                                                "DescribePartial.Mixed.Gives"}));
+
+    r = Qelcall({"describe", partial});
+    EXPECT_EQ(r.status, 1);
+    for (const char* want : {"class DescribePartial.Box<T>  (found as DescribePartial.Box`1)  (generic: no instances)",
+                             "TResult Map<TResult>(Func<T,TResult> f)  -> depends", "T Value { get; set; }  reads as depends",
+                             "\nnot described\n  DescribePartial.Derived: System.IO.FileNotFoundException: "})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+    EXPECT_NE(r.err.find("qelcall: 3 type(s) or member(s) could not be described"), std::string::npos) << r.err;
+
+    // The name it is found as describes the generic class alone.
+    r = Qelcall({"describe", partial, "DescribePartial.Box`1"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("class DescribePartial.Box<T>"), std::string::npos) << r.out;
+}
+
+TEST(QelcallDescribe, PrintsWhatItCanOfAnAnswerWithNullsAndSaysWhere) {
+    // qelcall takes the helper beside itself: a copy of it beside one that answers nulls.
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    std::string qelcall = dir.Copy(kQelcall, "qelcall");
+    std::filesystem::permissions(qelcall, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+    dir.Copy(std::string(DNI_FIXTURE_DIR) + "/DescribeAnswersNull.dll", "QelcallDescribe.dll");
+
+    Result r = Qelcall({"describe", kSample}, "", qelcall);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    for (const char* want : {"\nclass (?)\n", "    Int32 Kept(Int32 a)  -> long\n      a ((?))          exact: (?) long\n",
+                             "    Double[] Cells { get; }  reads as (?)\n", "element          rank (?) of Double",
+                             "\nclass After.Nulls\n"})
+        EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
+    EXPECT_NE(r.err.find("qelcall: the describe helper's answer has 6 null field(s), the first at classes[0].name"),
+              std::string::npos)
+        << r.err;
+
+    r = Qelcall({"--json", "describe", kSample}, "", qelcall);
+    EXPECT_EQ(r.status, 1);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    EXPECT_FALSE(docs[0]["ok"].get<bool>());
+    EXPECT_NE(docs[0]["error"].get<std::string>().find("null field(s)"), std::string::npos);
+    EXPECT_EQ(docs[0]["classes"][1]["name"], "After.Nulls");
 }
 
 TEST(QelcallHelp, EveryFormHasHelpWithExamples) {

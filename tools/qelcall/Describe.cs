@@ -63,6 +63,7 @@ namespace Qelcall
         public string Describe(string path, string className)
         {
             Assembly assembly = Assembly.LoadFrom(path);
+            List<string> failures = new List<string>();
             List<Type> types = new List<Type>();
             if (!string.IsNullOrEmpty(className))
             {
@@ -71,7 +72,7 @@ namespace Qelcall
             }
             else
             {
-                foreach (Type t in assembly.GetExportedTypes())
+                foreach (Type t in ExportedTypes(assembly, failures))
                     if (t.IsClass) types.Add(t);
             }
 
@@ -79,75 +80,221 @@ namespace Qelcall
             j.Begin('{');
             j.Key("assembly").Str(assembly.Location);
             j.Key("classes").Begin('[');
-            foreach (Type t in types) WriteClass(j, t);
+            foreach (Type t in types)
+            {
+                // A class whose members cannot all be read still shows the rest.
+                Json c = new Json();
+                try
+                {
+                    WriteClass(c, t, failures);
+                    j.Raw(c.ToString());
+                }
+                catch (Exception e)
+                {
+                    failures.Add(Failure(NameOfFailed(t), null, e));
+                }
+            }
+            j.End(']');
+            j.Key("notDescribed").Begin('[');
+            foreach (string f in failures) j.Raw(f);
             j.End(']');
             j.End('}');
             return j.ToString();
         }
 
-        private static void WriteClass(Json j, Type t)
+        // The public types that load. When some do not, the runtime gives no
+        // names for them: those are read from the assembly's type table.
+        private static Type[] ExportedTypes(Assembly assembly, List<string> failures)
+        {
+            try
+            {
+                return assembly.GetExportedTypes();
+            }
+            catch (ReflectionTypeLoadException e)
+            {
+                List<Type> loaded = new List<Type>();
+                HashSet<int> tokens = new HashSet<int>();
+                foreach (Type t in e.Types)
+                    if (t != null && t.IsVisible)
+                    {
+                        loaded.Add(t);
+                        tokens.Add(t.MetadataToken);
+                    }
+                List<Exception> reasons = new List<Exception>();
+                foreach (Exception le in e.LoaderExceptions)
+                    if (le != null) reasons.Add(le);
+                List<TypeTable.Row> missing = new List<TypeTable.Row>();
+                List<Exception> own = new List<Exception>();
+                foreach (TypeTable.Row row in TypeTable.Read(assembly.Location))
+                {
+                    if (row.Visibility == TypeTable.Public && tokens.Contains(row.Token)) continue;
+                    if (row.Visibility != TypeTable.Public && row.Visibility != TypeTable.NestedPublic) continue;
+                    // A type that failed once may resolve later without its
+                    // reason; a nested one is missing only if it fails here.
+                    Exception reason = null;
+                    try
+                    {
+                        assembly.ManifestModule.ResolveType(row.Token);
+                    }
+                    catch (Exception le)
+                    {
+                        reason = le;
+                    }
+                    if (reason == null && row.Visibility != TypeTable.Public) continue;
+                    missing.Add(row);
+                    own.Add(reason);
+                }
+                for (int i = 0; i < missing.Count; i++)
+                {
+                    Exception reason = own[i] ?? (missing.Count == reasons.Count ? reasons[i] : null);
+                    failures.Add(Failure(missing[i].Name, null, reason ?? e));
+                }
+                // Without the table's names the reasons are all there is to say.
+                if (missing.Count == 0)
+                    foreach (Exception le in reasons)
+                        failures.Add(Failure("(a type of " + assembly.GetName().Name + ")", null, le));
+                return loaded.ToArray();
+            }
+        }
+
+        // A failure is reported even when the readable name is what failed.
+        private static string NameOfFailed(Type t)
+        {
+            try
+            {
+                return ClassName(t);
+            }
+            catch (Exception)
+            {
+                return t.FullName ?? t.Name;
+            }
+        }
+
+        private static string Failure(string className, string member, Exception e)
+        {
+            Json j = new Json();
+            j.Begin('{');
+            j.Key("class").Str(className);
+            if (member != null) j.Key("member").Str(member);
+            j.Key("error").Str(e.GetType().FullName + ": " + (e.Message ?? ""));
+            j.End('}');
+            return j.ToString();
+        }
+
+        // Writes one member through the action; a member that cannot be read
+        // is left out and named among the failures.
+        private static void Member(Json j, Type owner, string member, Action<Json> write, List<string> failures)
+        {
+            Json m = new Json();
+            try
+            {
+                write(m);
+                j.Raw(m.ToString());
+            }
+            catch (Exception e)
+            {
+                failures.Add(Failure(NameOfFailed(owner), member, e));
+            }
+        }
+
+        private static void WriteClass(Json j, Type t, List<string> failures)
         {
             j.Begin('{');
-            j.Key("name").Str(t.FullName);
+            j.Key("name").Str(ClassName(t));
+            // The name the library and describe's CLASS look the class up by.
+            j.Key("typeName").Str(t.FullName ?? t.Name);
             j.Key("abstract").Bool(t.IsAbstract);
+            j.Key("genericDefinition").Bool(t.ContainsGenericParameters);
             j.Key("constructors").Begin('[');
-            foreach (ConstructorInfo c in t.GetConstructors())
+            string shortName = PlainName(t);
+            foreach (ConstructorInfo c in Guarded(t, "constructors", () => t.GetConstructors(), failures))
             {
-                j.Begin('{');
-                j.Key("signature").Str(Signature(t.Name, c.GetParameters()));
-                WriteParameters(j, c.GetParameters());
-                j.End('}');
+                ConstructorInfo ctor = c;
+                Member(j, t, shortName, m =>
+                {
+                    ParameterInfo[] ps = ctor.GetParameters();
+                    m.Begin('{');
+                    m.Key("signature").Str(Signature(shortName, ps));
+                    WriteParameters(m, ps);
+                    m.End('}');
+                }, failures);
             }
             j.End(']');
 
             // The order is the library's: among overloads the first that fits wins.
             j.Key("methods").Begin('[');
-            foreach (MethodInfo m in t.GetMethods())
+            foreach (MethodInfo mi in Guarded(t, "methods", () => t.GetMethods(), failures))
             {
-                if (m.IsSpecialName || m.DeclaringType == typeof(object)) continue;
-                j.Begin('{');
-                j.Key("name").Str(m.Name);
-                j.Key("signature").Str(Friendly(m.ReturnType) + " " + Signature(m.Name, m.GetParameters()));
-                j.Key("static").Bool(m.IsStatic);
-                j.Key("returns").Str(Friendly(m.ReturnType));
-                j.Key("returnsHost").Str(HostOfResult(m.ReturnType));
-                WriteParameters(j, m.GetParameters());
-                j.End('}');
+                MethodInfo method = mi;
+                Member(j, t, method.Name, m =>
+                {
+                    if (method.IsSpecialName || method.DeclaringType == typeof(object)) return;
+                    ParameterInfo[] ps = method.GetParameters();
+                    string returns = Friendly(method.ReturnType);
+                    m.Begin('{');
+                    m.Key("name").Str(method.Name);
+                    m.Key("signature").Str(returns + " " + Signature(method.Name + TypeParameters(method), ps));
+                    m.Key("static").Bool(method.IsStatic);
+                    m.Key("returns").Str(returns);
+                    m.Key("returnsHost").Str(HostOfResult(method.ReturnType));
+                    WriteParameters(m, ps);
+                    m.End('}');
+                }, failures);
             }
             j.End(']');
 
             j.Key("properties").Begin('[');
-            foreach (PropertyInfo p in t.GetProperties())
+            foreach (PropertyInfo pi in Guarded(t, "properties", () => t.GetProperties(), failures))
             {
-                if (p.GetIndexParameters().Length > 0) continue;  // indexers are not reachable by name
-                Type pt = p.PropertyType;
-                MethodInfo getter = p.GetGetMethod();
-                MethodInfo setter = p.GetSetMethod();
-                j.Begin('{');
-                j.Key("name").Str(p.Name);
-                j.Key("type").Str(Friendly(pt));
-                j.Key("get").Bool(getter != null);
-                j.Key("set").Bool(setter != null);
-                j.Key("readsAs").Str(HostOfResult(pt));
-                if (setter != null) WriteMatches(j, pt);
-                Type element = SupportedElement(pt);
-                if (element != null)
-                {
-                    j.Key("element").Begin('{');
-                    j.Key("rank").Num(pt.GetArrayRank());
-                    j.Key("type").Str(Friendly(element));
-                    Type plain = Nullable.GetUnderlyingType(element) ?? element;
-                    j.Key("readsAs").Str(HostOfResult(plain));
-                    // Elements are stored as given, with no coercion.
-                    j.Key("writes").Begin('[');
-                    foreach (HostType h in s_arrHostTypes)
-                        if (!h.Net.IsArray && h.Net == plain) j.Str(h.Word);
-                    j.End(']');
-                    j.End('}');
-                }
-                j.End('}');
+                PropertyInfo p = pi;
+                Member(j, t, p.Name, m => WriteProperty(m, p), failures);
             }
             j.End(']');
+            j.End('}');
+        }
+
+        // A member list that cannot be read at all is named among the failures.
+        private static T[] Guarded<T>(Type owner, string what, Func<T[]> list, List<string> failures)
+        {
+            try
+            {
+                return list();
+            }
+            catch (Exception e)
+            {
+                failures.Add(Failure(NameOfFailed(owner), "(" + what + ")", e));
+                return new T[0];
+            }
+        }
+
+        private static void WriteProperty(Json j, PropertyInfo p)
+        {
+            if (p.GetIndexParameters().Length > 0) return;  // indexers are not reachable by name
+            Type pt = p.PropertyType;
+            MethodInfo getter = p.GetGetMethod();
+            MethodInfo setter = p.GetSetMethod();
+            j.Begin('{');
+            j.Key("name").Str(p.Name);
+            j.Key("type").Str(Friendly(pt));
+            j.Key("get").Bool(getter != null);
+            j.Key("set").Bool(setter != null);
+            j.Key("readsAs").Str(HostOfResult(pt));
+            if (setter != null) WriteMatches(j, pt);
+            Type element = SupportedElement(pt);
+            if (element != null)
+            {
+                j.Key("element").Begin('{');
+                j.Key("rank").Num(pt.GetArrayRank());
+                j.Key("type").Str(Friendly(element));
+                Type plain = Nullable.GetUnderlyingType(element) ?? element;
+                j.Key("readsAs").Str(HostOfResult(plain));
+                // Elements are stored as given, with no coercion.
+                j.Key("writes").Begin('[');
+                foreach (HostType h in s_arrHostTypes)
+                    if (!h.Net.IsArray && h.Net == plain) j.Str(h.Word);
+                j.End(']');
+                j.End('}');
+            }
             j.End('}');
         }
 
@@ -158,31 +305,47 @@ namespace Qelcall
             {
                 Type pt = p.ParameterType;
                 j.Begin('{');
-                j.Key("name").Str(p.Name);
+                j.Key("name").Str(ParameterName(p));
                 j.Key("type").Str(Friendly(pt));
                 j.Key("mode").Str(pt.IsByRef ? (p.IsOut ? "out" : "ref") : "in");
                 object def = p.RawDefaultValue;
                 bool missing = def == DBNull.Value;
                 j.Key("optional").Bool(!missing);
                 if (!missing)
-                    j.Key("default").Str(def == Missing.Value ? "(missing)" : def == null ? "null" : Convert.ToString(def, CultureInfo.InvariantCulture));
+                    j.Key("default").Str(def == Missing.Value ? "(missing)" : def == null ? "null" : Convert.ToString(def, CultureInfo.InvariantCulture) ?? "");
                 WriteMatches(j, pt);
                 j.End('}');
             }
             j.End(']');
         }
 
+        // The same parameter types come back thousands of times in a large
+        // assembly: their host types are worked out once.
+        private static readonly Dictionary<Type, string> s_matches = new Dictionary<Type, string>();
+        private static readonly Dictionary<Type, string> s_friendly = new Dictionary<Type, string>();
+
         private static void WriteMatches(Json j, Type target)
         {
-            j.Key("exact").Begin('[');
-            foreach (HostType h in s_arrHostTypes)
-                if (Exact(target, h.Net)) j.Str(h.Word);
-            if (IsConnectionProxy(target)) j.Str("sqlca");
-            j.End(']');
-            j.Key("loose").Begin('[');
-            foreach (HostType h in s_arrHostTypes)
-                if (!Exact(target, h.Net) && Loose(target, h.Net)) j.Str(h.Word);
-            j.End(']');
+            string known;
+            if (!s_matches.TryGetValue(target, out known))
+            {
+                Json m = new Json();
+                m.Begin('{');
+                m.Key("exact").Begin('[');
+                foreach (HostType h in s_arrHostTypes)
+                    if (Exact(target, h.Net)) m.Str(h.Word);
+                if (IsConnectionProxy(target)) m.Str("sqlca");
+                m.End(']');
+                m.Key("loose").Begin('[');
+                foreach (HostType h in s_arrHostTypes)
+                    if (!Exact(target, h.Net) && Loose(target, h.Net)) m.Str(h.Word);
+                m.End(']');
+                m.End('}');
+                string written = m.ToString();
+                known = written.Substring(1, written.Length - 2);
+                s_matches[target] = known;
+            }
+            j.Raw(known);
         }
 
         // Exact: the parameter type, seen through by-reference and nullable, is
@@ -249,6 +412,7 @@ namespace Qelcall
         {
             if (t == typeof(void)) return "null";
             if (t.IsByRef) t = t.GetElementType();
+            if (t.IsGenericParameter) return "depends";
             if (t.IsArray)
             {
                 Type e = t.GetElementType();
@@ -292,7 +456,7 @@ namespace Qelcall
                 if (i > 0) sb.Append(", ");
                 Type pt = ps[i].ParameterType;
                 if (pt.IsByRef) sb.Append(ps[i].IsOut ? "out " : "ref ");
-                sb.Append(Friendly(pt)).Append(' ').Append(ps[i].Name);
+                sb.Append(Friendly(pt)).Append(' ').Append(ParameterName(ps[i]));
                 if (ps[i].RawDefaultValue != DBNull.Value) sb.Append(" = ").Append(DefaultText(ps[i].RawDefaultValue));
             }
             return sb.Append(')').ToString();
@@ -306,28 +470,91 @@ namespace Qelcall
             return Convert.ToString(def, CultureInfo.InvariantCulture);
         }
 
-        // System types by their short name, others in full; by-reference
+        // System types by their short name, others in full, generic ones
+        // with their arguments (List<T>, Dictionary<TKey,TValue>); by-reference
         // parameters show their mode instead of '&'.
         private static string Friendly(Type t)
+        {
+            string known;
+            if (!s_friendly.TryGetValue(t, out known))
+            {
+                known = FriendlyOnce(t);
+                s_friendly[t] = known;
+            }
+            return known;
+        }
+
+        private static string FriendlyOnce(Type t)
         {
             if (t.IsByRef) return Friendly(t.GetElementType());
             if (t.IsArray)
                 return Friendly(t.GetElementType()) + "[" + new string(',', t.GetArrayRank() - 1) + "]";
+            if (t.IsPointer) return Friendly(t.GetElementType()) + "*";
+            if (t.IsGenericParameter) return t.Name;
             Type u = Nullable.GetUnderlyingType(t);
             if (u != null) return Friendly(u) + "?";
-            if (t.IsGenericType)
-            {
-                string n = t.Name;
-                int tick = n.IndexOf('`');
-                if (tick >= 0) n = n.Substring(0, tick);
-                StringBuilder sb = new StringBuilder(t.Namespace == "System" ? n : t.Namespace + "." + n);
-                sb.Append('<');
-                Type[] args = t.GetGenericArguments();
-                for (int i = 0; i < args.Length; i++) sb.Append(i > 0 ? ", " : "").Append(Friendly(args[i]));
-                return sb.Append('>').ToString();
-            }
             if (t == typeof(void)) return "void";
-            return t.Namespace == "System" ? t.Name : t.FullName;
+            return Qualified(t, t.Namespace != "System");
+        }
+
+        // A class as a person writes it: namespace, enclosing types, arguments.
+        private static string ClassName(Type t)
+        {
+            return Qualified(t, true);
+        }
+
+        private static string Qualified(Type t, bool withNamespace)
+        {
+            Type[] args = t.IsGenericType ? t.GetGenericArguments() : Type.EmptyTypes;
+            // Enclosing types come first and take their arguments first.
+            List<Type> chain = new List<Type>();
+            for (Type c = t; c != null; c = c.IsNested ? c.DeclaringType : null) chain.Insert(0, c);
+            StringBuilder sb = new StringBuilder();
+            if (withNamespace && !string.IsNullOrEmpty(t.Namespace)) sb.Append(t.Namespace).Append('.');
+            int used = 0;
+            for (int i = 0; i < chain.Count; i++)
+            {
+                if (i > 0) sb.Append('.');
+                int own;
+                sb.Append(PlainName(chain[i], out own));
+                if (own == 0 || used + own > args.Length) continue;
+                sb.Append('<');
+                for (int k = 0; k < own; k++) sb.Append(k > 0 ? "," : "").Append(Friendly(args[used + k]));
+                sb.Append('>');
+                used += own;
+            }
+            return sb.ToString();
+        }
+
+        // A type's own name without its generic arity (List`1 is List).
+        private static string PlainName(Type t)
+        {
+            int own;
+            return PlainName(t, out own);
+        }
+
+        private static string PlainName(Type t, out int arity)
+        {
+            string n = t.Name;
+            int tick = n.IndexOf('`');
+            arity = 0;
+            if (tick < 0 || !int.TryParse(n.Substring(tick + 1), NumberStyles.None, CultureInfo.InvariantCulture, out arity))
+                return n;
+            return n.Substring(0, tick);
+        }
+
+        private static string TypeParameters(MethodInfo m)
+        {
+            if (!m.IsGenericMethod) return "";
+            StringBuilder sb = new StringBuilder("<");
+            Type[] args = m.GetGenericArguments();
+            for (int i = 0; i < args.Length; i++) sb.Append(i > 0 ? "," : "").Append(Friendly(args[i]));
+            return sb.Append('>').ToString();
+        }
+
+        private static string ParameterName(ParameterInfo p)
+        {
+            return string.IsNullOrEmpty(p.Name) ? "arg" + (p.Position + 1).ToString(CultureInfo.InvariantCulture) : p.Name;
         }
 
         // Just enough JSON writing for the answer; qelcall parses it.
@@ -349,7 +576,23 @@ namespace Qelcall
             public Json Begin(char c) { Sep(); m_sb.Append(c); m_first.Push(true); return this; }
             public Json End(char c) { m_sb.Append(c); m_first.Pop(); return this; }
             public Json Key(string k) { Sep(); Quote(k); m_sb.Append(':'); m_bAfterKey = true; return this; }
-            public Json Str(string s) { Sep(); if (s == null) m_sb.Append("null"); else Quote(s); return this; }
+            // Every text is a string: a null here is a fault of the describer.
+            public Json Str(string s)
+            {
+                if (s == null) throw new InvalidOperationException("a text of the description is missing");
+                Sep();
+                Quote(s);
+                return this;
+            }
+            // Written by another Json: one finished value, or keys with their
+            // values for the object open here. An empty one is left out.
+            public Json Raw(string fragment)
+            {
+                if (fragment.Length == 0) return this;
+                Sep();
+                m_sb.Append(fragment);
+                return this;
+            }
             public Json Bool(bool b) { Sep(); m_sb.Append(b ? "true" : "false"); return this; }
             public Json Num(int n) { Sep(); m_sb.Append(n.ToString(CultureInfo.InvariantCulture)); return this; }
 

@@ -144,6 +144,14 @@ and writable property it shows the host types whose values reach it:
 A null of any host type fits every parameter. Each method also shows the
 host type its result comes back as.
 
+Generic types are written as in C#: List<T>, Dictionary<TKey,TValue>, and a
+generic method shows its own parameters (First<TSource>). A generic class
+also shows the name it is found by (List`1), which CLASS accepts too.
+
+Types or members that cannot be loaded (a dependency is missing, say) are
+left out and listed at the end under "not described" with the reason; the
+rest is described, and the exit status is 1.
+
 describe runs on the library itself: it loads the helper assembly
 QelcallDescribe.dll (next to qelcall or to the library) through the invoker.
 

@@ -307,52 +307,101 @@ std::string Join(const std::vector<std::string>& items, const char* sep) {
     return out;
 }
 
+// The helper's answer is read without trusting its shape: a field that is
+// missing or of another kind prints as "(?)" and is counted by NullTexts.
+const char* const kUnknown = "(?)";
+
+std::string Text(const json& o, const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_string() ? it->get<std::string>() : kUnknown;
+}
+
+bool Flag(const json& o, const char* key) {
+    auto it = o.find(key);
+    return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
+const json& List(const json& o, const char* key) {
+    static const json none = json::array();
+    auto it = o.find(key);
+    return it != o.end() && it->is_array() ? *it : none;
+}
+
 std::string Words(const json& list) {
     std::vector<std::string> w;
-    for (const auto& x : list) w.push_back(x.get<std::string>());
+    for (const auto& x : list) w.push_back(x.is_string() ? x.get<std::string>() : kUnknown);
     return w.empty() ? "(none)" : Join(w, " ");
+}
+
+// Counts the nulls in the answer and gives where the first one is.
+void NullTexts(const json& j, const std::string& path, size_t& count, std::string& first) {
+    if (j.is_null()) {
+        if (count++ == 0) first = path.empty() ? "the answer itself" : path;
+    } else if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) NullTexts(it.value(), path + (path.empty() ? "" : ".") + it.key(), count, first);
+    } else if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) NullTexts(j[i], path + "[" + std::to_string(i) + "]", count, first);
+    }
+}
+
+std::string ParameterLabel(const json& p) {
+    std::string mode = Text(p, "mode");
+    return Text(p, "name") + (mode == "in" ? "" : " (" + mode + ")");
 }
 
 void PrintMatches(std::ostream& out, const std::string& label, const json& m) {
     char pad[64];
     std::snprintf(pad, sizeof pad, "      %-16s ", label.c_str());
-    out << pad << "exact: " << Words(m["exact"]) << "\n";
-    out << std::string(23, ' ') << "loose: " << Words(m["loose"]) << "\n";
+    out << pad << "exact: " << Words(List(m, "exact")) << "\n";
+    out << std::string(23, ' ') << "loose: " << Words(List(m, "loose")) << "\n";
 }
 
 void PrintDescription(const json& d) {
     std::ostringstream out;
-    out << "assembly " << d.value("assembly", "") << "\n";
+    out << "assembly " << Text(d, "assembly") << "\n";
     out << "(overloads are listed in the order they are tried; a null of any type fits every parameter)\n";
-    for (const auto& c : d["classes"]) {
-        out << "\nclass " << c.value("name", "") << (c.value("abstract", false) ? "  (abstract: no instances)" : "") << "\n";
-        out << "  constructors\n";
-        if (c["constructors"].empty()) out << "    (none public)\n";
-        for (const auto& k : c["constructors"]) {
-            out << "    " << k.value("signature", "") << "\n";
-            for (const auto& p : k["parameters"]) PrintMatches(out, p.value("name", "") + (p["mode"] == "in" ? "" : " (" + p.value("mode", "") + ")"), p);
+    for (const auto& c : List(d, "classes")) {
+        std::string name = Text(c, "name"), typeName = Text(c, "typeName");
+        out << "\nclass " << name;
+        if (typeName != name && typeName != kUnknown) out << "  (found as " << typeName << ")";
+        if (Flag(c, "genericDefinition")) out << "  (generic: no instances)";
+        else if (Flag(c, "abstract")) out << "  (abstract: no instances)";
+        out << "\n  constructors\n";
+        if (List(c, "constructors").empty()) out << "    (none public)\n";
+        for (const auto& k : List(c, "constructors")) {
+            out << "    " << Text(k, "signature") << "\n";
+            for (const auto& p : List(k, "parameters")) PrintMatches(out, ParameterLabel(p), p);
         }
         out << "  methods\n";
-        if (c["methods"].empty()) out << "    (none)\n";
-        for (const auto& m : c["methods"]) {
-            out << "    " << (m.value("static", false) ? "static " : "") << m.value("signature", "") << "  -> "
-                << m.value("returnsHost", "") << "\n";
-            for (const auto& p : m["parameters"]) PrintMatches(out, p.value("name", "") + (p["mode"] == "in" ? "" : " (" + p.value("mode", "") + ")"), p);
+        if (List(c, "methods").empty()) out << "    (none)\n";
+        for (const auto& m : List(c, "methods")) {
+            out << "    " << (Flag(m, "static") ? "static " : "") << Text(m, "signature") << "  -> " << Text(m, "returnsHost") << "\n";
+            for (const auto& p : List(m, "parameters")) PrintMatches(out, ParameterLabel(p), p);
         }
         out << "  properties\n";
-        if (c["properties"].empty()) out << "    (none)\n";
-        for (const auto& p : c["properties"]) {
-            std::string acc = std::string(p.value("get", false) ? "get; " : "") + (p.value("set", false) ? "set; " : "");
-            out << "    " << p.value("type", "") << " " << p.value("name", "") << " { " << acc << "}";
-            if (p.value("get", false)) out << "  reads as " << p.value("readsAs", "");
+        if (List(c, "properties").empty()) out << "    (none)\n";
+        for (const auto& p : List(c, "properties")) {
+            bool get = Flag(p, "get");
+            std::string acc = std::string(get ? "get; " : "") + (Flag(p, "set") ? "set; " : "");
+            out << "    " << Text(p, "type") << " " << Text(p, "name") << " { " << acc << "}";
+            if (get) out << "  reads as " << Text(p, "readsAs");
             out << "\n";
             if (p.contains("exact")) PrintMatches(out, "set", p);
-            if (p.contains("element")) {
-                const json& e = p["element"];
-                out << "      element          rank " << e.value("rank", 0) << " of " << e.value("type", "") << ": reads as "
-                    << e.value("readsAs", "") << ", writes " << Words(e["writes"]) << " (index from 1)\n";
+            auto e = p.find("element");
+            if (e != p.end() && e->is_object()) {
+                auto rank = e->find("rank");
+                out << "      element          rank " << (rank != e->end() && rank->is_number() ? rank->dump() : kUnknown) << " of "
+                    << Text(*e, "type") << ": reads as " << Text(*e, "readsAs") << ", writes " << Words(List(*e, "writes"))
+                    << " (index from 1)\n";
             }
         }
+    }
+    const json& missed = List(d, "notDescribed");
+    if (!missed.empty()) out << "\nnot described\n";
+    for (const auto& f : missed) {
+        std::string where = Text(f, "class");
+        if (f.contains("member")) where += "." + Text(f, "member");
+        out << "  " << where << ": " << Text(f, "error") << "\n";
     }
     std::cout << out.str() << std::flush;
 }
@@ -447,16 +496,31 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr,
                     std::string("the describe helper's answer is not JSON: ") + e.what());
     }
+    // Whatever the helper answered is shown; what it could not say, or said
+    // as null, makes the run a failure with a text that tells which.
+    std::string problem;
+    size_t nulls = 0;
+    std::string firstNull;
+    NullTexts(d, "", nulls, firstNull);
+    size_t missed = d.is_object() ? List(d, "notDescribed").size() : 0;
+    if (nulls)
+        problem = "the describe helper's answer has " + std::to_string(nulls) + " null field(s), the first at " + firstNull;
+    else if (!d.is_object() || !d.contains("classes"))
+        problem = "the describe helper's answer lists no classes";
+    else if (missed)
+        problem = std::to_string(missed) + " type(s) or member(s) could not be described (see notDescribed)";
     if (o.json) {
         r["code"] = DotNetFrameworkInvokerNS::DotNetSuccess;
         r["result"] = "DotNetSuccess";
-        r["ok"] = true;
-        r.update(d);
+        r["ok"] = problem.empty();
+        if (!problem.empty()) r["error"] = problem;
+        if (d.is_object()) r.update(d);
         std::cout << Dump(r) << std::endl;
     } else {
-        PrintDescription(d);
+        PrintDescription(d.is_object() ? d : json::object());
+        if (!problem.empty()) std::cerr << "qelcall: " << problem << std::endl;
     }
-    return kExitOk;
+    return problem.empty() ? kExitOk : kExitFailure;
 }
 
 int Help(const std::vector<std::string>& w) {
