@@ -20,8 +20,9 @@ IQelValue* const kValueSentinel = reinterpret_cast<IQelValue*>(0x5678);
 IQelArgumentList* const kListSentinel = reinterpret_cast<IQelArgumentList*>(0x9abc);
 
 TEST(Invoker, IsOneProcessWideObject) {
-    IDotNetFrameworkInvoker* a = CreateDotNetInvoker();
-    IDotNetFrameworkInvoker* b = CreateDotNetInvoker();
+    CreateDotNetInvokerFunction create = PluginEntry();
+    IDotNetFrameworkInvoker* a = create();
+    IDotNetFrameworkInvoker* b = create();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
 }

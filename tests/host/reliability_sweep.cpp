@@ -253,10 +253,12 @@ TEST(Sweep, HandlesWhoseDomainWasUnloaded) {
         << AssemblyError(a);
     CallResult domain = Call(o, U("DomainName"), &none);
     ASSERT_EQ(domain.code, DotNetSuccess);
-    if (StringOf(domain.ret) != "CustomDomain") {
+    // Read before the destroys below free the value.
+    const std::string domainName = StringOf(domain.ret);
+    if (domainName != "CustomDomain") {
         inv->DotNetObject_Destroy(o);
         inv->DotNetAssembly_Destroy(a);
-        GTEST_SKIP() << "the isolated domain is not in use here (instance lives in " << StringOf(domain.ret) << ")";
+        FAIL() << "mode 1 did not isolate the instance: it lives in " << domainName;
     }
     Loaded current(0);  // lives in the current domain: the unload leaves it be
     inv->UnLoad();

@@ -3,13 +3,15 @@
 
 #include <string>
 
+#include "PluginLoader.h"
 #include "dotnetinvoker/DotNetInvoker.h"
 
 namespace dni_test {
 
 using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 
-inline IDotNetFrameworkInvoker* Invoker() { return CreateDotNetInvoker(); }
+// The invoker of the library opened as a plug-in (PluginLoader.h).
+inline IDotNetFrameworkInvoker* Invoker() { return PluginEntry()(); }
 
 // UTF-8 (ASCII in practice) to the host's UTF-16.
 QelString U(const std::string& text);
