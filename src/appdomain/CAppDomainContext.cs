@@ -85,7 +85,7 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 AppDomainSetup setup = DomainSetup.CopyOf(AppDomain.CurrentDomain.SetupInformation,
-                                                          DomainSetup.WorkingDirectoryOrLibraryDirectory());
+                                                          Environment.CurrentDirectory);
                 m_AppDoamin = AppDomain.CreateDomain(m_strAppDomainName, null, setup);
                 // Listed once however many domains come and go: every listed
                 // copy would run again for each assembly not found.

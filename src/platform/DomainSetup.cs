@@ -44,15 +44,6 @@ namespace DotNetFrameworkInvokerNS
             return setup;
         }
 
-        // The working directory at this moment. A host may have deleted it,
-        // and the runtime then cannot name it: the library's own directory,
-        // where dependencies are looked for anyway, stands in.
-        public static string WorkingDirectoryOrLibraryDirectory()
-        {
-            try { return Environment.CurrentDirectory; }
-            catch (Exception) { return Path.GetDirectoryName(Assembly.GetExecutingAssembly().Location); }
-        }
-
         private static void Try(Action copy)
         {
             try { copy(); }

@@ -379,7 +379,8 @@ struct Fault {
     int signal;
 };
 const Fault kFaults[] = {{"raised SIGSEGV", SIGSEGV}, {"null write", SIGSEGV}, {"raised SIGBUS", SIGBUS},
-                         {"raised SIGFPE", SIGFPE},   {"raised SIGILL", SIGILL}, {"raised SIGPIPE", SIGPIPE}};
+                         {"raised SIGFPE", SIGFPE},   {"raised SIGABRT", SIGABRT}, {"raised SIGILL", SIGILL},
+                         {"raised SIGPIPE", SIGPIPE}};
 
 // The host installs its handler before the library starts the runtime; a
 // fault in host code afterwards reaches it, while a null reference inside
@@ -403,7 +404,7 @@ TEST(GuestChild, HostFault) {
     Say("managed null reference became a result code");
     std::fflush(nullptr);
 
-    if (fault->signal == SIGSEGV && std::strcmp(fault->name, "null write") == 0) {
+    if (std::strcmp(fault->name, "null write") == 0) {
         volatile int* nowhere = nullptr;
         *nowhere = 1;
     } else {
@@ -506,11 +507,16 @@ TEST(HostGuest, CrashesWriteNoReportIntoTheWorkingDirectory) {
 
 // ---- Working directory, HOME, user --------------------------------------------------
 
-// Both domains work: the isolated one is based on the working directory,
-// which the host may have deleted.
+constexpr const char* kAnotherUser = "another user in a directory it cannot write";
+
+// Both domain modes work. The isolated domain is based on the working
+// directory; when the host has deleted it the domain cannot be had and the
+// proxies live in the current domain instead (the isolation tests cover that
+// fallback), so only there the domain's name is not asked.
 TEST(GuestChild, UnusualEnvironment) {
     CHILD_ONLY("UnusualEnvironment");
-    if (Case() == "deleted working directory") {
+    const bool deleted = Case() == "deleted working directory";
+    if (deleted) {
         fs::path dir = fs::temp_directory_path() / ("dni-guest-gone-" + std::to_string(getpid()));
         fs::create_directories(dir);
         ASSERT_EQ(chdir(dir.c_str()), 0);
@@ -518,13 +524,15 @@ TEST(GuestChild, UnusualEnvironment) {
         char buf[PATH_MAX];
         ASSERT_EQ(getcwd(buf, sizeof buf), nullptr) << "the working directory is still there";
     }
+    if (Case() == "no HOME") ASSERT_EQ(getenv("HOME"), nullptr);
+    if (Case() == kAnotherUser) ASSERT_NE(geteuid(), 0u) << "still root";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode ? "isolated domain" : "current domain");
         uint64_t o = NewDates(mode);
         Call name = Invoke(o, "DomainName");
         const QelChar* domain = nullptr;
         ASSERT_TRUE(name.code == DotNetSuccess && name.ret && name.ret->GetString(&domain)) << ObjectError(o);
-        if (mode) EXPECT_EQ(Text(domain), "CustomDomain");
+        if (mode && !deleted) EXPECT_EQ(Text(domain), "CustomDomain");
         Call c = Invoke(o, "Latest");
         EXPECT_EQ(c.code, DotNetSuccess) << ObjectError(o);
         EXPECT_EQ(DateTimeText(c.ret), "9999-12-31 23:59:59");
@@ -548,7 +556,7 @@ TEST(HostGuest, WorksWithoutTheUsualWorkingDirectoryHomeOrUser) {
         {"no HOME", {{"HOME", std::nullopt}}, "", false},
     };
     if (geteuid() == 0)
-        rows.push_back({"another user in a directory it cannot write", {{"HOME", "/nonexistent"}}, locked.string(), true});
+        rows.push_back({kAnotherUser, {{"HOME", "/nonexistent"}}, locked.string(), true});
     else
         std::printf("not root: the run as another user is left out; this run is already unprivileged\n");
     for (const Row& r : rows) {
