@@ -27,11 +27,12 @@ namespace DotNetFrameworkInvokerNS
             return DateTime.ParseExact(text, DateTimePattern, CultureInfo.InvariantCulture);
         }
 
-        // Written under the current culture (its calendar and time separator);
-        // fractions of a second are dropped.
+        // Written as it is read: the invariant culture's Gregorian calendar and
+        // ':' separator, whatever the user's locale, so that a text survives a
+        // round trip. Fractions of a second are dropped.
         public static string FormatDateTime(DateTime value)
         {
-            return value.ToString(DateTimePattern, CultureInfo.CurrentCulture);
+            return value.ToString(DateTimePattern, CultureInfo.InvariantCulture);
         }
     }
 }

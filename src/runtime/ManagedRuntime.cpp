@@ -1,6 +1,7 @@
 #include "runtime/ManagedRuntime.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <mono/jit/jit.h>
@@ -96,6 +97,32 @@ bool CooperativeSuspend() {
     return legacy && *legacy;
 }
 
+// The runtime writes a crash report into the working directory, which is the
+// host's, unless MONO_CRASH_NOFILE is set when the crash happens; it offers no
+// option or call for this. A value the host set stays as it is.
+void KeepCrashReportsOutOfWorkingDirectory() { setenv("MONO_CRASH_NOFILE", "1", 0); }
+
+// With chaining on, the runtime hands the faults of host code (SIGSEGV, SIGBUS,
+// SIGFPE, SIGABRT) to the handlers the host had installed. SIGILL (a crash
+// report only) and SIGPIPE (ignored, so that writes fail instead) it keeps
+// for itself, though it needs neither: the host's own handler goes back.
+constexpr int kSignalsLeftToHost[] = {SIGILL, SIGPIPE};
+
+class HostSignalHandlers {
+public:
+    HostSignalHandlers() {
+        for (size_t i = 0; i < kCount; ++i) sigaction(kSignalsLeftToHost[i], nullptr, &m_saved[i]);
+    }
+    void PutBack() const {
+        for (size_t i = 0; i < kCount; ++i)
+            if (m_saved[i].sa_handler != SIG_DFL) sigaction(kSignalsLeftToHost[i], &m_saved[i], nullptr);
+    }
+
+private:
+    static constexpr size_t kCount = sizeof kSignalsLeftToHost / sizeof kSignalsLeftToHost[0];
+    struct sigaction m_saved[kCount];
+};
+
 template <typename Fn>
 bool Thunk(MonoClass* klass, const char* name, int argc, Fn& slot) {
     MonoMethod* method = mono_class_get_method_from_name(klass, name, argc);
@@ -136,8 +163,12 @@ bool ManagedRuntime::Start() {
             m_failure = "the runtime's class library (mscorlib.dll) was not found";
             return false;
         }
+        KeepCrashReportsOutOfWorkingDirectory();
+        HostSignalHandlers hostHandlers;
+        mono_set_signal_chaining(1);
         mono_config_parse(nullptr);
         g_rootDomain = mono_jit_init_version("dotnetinvoker", "v4.0.30319");
+        hostHandlers.PutBack();
         if (!g_rootDomain) {
             m_failure = "the runtime could not be started";
             return false;

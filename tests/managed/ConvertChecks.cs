@@ -305,7 +305,10 @@ namespace ManagedTests
                 CultureInfo dotted = (CultureInfo)CultureInfo.InvariantCulture.Clone();
                 dotted.DateTimeFormat.TimeSeparator = ".";
                 Thread.CurrentThread.CurrentCulture = dotted;
-                f.Equal("the current culture's time separator", "type=14 null=0 array=0 dim=0 value=\"2024-01-02 05.06.07\"",
+                f.Equal("not the current culture's time separator", "type=14 null=0 array=0 dim=0 value=\"2024-01-02 05:06:07\"",
+                    HostOf(new DateTime(2024, 1, 2, 5, 6, 7)));
+                Thread.CurrentThread.CurrentCulture = new CultureInfo("th-TH");
+                f.Equal("not the current culture's calendar", "type=14 null=0 array=0 dim=0 value=\"2024-01-02 05:06:07\"",
                     HostOf(new DateTime(2024, 1, 2, 5, 6, 7)));
             }
             finally
