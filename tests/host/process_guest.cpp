@@ -528,11 +528,22 @@ TEST(GuestChild, UnusualEnvironment) {
     if (Case() == kAnotherUser) ASSERT_NE(geteuid(), 0u) << "still root";
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode ? "isolated domain" : "current domain");
+        if (mode && deleted) {
+            // The isolated domain takes its base from the working directory:
+            // without one, a load that asks for the domain says so.
+            IDotNetFrameworkInvoker* inv = Invoker();
+            uint64_t a = inv->DotNetAssembly_Create();
+            EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(FixturePath("GuestTarget.dll")).c_str(), mode),
+                      DotNetAssemblyLoadFailed);
+            EXPECT_EQ(AssemblyError(a).rfind("The isolated domain \"CustomDomain\" could not be created", 0), 0u)
+                << AssemblyError(a);
+            continue;
+        }
         uint64_t o = NewDates(mode);
         Call name = Invoke(o, "DomainName");
         const QelChar* domain = nullptr;
         ASSERT_TRUE(name.code == DotNetSuccess && name.ret && name.ret->GetString(&domain)) << ObjectError(o);
-        if (mode && !deleted) EXPECT_EQ(Text(domain), "CustomDomain");
+        if (mode) EXPECT_EQ(Text(domain), "CustomDomain");
         Call c = Invoke(o, "Latest");
         EXPECT_EQ(c.code, DotNetSuccess) << ObjectError(o);
         EXPECT_EQ(DateTimeText(c.ret), "9999-12-31 23:59:59");
