@@ -749,6 +749,25 @@ int64_t ReadArgList(void* p, void** values, int32_t capacity) {
     });
 }
 
+// The entries that are not null, from index *next on while the index is below
+// GetCount (read again on every pass), into at most capacity places; *next
+// ends after the last index read. Answers how many were written: fewer than
+// capacity once the list is walked to its end. A list whose count claims more
+// than it holds thus costs its caller room for what it really holds.
+int64_t ReadArgEntries(void* p, uint32_t* next, void** values, int32_t capacity) {
+    return Guard(p, [&]() -> int64_t {
+        auto* list = static_cast<IQelArgumentList*>(p);
+        int32_t n = 0;
+        uint32_t i = *next;
+        for (; n < capacity && static_cast<int64_t>(i) < list->GetCount(); ++i) {
+            IQelValue* v = list->GetArgument(i);
+            if (v) values[n++] = v;
+        }
+        *next = i;
+        return n;
+    });
+}
+
 // Room for copies of host texts, read within one batch (TextRoom of the
 // managed CallScratch).
 struct TextRoom {
@@ -1157,6 +1176,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("FillManaged", FillManaged);
     DNI_ICALL("FillManagedPlain", FillManagedPlain);
     DNI_ICALL("ReadArgList", ReadArgList);
+    DNI_ICALL("ReadArgEntries", ReadArgEntries);
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);
     DNI_ICALL("NewArgListOf", NewArgListOf);
