@@ -14,7 +14,7 @@ endfunction()
 
 run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(f include/dotnetinvoker/DotNetInvoker.h include/dotnetinvoker/QelValue.h
+foreach(f include/dotnetinvoker/DotNetInvoker.h include/dotnetinvoker/QelValue.h include/dotnetinvoker/QelText.h
           ${LIBDIR}/libdotnetinvoker.so ${LIBDIR}/libdotnetinvoker.so.1 ${LIBDIR}/libqelvalue.a
           ${LIBDIR}/DotNetFrameworkInvoker.dll ${LIBDIR}/QelcallDescribe.dll bin/qelcall
           ${LIBDIR}/pkgconfig/dotnetinvoker.pc ${LIBDIR}/cmake/dotnetinvoker/dotnetinvokerConfig.cmake

@@ -5,28 +5,13 @@
 #include <string>
 
 #include "dotnetinvoker/DotNetInvoker.h"
+#include "dotnetinvoker/QelText.h"  // texts cross as UTF-16
 
 using namespace DotNetFrameworkInvokerNS;
 using namespace DotNetNS;
 
-// Paths cross as UTF-16; this one decodes UTF-8 without checking it.
-static QelString Utf16(const std::string& s) {
-    QelString out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = s[i];
-        int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        char32_t cp = n ? c & (0x3F >> n) : c;
-        for (++i; n-- > 0 && i < s.size(); ++i) cp = (cp << 6) | (s[i] & 0x3F);
-        if (cp >= 0x10000) out += {char16_t(0xD800 + ((cp - 0x10000) >> 10)), char16_t(0xDC00 + (cp & 0x3FF))};
-        else out += char16_t(cp);
-    }
-    return out;
-}
-
 static int Fail(const char* step, int32_t code, const QelChar* error) {
-    std::string text;
-    for (; error && *error; ++error) text += *error < 0x80 ? char(*error) : '?';
-    std::fprintf(stderr, "%s: %s (%d) %s\n", step, DotNetErrorCodeName(code), code, text.c_str());
+    std::fprintf(stderr, "%s: %s (%d) %s\n", step, DotNetErrorCodeName(code), code, QelToUtf8(error).c_str());
     return 1;
 }
 
@@ -40,7 +25,7 @@ int main(int argc, char** argv) {
     uint64_t object = invoker->DotNetObject_Create();
     const QelChar* error = nullptr;
 
-    int32_t rc = invoker->DotNetAssembly_LoadWithNETFramework(assembly, Utf16(argv[1]).c_str(), 0);
+    int32_t rc = invoker->DotNetAssembly_LoadWithNETFramework(assembly, Utf8ToQel(argv[1]).c_str(), 0);
     if (rc == DotNetSuccess) {
         CQelArgumentList noArguments;
         rc = invoker->DotNetAssembly_CreateInstance(assembly, u"Sample.Calculator", object, &noArguments);

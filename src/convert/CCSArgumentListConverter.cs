@@ -52,10 +52,10 @@ namespace DotNetFrameworkInvokerNS
         internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)
         {
             IntPtr[] all = new QelArgumentList(pQelValueList).GetArguments();
-            ScalarSlot[] slots = new ScalarSlot[all.Length];
+            // The scalars are read in batches of SlotRoom.
+            ScalarSlot* slots = stackalloc ScalarSlot[SlotRoom];
             fixed (IntPtr* p = all)
-            fixed (ScalarSlot* s = slots)
-                return ArgumentsFrom(p, all.Length, s, slots.Length, 0);
+                return ArgumentsFrom(p, all.Length, slots, SlotRoom, 0);
         }
 
         // The converted value of every entry that is not null. The first read

@@ -15,9 +15,23 @@ namespace DotNetFrameworkInvokerNS
             if (path.Trim().Length == 0) throw new ArgumentException("The path is not of a legal form.");
             // This runtime cannot encode a lone surrogate for the file system and
             // reports a bad byte sequence; no file here has such a name.
-            if (HasLoneSurrogate(path))
-                throw new System.IO.FileNotFoundException("Could not load file or assembly '" + path + "'.", path);
-            return Assembly.LoadFrom(path);
+            if (HasLoneSurrogate(path)) throw FileNotFound(path);
+            try
+            {
+                return Assembly.LoadFrom(path);
+            }
+            catch (System.IO.FileNotFoundException e) when (e.FileName == null || e.FileName == path)
+            {
+                // This runtime's text for a missing file is "Invalid Image",
+                // the same as for a file that is no assembly.
+                throw FileNotFound(path);
+            }
+        }
+
+        private static System.IO.FileNotFoundException FileNotFound(string path)
+        {
+            return new System.IO.FileNotFoundException(
+                "Could not load file or assembly '" + path + "': the file was not found.", path);
         }
 
         // This runtime raises the ArgumentException for an empty name with its

@@ -118,6 +118,11 @@ namespace DotNetFrameworkInvokerNS
         // capacity pointers (null entries included) and answers how many; when
         // the list holds more, answers -1 and nothing is to be used.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgList(IntPtr list, IntPtr* values, int capacity);
+        // The entries of a host list that are not null, walked as ReadArgList
+        // walks it, from index *next on: writes at most capacity of them and
+        // answers how many, fewer than capacity once the list has been walked
+        // to its end; *next is then the index after the last one read.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgEntries(IntPtr list, uint* next, IntPtr* values, int capacity);
         // Reads a host value as the scalar path does: IsNull; if not null,
         // IsArray; if not an array, GetQelType and the getter of that type
         // (GetSQLCA for sqlca, GetBlob for blob). What it found is in *slot.

@@ -296,25 +296,25 @@ namespace DotNetFrameworkInvokerNS
 
         public void AddArgument(QelValue value) { QelValue.Check(NativeHost.ArgListAdd(Ptr, value.Ptr)); }
 
-        // Every entry, null ones included, as GetCount and GetArgument walk
-        // the list, in one call for lists of ordinary length.
+        // The entries that are not null, in order, as GetCount and GetArgument
+        // walk the list. The room grows with the entries found, not with what
+        // GetCount claims: a list may claim far more than it holds.
         internal IntPtr[] GetArguments()
         {
-            int capacity = 16;
-            for (int attempt = 0; attempt < 8; attempt++)
+            IntPtr[] entries = new IntPtr[16];
+            int n = 0;
+            uint next = 0;
+            while (true)
             {
-                IntPtr[] entries = new IntPtr[capacity];
-                long n;
-                fixed (IntPtr* p = entries) n = QelValue.Check(NativeHost.ReadArgList(Ptr, p, capacity));
-                if (n >= 0)
-                {
-                    if (n < capacity) Array.Resize(ref entries, (int)n);
-                    return entries;
-                }
-                // More entries than room: make room for what the list says it holds.
-                capacity = checked(Math.Max(capacity * 2, GetCount() + 16));
+                int room = entries.Length - n;
+                long read;
+                fixed (IntPtr* p = &entries[n]) read = QelValue.Check(NativeHost.ReadArgEntries(Ptr, &next, p, room));
+                n += (int)read;
+                if (read < room) break;
+                Array.Resize(ref entries, checked(entries.Length * 2));
             }
-            throw new InvalidOperationException("The host argument list kept growing while it was read.");
+            Array.Resize(ref entries, n);
+            return entries;
         }
 
         // A new owning CQelArgumentList holding values in order, owned by the

@@ -119,7 +119,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        public virtual int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -132,7 +132,7 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
+        public virtual int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
@@ -145,8 +145,8 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
-        public void GetClassName(IntPtr ppClassName) { m_marshalContext.WriteOut(ppClassName, m_strClassName); }
+        public virtual void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
+        public virtual void GetClassName(IntPtr ppClassName) { m_marshalContext.WriteOut(ppClassName, m_strClassName); }
 
         // The code of a failed method call: what the called code raised decides,
         // seen one level inside the platform's invocation wrapper.

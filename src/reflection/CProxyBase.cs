@@ -21,10 +21,12 @@ namespace DotNetFrameworkInvokerNS
         // Registered proxies live as long as their handle: no lease expiry.
         public override object InitializeLifetimeService() { return null; }
 
-        public int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
-        public void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
+        // Virtual, as every operation the invoker enters on a proxy: a call
+        // through the vtable needs no check for a remote proxy.
+        public virtual int GetIsUseAppDomain() { return m_bIsUseAppDomain; }
+        public virtual void SetIsUseAppDomain(int bIsUseAppDomain) { m_bIsUseAppDomain = bIsUseAppDomain; }
 
-        public void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
+        public virtual void GetErrorText(IntPtr ppErrorText) { m_marshalContext.WriteOut(ppErrorText, m_strErrorText); }
 
         // Every working operation starts here: the field is written only when
         // it holds a text, which spares the write barrier on the common path.

@@ -216,10 +216,12 @@ void InitVector(IQelValue* v, int32_t twoDim, const Vec& x, uint32_t rows, uint3
 // ---- bulk numeric conversion between host vectors and .NET arrays ------------
 
 // Nullable<E> as the runtime lays it out: the flag first, the value at the
-// value's own alignment.
+// value's own alignment. The flag is read as a byte, as .NET Boolean elements
+// are (uint8_t for E): code that writes a byte other than 0 or 1 into a .NET
+// Boolean makes a value that a C++ bool must never hold.
 template <typename E>
 struct NullableOf {
-    bool hasValue;
+    uint8_t hasValue;
     E value;
 };
 static_assert(sizeof(NullableOf<int32_t>) == 8 && offsetof(NullableOf<int32_t>, value) == 4,
@@ -371,7 +373,7 @@ void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* 
                   void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
     auto* out = static_cast<NullableOf<E>*>(target);
     ForEachPresent(rank, hostCount, flags, flagCount, count, rows, cols, [&](size_t i, size_t k) {
-        out[i].hasValue = true;
+        out[i].hasValue = 1;
         out[i].value = conv(data[k]);
     });
 }
@@ -660,8 +662,8 @@ int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source,
                 break;
             case 21: SplitToHost<uint8_t, uint8_t, FamByte>(v, nullable, rank, source, count, rows, cols, Same{}); break;
             case 7:
-                SplitToHost<bool, int32_t, FamBoolean>(v, nullable, rank, source, count, rows, cols,
-                                                       [](bool b) { return b ? 1 : 0; });
+                SplitToHost<uint8_t, int32_t, FamBoolean>(v, nullable, rank, source, count, rows, cols,
+                                                          [](uint8_t b) { return b != 0 ? 1 : 0; });
                 break;
             case 18: SplitToHost<QelChar, QelChar, FamChar>(v, nullable, rank, source, count, rows, cols, Same{}); break;
             case 3: SplitToHost<float, float, FamReal>(v, nullable, rank, source, count, rows, cols, Same{}); break;
@@ -743,6 +745,25 @@ int64_t ReadArgList(void* p, void** values, int32_t capacity) {
             if (n >= capacity) return -1;
             values[n++] = list->GetArgument(i);
         }
+        return n;
+    });
+}
+
+// The entries that are not null, from index *next on while the index is below
+// GetCount (read again on every pass), into at most capacity places; *next
+// ends after the last index read. Answers how many were written: fewer than
+// capacity once the list is walked to its end. A list whose count claims more
+// than it holds thus costs its caller room for what it really holds.
+int64_t ReadArgEntries(void* p, uint32_t* next, void** values, int32_t capacity) {
+    return Guard(p, [&]() -> int64_t {
+        auto* list = static_cast<IQelArgumentList*>(p);
+        int32_t n = 0;
+        uint32_t i = *next;
+        for (; n < capacity && static_cast<int64_t>(i) < list->GetCount(); ++i) {
+            IQelValue* v = list->GetArgument(i);
+            if (v) values[n++] = v;
+        }
+        *next = i;
         return n;
     });
 }
@@ -1155,6 +1176,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("FillManaged", FillManaged);
     DNI_ICALL("FillManagedPlain", FillManagedPlain);
     DNI_ICALL("ReadArgList", ReadArgList);
+    DNI_ICALL("ReadArgEntries", ReadArgEntries);
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);
     DNI_ICALL("NewArgListOf", NewArgListOf);

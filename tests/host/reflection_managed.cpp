@@ -33,4 +33,8 @@ TEST(ReflectionManaged, MissingMarkerResolvesAsOnTheFramework) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "MissingMarker"), "");
 }
 
+TEST(ReflectionManaged, EveryOperationTheInvokerEntersOnTheObjectProxyIsVirtual) {
+    EXPECT_EQ(dni_test::RunManagedCheck("ManagedTests.ProxyChecks", "EnteredOperationsAreVirtual"), "");
+}
+
 }  // namespace

@@ -524,8 +524,9 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
          DotNetSuccess},
         {"count above the entries", [&] { return new LyingList(40, &five); }, "Describe", DotNetSuccess, "Int32:5",
          DotNetSuccess},
-        {"count at its largest", [&] { return new LyingList(0x7FFFFFFF, &five); }, "Describe", DotNetInvokeFailed,
-         nullptr, DotNetFailed},
+        // Every index the count claims is asked for, each a hole after the first.
+        {"count at its largest", [&] { return new LyingList(0x7FFFFFFF, &five); }, "Describe", DotNetSuccess,
+         "Int32:5", DotNetSuccess},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

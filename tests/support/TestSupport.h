@@ -13,9 +13,9 @@ using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 // The invoker of the library opened as a plug-in (PluginLoader.h).
 inline IDotNetFrameworkInvoker* Invoker() { return PluginEntry()(); }
 
-// UTF-8 (ASCII in practice) to the host's UTF-16.
+// UTF-8 to the host's UTF-16 and back (DotNetNS::Utf8ToQel, QelToUtf8); a
+// null pointer gives "<null>".
 QelString U(const std::string& text);
-// Host UTF-16 to UTF-8; a null pointer gives "<null>".
 std::string Text(const QelChar* text);
 std::string Text(const QelString& text);
 

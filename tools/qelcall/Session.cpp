@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "Text.h"
+#include "dotnetinvoker/QelText.h"
 
 using DotNetNS::CQelArgumentList;
 using DotNetNS::IQelArgumentList;
@@ -146,7 +146,7 @@ int Session::Finish(json& r, int32_t code, uint64_t errorHandle, Kind errorKind,
         const QelChar* text = nullptr;
         if (errorKind == Kind::Assembly) m_pInvoker->DotNetAssembly_GetErrorText(errorHandle, &text);
         else m_pInvoker->DotNetObject_GetErrorText(errorHandle, &text);
-        r["error"] = text ? json(ToUtf8(text)) : json(nullptr);
+        r["error"] = text ? json(DotNetNS::QelToUtf8(text)) : json(nullptr);
     }
     if (!(ok && setup && m_bQuietSetup)) m_printer.Report(r);
     return ok ? kExitOk : kExitFailure;
@@ -176,7 +176,7 @@ int Session::Load(const std::string& name, const std::string& path, int32_t mode
     r["path"] = full;
     r["domain"] = mode ? "isolated" : "current";
     r["handle"] = handle;
-    int32_t code = m_pInvoker->DotNetAssembly_LoadWithNETFramework(handle, ToUtf16(full).c_str(), mode);
+    int32_t code = m_pInvoker->DotNetAssembly_LoadWithNETFramework(handle, DotNetNS::Utf8ToQel(full).c_str(), mode);
     return Finish(r, code, handle, Kind::Assembly, true);
 }
 
@@ -202,7 +202,7 @@ int Session::New(const std::string& object, const std::string& assembly, const s
         r["arguments"].push_back(DescribeValue(a.get()));
         list.AddArgument(a.release());
     }
-    int32_t code = m_pInvoker->DotNetAssembly_CreateInstance(asmHandle, ToUtf16(className).c_str(), handle, &list);
+    int32_t code = m_pInvoker->DotNetAssembly_CreateInstance(asmHandle, DotNetNS::Utf8ToQel(className).c_str(), handle, &list);
     // Instance creation records its errors on the assembly handle.
     return Finish(r, code, asmHandle, Kind::Assembly, true);
 }
@@ -220,7 +220,7 @@ int Session::Call(const std::string& object, const std::string& method, Values a
     }
     IQelArgumentList* after = nullptr;
     IQelValue* ret = nullptr;
-    int32_t code = m_pInvoker->DotNetObject_InvokeMethod(handle, ToUtf16(method).c_str(), &list, &after, &ret);
+    int32_t code = m_pInvoker->DotNetObject_InvokeMethod(handle, DotNetNS::Utf8ToQel(method).c_str(), &list, &after, &ret);
     // Both belong to the library; some failures still deliver the argument list.
     if (ret) r["return"] = DescribeValue(ret);
     if (after) {
@@ -237,7 +237,7 @@ int Session::Get(const std::string& object, const std::string& property, const s
     r["name"] = object;
     r["property"] = property;
     if (!index.empty()) r["index"] = index;
-    QelString name = ToUtf16(property);
+    QelString name = DotNetNS::Utf8ToQel(property);
     IQelValue* value = nullptr;
     int32_t code;
     if (index.empty()) code = m_pInvoker->DotNetObject_GetProperty(handle, name.c_str(), &value);
@@ -255,7 +255,7 @@ int Session::Set(const std::string& object, const std::string& property, const s
     r["property"] = property;
     if (!index.empty()) r["index"] = index;
     r["value"] = DescribeValue(value.get());
-    QelString name = ToUtf16(property);
+    QelString name = DotNetNS::Utf8ToQel(property);
     int32_t code;
     if (index.empty()) code = m_pInvoker->DotNetObject_SetProperty(handle, name.c_str(), value.get());
     else if (index.size() == 1) code = m_pInvoker->DotNetObject_SetOneDimensionalArrayProperty(handle, name.c_str(), index[0], value.get());
@@ -272,8 +272,8 @@ int Session::Info(const std::string& object) {
     const QelChar* cls = nullptr;
     m_pInvoker->DotNetObject_GetAssemblyPath(handle, &path);
     m_pInvoker->DotNetObject_GetClassName(handle, &cls);
-    r["assemblyPath"] = path ? json(ToUtf8(path)) : json(nullptr);
-    r["className"] = cls ? json(ToUtf8(cls)) : json(nullptr);
+    r["assemblyPath"] = path ? json(DotNetNS::QelToUtf8(path)) : json(nullptr);
+    r["className"] = cls ? json(DotNetNS::QelToUtf8(cls)) : json(nullptr);
     r["ok"] = true;
     m_printer.Report(r);
     return kExitOk;

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Text.h"
+#include "dotnetinvoker/QelText.h"
 
 using DotNetNS::CQelValue;
 using DotNetNS::IQelValue;
@@ -150,12 +150,12 @@ Scalar FromText(int32_t code, const std::string& text) {
             break;
         }
         case DotNetNS::QelType_Char:
-            s.s = ToUtf16(text);
+            s.s = DotNetNS::Utf8ToQel(text);
             if (s.s.size() != 1)
                 Fail("char '" + text + "' must be exactly one UTF-16 code unit, e.g. char:x");
             break;
         case DotNetNS::QelType_Blob: s.b = ParseHex(text); break;
-        default: s.s = ToUtf16(text); break;  // the text types: the library reads them
+        default: s.s = DotNetNS::Utf8ToQel(text); break;  // the text types: the library reads them
     }
     return s;
 }
@@ -353,7 +353,7 @@ json Elem(int32_t code, int32_t v) {
 json Elem(int32_t code, uint32_t v) { (void)code; return v; }
 json Elem(int32_t code, int64_t v) { (void)code; return v; }
 json Elem(int32_t code, uint8_t v) { (void)code; return v; }
-json Elem(int32_t code, QelChar v) { (void)code; return ToUtf8(QelString(1, v)); }
+json Elem(int32_t code, QelChar v) { (void)code; return DotNetNS::QelToUtf8(QelString(1, v)); }
 json Elem(int32_t code, float v) {
     (void)code;
     if (!std::isfinite(v)) return NonFinite(v);
@@ -366,7 +366,7 @@ json Elem(int32_t code, double v) {
     if (!std::isfinite(v)) return NonFinite(v);
     return v;
 }
-json Elem(int32_t code, const QelString& v) { (void)code; return ToUtf8(v); }
+json Elem(int32_t code, const QelString& v) { (void)code; return DotNetNS::QelToUtf8(v); }
 json Elem(int32_t code, const std::vector<uint8_t>& v) { (void)code; return Hex(v); }
 
 template <class E>
@@ -432,7 +432,7 @@ bool ReadScalar(IQelValue* v, int32_t code, json& out) {
             else if (code == DotNetNS::QelType_Time) ok = v->GetTime(&t);
             else ok = v->GetDateTime(&t);
             if (!ok) return false;
-            out = ToUtf8(t);
+            out = DotNetNS::QelToUtf8(t);
             return true;
         }
         case DotNetNS::QelType_Blob: {
@@ -524,7 +524,7 @@ json DescribeValue(IQelValue* v) {
     QelChar name[DotNetNS::QelTypeStringCapacity] = {};
     v->GetQelTypeString(name);
     int32_t code = v->GetQelType();
-    d["type"] = ToUtf8(name);
+    d["type"] = DotNetNS::QelToUtf8(name);
     d["code"] = code;
     d["null"] = v->IsNull() != 0;
     d["ref"] = v->IsRef() != 0;

@@ -12,7 +12,7 @@
 
 #include "Help.h"
 #include "Session.h"
-#include "Text.h"
+#include "dotnetinvoker/QelText.h"
 
 using namespace qelcall;
 using DotNetNS::CQelArgumentList;
@@ -422,7 +422,7 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         r["code"] = code;
         r["result"] = name ? json(name) : json(nullptr);
         r["ok"] = false;
-        r["error"] = text ? json(ToUtf8(text)) : fallback.empty() ? json(nullptr) : json(fallback);
+        r["error"] = text ? json(DotNetNS::QelToUtf8(text)) : fallback.empty() ? json(nullptr) : json(fallback);
         printer.Report(r);
         return kExitFailure;
     };
@@ -457,12 +457,12 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         return fail(DotNetFrameworkInvokerNS::DotNetFailed, nullptr, "the library issued no handle (the runtime did not start)");
 
     const QelChar* text = nullptr;
-    int32_t code = inv->DotNetAssembly_LoadWithNETFramework(targetHandle, ToUtf16(target).c_str(), o.domain);
+    int32_t code = inv->DotNetAssembly_LoadWithNETFramework(targetHandle, DotNetNS::Utf8ToQel(target).c_str(), o.domain);
     if (code != DotNetFrameworkInvokerNS::DotNetSuccess) {
         inv->DotNetAssembly_GetErrorText(targetHandle, &text);
         return fail(code, text, "");
     }
-    code = inv->DotNetAssembly_LoadWithNETFramework(helperHandle, ToUtf16(helper).c_str(), o.domain);
+    code = inv->DotNetAssembly_LoadWithNETFramework(helperHandle, DotNetNS::Utf8ToQel(helper).c_str(), o.domain);
     if (code == DotNetFrameworkInvokerNS::DotNetSuccess) {
         CQelArgumentList none;
         code = inv->DotNetAssembly_CreateInstance(helperHandle, u"Qelcall.Describer", object, &none);
@@ -474,10 +474,10 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
 
     CQelArgumentList args;
     auto* a1 = new CQelValue();
-    a1->InitWithString(ToUtf16(target).c_str(), 0);
+    a1->InitWithString(DotNetNS::Utf8ToQel(target).c_str(), 0);
     args.AddArgument(a1);
     auto* a2 = new CQelValue();
-    a2->InitWithString(ToUtf16(cls).c_str(), 0);
+    a2->InitWithString(DotNetNS::Utf8ToQel(cls).c_str(), 0);
     args.AddArgument(a2);
     IQelArgumentList* after = nullptr;
     IQelValue* ret = nullptr;
@@ -491,7 +491,7 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr, "the describe helper gave no text");
     json d;
     try {
-        d = json::parse(ToUtf8(answer));
+        d = json::parse(DotNetNS::QelToUtf8(answer));
     } catch (const json::exception& e) {
         return fail(DotNetFrameworkInvokerNS::DotNetReturnValueFailed, nullptr,
                     std::string("the describe helper's answer is not JSON: ") + e.what());
