@@ -45,7 +45,7 @@ namespace DotNetFrameworkInvokerNS
 
         // A failure of the entry itself, before this proxy was asked to work:
         // the text the host reads for the operation.
-        public void RecordFailure(string text) { m_strErrorText = text ?? s_noText; }
+        public virtual void RecordFailure(string text) { m_strErrorText = text ?? s_noText; }
 
         // Lets go of what the proxy holds; the text copies go with the context.
         protected abstract void ReleaseHeld();
