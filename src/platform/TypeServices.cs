@@ -107,6 +107,7 @@ namespace DotNetFrameworkInvokerNS
         // COM-callable wrapper (see runtime/SqlcaCarrier.cpp for why it is not).
         private static bool IsCarriedObject(object obj)
         {
+            if (obj == null) return false;
             Type type = obj.GetType();
             return !type.IsValueType && !type.IsArray && !(obj is string) && !Marshal.IsComObject(obj);
         }
