@@ -70,6 +70,16 @@ bool CooperativeSuspend() {
     return legacy && *legacy;
 }
 
+// Under the runtime's default policy an exception that escapes a finalizer, or
+// any thread other than the main one, ends the process. A finalizer of a
+// platform or host class that throws is not the host's to mend, so the legacy
+// policy is used: such an exception ends that thread's work (a finalizer's
+// object is simply not finalized further), not the process. Exceptions of the
+// invoker's own calls are caught and reported as result codes either way.
+void KeepProcessOnThreadExceptions() {
+    mono_config_parse_memory("<configuration><legacyUnhandledExceptionPolicy enabled=\"1\"/></configuration>");
+}
+
 template <typename Fn>
 bool Thunk(MonoClass* klass, const char* name, int argc, Fn& slot) {
     MonoMethod* method = mono_class_get_method_from_name(klass, name, argc);
@@ -110,6 +120,7 @@ bool ManagedRuntime::Start() {
             return false;
         }
         mono_config_parse(nullptr);
+        KeepProcessOnThreadExceptions();
         g_rootDomain = mono_jit_init_version("dotnetinvoker", "v4.0.30319");
         if (!g_rootDomain) {
             m_failure = "the runtime could not be started";

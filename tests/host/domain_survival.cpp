@@ -1,9 +1,10 @@
-// sqlca values whose objects live in one domain and are used from the other:
-// the unload that follows them, values that cross between the domains, and
-// values the host keeps after their domain went. Faults here have ended the
-// whole process, so each scenario runs in a child process of this binary
-// (one of the DISABLED_ tests below), and the parent checks the child's exit
-// status, its test summary and the line it prints last.
+// Faults of the isolated domain that have ended the whole process: sqlca
+// values whose objects live in one domain and are used from the other (the
+// unload that follows them, values that cross between the domains, values the
+// host keeps after their domain went), and a platform class whose finalizer
+// throws. Each scenario runs in a child process of this binary (one of the
+// DISABLED_ tests below), and the parent checks the child's exit status, its
+// test summary and the line it prints last.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,7 +75,7 @@ struct Connections {
     }
 };
 
-TEST(SqlcaChild, DISABLED_UnloadAfterIsolatedMethodsGaveSqlcaValues) {
+TEST(Child, DISABLED_UnloadAfterIsolatedMethodsGaveSqlcaValues) {
     auto* inv = Invoker();
     {
         Connections isolated(kIsolated);
@@ -96,7 +97,7 @@ TEST(SqlcaChild, DISABLED_UnloadAfterIsolatedMethodsGaveSqlcaValues) {
     Survived("unload");
 }
 
-TEST(SqlcaChild, DISABLED_ValuesKeptFromAnUnloadedDomainFailTheCallsTheyArePassedTo) {
+TEST(Child, DISABLED_ValuesKeptFromAnUnloadedDomainFailTheCallsTheyArePassedTo) {
     auto* inv = Invoker();
     Connections current(kCurrent);
     std::vector<std::unique_ptr<CQelValue>> kept;
@@ -132,7 +133,7 @@ std::string WithCurrentName(std::string text, const std::string& current) {
     return text;
 }
 
-TEST(SqlcaChild, DISABLED_ValuesCrossDomainsByRemotingOrNotAtAll) {
+TEST(Child, DISABLED_ValuesCrossDomainsByRemotingOrNotAtAll) {
     auto* inv = Invoker();
     Connections current(kCurrent);
     Connections isolated(kIsolated);
@@ -178,6 +179,35 @@ TEST(SqlcaChild, DISABLED_ValuesCrossDomainsByRemotingOrNotAtAll) {
     Survived("crossing");
 }
 
+// SafeNCryptKeyHandle of this runtime raises NotImplementedException from
+// its finalizer, on the runtime's finalizer thread.
+TEST(Child, DISABLED_ThrowingFinalizerOfAPlatformClass) {
+    auto* inv = Invoker();
+    {
+        Connections unused(kIsolated);  // the domain exists before System.Core is loaded into it
+        uint64_t a = LoadedAssembly(kIsolated, MonoAssemblyPath("System.Core.dll"));
+        uint64_t o = NewInstance(a, "Microsoft.Win32.SafeHandles.SafeNCryptKeyHandle");
+        IQelValue* ret = nullptr;
+        EXPECT_EQ(inv->DotNetObject_GetProperty(o, U("IsClosed").c_str(), &ret), DotNetSuccess) << ObjectError(o);
+        EXPECT_EQ(inv->DotNetObject_GetProperty(o, U("IsInvalid").c_str(), &ret), DotNetPropertyFailed);
+        EXPECT_EQ(ObjectError(o), "The method or operation is not implemented.");
+        inv->DotNetObject_Destroy(o);
+        inv->DotNetAssembly_Destroy(a);
+    }
+    CallManaged("ManagedTests.DomainChecks", "CollectGarbage");
+    std::printf("collected\n");
+    inv->UnLoad();
+    CallManaged("ManagedTests.DomainChecks", "CollectGarbage");
+    std::printf("unloaded\n");
+
+    // The library works on, in both domains.
+    Connections current(kCurrent);
+    Connections isolated(kIsolated);
+    EXPECT_EQ(CallText(isolated.o, "DomainName"), "CustomDomain");
+    EXPECT_NE(CallText(current.o, "DomainName").rfind("<code", 0), 0u);
+    Survived("finalizer");
+}
+
 // ---- The parent side -------------------------------------------------------
 
 // This binary's own arguments other than GoogleTest's (--no-fast-path).
@@ -200,7 +230,7 @@ struct ChildRun {
 
 ChildRun RunChild(const std::string& test) {
     ChildRun run;
-    char outName[] = "/tmp/domain_sqlca_XXXXXX";
+    char outName[] = "/tmp/domain_survival_XXXXXX";
     int fd = mkstemp(outName);
     if (fd < 0) return run;
     std::vector<std::string> args{"/proc/self/exe", "--gtest_also_run_disabled_tests", "--gtest_filter=" + test};
@@ -230,7 +260,7 @@ ChildRun RunChild(const std::string& test) {
 // The child must end normally, pass its test and print its closing line: a
 // runtime crash has been seen to end a process with status 0.
 void ExpectChildSurvives(const std::string& test, const std::string& scenario) {
-    ChildRun run = RunChild("SqlcaChild.DISABLED_" + test);
+    ChildRun run = RunChild("Child.DISABLED_" + test);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "child survived: " + scenario + "\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "[  PASSED  ] 1 test.")) << run.output;
@@ -247,6 +277,10 @@ TEST(SqlcaAcrossDomains, ValuesKeptFromAnUnloadedDomainFailTheCallsTheyArePassed
 
 TEST(SqlcaAcrossDomains, ValuesCrossDomainsByRemotingOrNotAtAll) {
     ExpectChildSurvives("ValuesCrossDomainsByRemotingOrNotAtAll", "crossing");
+}
+
+TEST(ThrowingFinalizer, OfAPlatformClassLeavesTheProcessAndTheLibraryWorking) {
+    ExpectChildSurvives("ThrowingFinalizerOfAPlatformClass", "finalizer");
 }
 
 }  // namespace
