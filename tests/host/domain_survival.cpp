@@ -114,6 +114,12 @@ TEST(Child, DISABLED_ValuesKeptFromAnUnloadedDomainFailTheCallsTheyArePassedTo) 
         EXPECT_TRUE(Contains(ObjectError(current.o), "application domain that has been unloaded")) << ObjectError(current.o);
     }
     EXPECT_EQ(CallText(current.o, "KeptName"), "nothing");
+    // Nor in a new isolated domain, which the runtime may give the old one's id.
+    {
+        Connections fresh(kIsolated);
+        EXPECT_EQ(CallWith(fresh.o, "Describe", *kept[0]), "<code -10>");
+        EXPECT_TRUE(Contains(ObjectError(fresh.o), "application domain that has been unloaded")) << ObjectError(fresh.o);
+    }
     kept.clear();  // the host's last references go after the domain
     EXPECT_NE(CallText(current.o, "DomainName"), "CustomDomain");
     EXPECT_EQ(CallText(current.o, "DomainName").rfind("<code", 0), std::string::npos);
