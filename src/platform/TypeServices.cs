@@ -31,6 +31,7 @@ namespace DotNetFrameworkInvokerNS
 
         private const ushort VT_NULL = 1, VT_CY = 6, VT_DATE = 7, VT_DECIMAL = 14;
         private const ushort VT_INT = 22, VT_UINT = 23, VT_BYREF = 0x4000;
+        private const ushort VT_DISPATCH = 9, VT_UNKNOWN = 13;
 
         public static object GetObjectForNativeVariant(IntPtr pSrcNativeVariant)
         {
@@ -51,6 +52,18 @@ namespace DotNetFrameworkInvokerNS
                     case VT_DECIMAL: return ReadDecimal(byRef ? data : variant);
                     case VT_INT: return *(int*)data;
                     case VT_UINT: return *(uint*)data;
+                    case VT_DISPATCH:
+                    case VT_UNKNOWN:
+                        IntPtr unknown = *(IntPtr*)data;
+                        if (unknown != IntPtr.Zero)
+                        {
+                            int state;
+                            object carried = NativeHost.ResolveSqlcaCarrier(unknown, out state);
+                            if (state == NativeHost.SqlcaSameDomain) return carried;
+                            if (state == NativeHost.SqlcaOtherDomain) return SqlcaCrossing.Import(carried as byte[]);
+                            if (state == NativeHost.SqlcaDomainUnloaded) throw SqlcaCrossing.Unloaded();
+                        }
+                        break;
                 }
             }
             return Marshal.GetObjectForNativeVariant(pSrcNativeVariant);
@@ -78,10 +91,25 @@ namespace DotNetFrameworkInvokerNS
                 *(ushort*)variant = VT_DATE;
                 *(double*)(variant + 8) = date;
             }
+            else if (IsCarriedObject(obj))
+            {
+                Clear(variant);
+                *(IntPtr*)(variant + 8) = NativeHost.NewSqlcaCarrier(obj);
+                *(ushort*)variant = VT_DISPATCH;
+            }
             else
             {
                 Marshal.GetNativeVariantForObject(obj, pDstNativeVariant);
             }
+        }
+
+        // An object that the runtime would hand out through its own
+        // COM-callable wrapper (see runtime/SqlcaCarrier.cpp for why it is not).
+        private static bool IsCarriedObject(object obj)
+        {
+            if (obj == null) return false;
+            Type type = obj.GetType();
+            return !type.IsValueType && !type.IsArray && !(obj is string) && !Marshal.IsComObject(obj);
         }
 
         private static void Clear(byte* variant)

@@ -19,6 +19,7 @@
 
 #include "dotnetinvoker/QelValue.h"
 #include "runtime/ManagedRuntime.h"
+#include "runtime/SqlcaCarrier.h"
 
 // Exported by the runtime but not declared in its headers.
 extern "C" void mono_dangerous_add_raw_internal_call(const char* name, const void* method);
@@ -1191,6 +1192,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("FastPathFlag", FastPathFlag);
     DNI_ICALL("LastFault", LastFault);
 #undef DNI_ICALL
+    RegisterSqlcaCarrierCalls();
 }
 
 }  // namespace dni

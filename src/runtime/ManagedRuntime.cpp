@@ -123,6 +123,16 @@ private:
     struct sigaction m_saved[kCount];
 };
 
+// Under the runtime's default policy an exception that escapes a finalizer, or
+// any thread other than the main one, ends the process. A finalizer of a
+// platform or host class that throws is not the host's to mend, so the legacy
+// policy is used: such an exception ends that thread's work (a finalizer's
+// object is simply not finalized further), not the process. Exceptions of the
+// invoker's own calls are caught and reported as result codes either way.
+void KeepProcessOnThreadExceptions() {
+    mono_config_parse_memory("<configuration><legacyUnhandledExceptionPolicy enabled=\"1\"/></configuration>");
+}
+
 template <typename Fn>
 bool Thunk(MonoClass* klass, const char* name, int argc, Fn& slot) {
     MonoMethod* method = mono_class_get_method_from_name(klass, name, argc);
@@ -167,6 +177,7 @@ bool ManagedRuntime::Start() {
         HostSignalHandlers hostHandlers;
         mono_set_signal_chaining(1);
         mono_config_parse(nullptr);
+        KeepProcessOnThreadExceptions();
         g_rootDomain = mono_jit_init_version("dotnetinvoker", "v4.0.30319");
         hostHandlers.PutBack();
         if (!g_rootDomain) {
@@ -185,7 +196,6 @@ bool ManagedRuntime::Start() {
 }
 
 bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
-
     RegisterHostCalls(!CooperativeSuspend());
 
     MonoAssembly* assembly = mono_domain_assembly_open(g_rootDomain, assemblyPath.c_str());

@@ -1,0 +1,10 @@
+// The COM object that carries a managed object in an sqlca VARIANT.
+#pragma once
+
+namespace dni {
+
+// Registers the internal calls of platform/NativeHost.cs that make and read
+// carriers.
+void RegisterSqlcaCarrierCalls();
+
+}  // namespace dni
