@@ -49,7 +49,9 @@ thread_local ThreadAttachment t_attachment;
 // thunks switch to the unsafe state and back around each operation; a thread
 // that stayed unsafe after its attach hung every collection until it called
 // again. Under preemptive suspend this is no transition at all.
-void LeaveForHostCode() {
+// The runtime copies the stack between its own frame and the mark; a
+// sanitizer's red zones around the mark would read as an overflow there.
+__attribute__((noinline, no_sanitize("address"))) void LeaveForHostCode() {
     void* stackMark = nullptr;
     mono_threads_enter_gc_safe_region_unbalanced(&stackMark);
 }
