@@ -15,7 +15,7 @@ function(dni_add_assembly)
   endforeach()
   add_custom_command(OUTPUT ${out}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${A_OUTPUT_DIR}
-    COMMAND ${MCS} -nologo -warn:4 -unsafe -optimize+ -debug -target:${kind}
+    COMMAND ${MCS} -nologo -warn:4 -warnaserror -unsafe -optimize+ -debug -target:${kind}
             -out:${out} ${refs} ${A_SOURCES}
     DEPENDS ${A_SOURCES} ${A_REFERENCES} ${A_DEPENDS}
     COMMENT "Compiling ${A_NAME} (C#)"

@@ -5,6 +5,8 @@
 #
 #   scripts/fuzz.sh [SECONDS_EACH] [BUILD_DIR] [--merge]
 #
+# DNI_WERROR=ON in the environment makes compiler warnings errors (CI sets it).
+#
 # --merge adds the new inputs that widen coverage to fuzz/corpus/ (keep the
 # corpora small: merge after a long run, not after every short one).
 set -euo pipefail
@@ -15,7 +17,7 @@ merge=${3:-}
 
 CXX=${FUZZ_CXX:-clang++-14}
 CC=${FUZZ_CC:-clang-14}
-CC=$CC CXX=$CXX cmake -S . -B "$build" -DDNI_FUZZ=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+CC=$CC CXX=$CXX cmake -S . -B "$build" -DDNI_FUZZ=ON -DDNI_WERROR="${DNI_WERROR:-OFF}" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 cmake --build "$build" -j"$(nproc)" --target fuzz_values fuzz_operations
 
 # The runtime is never shut down: what it holds for itself at exit is not a

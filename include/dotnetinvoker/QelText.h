@@ -1,6 +1,9 @@
 // UTF-8 to and from the host's UTF-16 text, header-only, for hosts that keep
 // their own text in UTF-8. Malformed UTF-8 and lone surrogates become U+FFFD
-// rather than failing, so that a text always converts.
+// rather than failing, so that a text always converts. Each function returns
+// a new string the caller owns and keeps nothing of its argument; an empty
+// text gives an empty one. A zero byte or code unit inside a string is kept
+// (the pointer overload reads up to the first one).
 #pragma once
 
 #include <cstdint>

@@ -48,6 +48,7 @@ constexpr int QelTypeStringCapacity = 13;
 namespace DotNetFrameworkInvokerNS {
 
 // The only values the invoker's operations return. -4, -8 and -17 are not used.
+// Which operation answers which, and when: IDotNetFrameworkInvoker.h.
 enum EnumDotNetErrorCode : int32_t {
     DotNetSuccess = 1,
     DotNetFailed = -1,
@@ -67,7 +68,8 @@ enum EnumDotNetErrorCode : int32_t {
     DotNetPropertyNotAccessible = -18,
 };
 
-// The enumerator's name, or nullptr for a value that is not a result code.
+// The enumerator's name (a static text: never free it), or nullptr for a value
+// that is not a result code.
 inline const char* DotNetErrorCodeName(int32_t code) {
     switch (code) {
         case DotNetSuccess: return "DotNetSuccess";

@@ -17,6 +17,16 @@ namespace DotNetNS {
 // Every host type keeps storage of its own: initialising the container as one
 // type leaves what the others hold untouched, and SetQelType only changes which
 // storage the typed getters read.
+//
+// Where it goes beyond the interface's rules (IQelValue.h):
+// - A getter given a null out-pointer answers 0; GetQelTypeString given a
+//   null buffer writes nothing.
+// - InitWithSQLCA of a VARIANT that VariantCopy refuses (an array, or no
+//   memory) stores nothing and leaves an sqlca value with the null flag set.
+// - An InitWith copies first and changes the header after, so one that runs
+//   out of memory (std::bad_alloc reaches the caller) leaves the value as it
+//   was.
+// - GetArrayCount answers at most UINT32_MAX.
 class CQelValue : public IQelValue {
 public:
     CQelValue();
@@ -237,9 +247,14 @@ private:
 
 // An ordered list of host values. An owning list (the default) releases every
 // value it holds when it is reset or destroyed; a non-owning one never does.
+// An owning list releases each value once, however often it was added, and
+// skips null entries. Reset empties the list before it releases anything, so
+// a value whose release reaches back into the list finds it empty. GetCount
+// answers at most INT32_MAX.
 class CQelArgumentList : public IQelArgumentList {
 public:
     CQelArgumentList();
+    // bManageMemory 0: a list that only refers to its values.
     explicit CQelArgumentList(int32_t bManageMemory);
     ~CQelArgumentList() override;
 

@@ -4,6 +4,11 @@
 // writes here: a 16-bit type tag at offset 0 and the value at offset 8, 24 bytes
 // in all. Header-only, so that the host and the library share it without the
 // library exporting it.
+//
+// A host carries an sqlca value (a COM object) in one of these
+// (IQelValue::InitWithSQLCA). A VARIANT owns what it holds unless VT_BYREF
+// is set: a BSTR, or one reference to a COM object. Arrays (VT_ARRAY) are not
+// supported by this layer.
 #pragma once
 
 #include <cstddef>
@@ -124,6 +129,8 @@ inline uint32_t BstrUnits(BSTR s) {
 
 }  // namespace dotnetinvoker_variant_detail
 
+// Makes *v an empty VARIANT (VT_EMPTY) without releasing anything it held. A
+// null pointer is ignored.
 inline void VariantInit(VARIANT* v) {
     if (!v) return;
     std::memset(v, 0, sizeof(VARIANT));
@@ -131,7 +138,8 @@ inline void VariantInit(VARIANT* v) {
 }
 
 // Releases what the variant owns (a BSTR, a COM reference) and leaves it empty.
-// By-reference variants own nothing. Arrays are not supported here.
+// By-reference variants own nothing. Answers S_OK; E_INVALIDARG for a null
+// pointer; DISP_E_BADVARTYPE for an array, which is left untouched.
 inline HRESULT VariantClear(VARIANT* v) {
     if (!v) return E_INVALIDARG;
     VARTYPE vt = v->vt;
@@ -154,7 +162,11 @@ inline HRESULT VariantClear(VARIANT* v) {
     return S_OK;
 }
 
-// Makes dest an independent copy of src: a new BSTR, one more COM reference.
+// Makes dest an independent copy of src: a new BSTR, one more COM reference,
+// after releasing what dest held. Answers S_OK (also when dest is src);
+// E_INVALIDARG for a null pointer; DISP_E_BADVARTYPE when either is an
+// array; E_OUTOFMEMORY when the BSTR cannot be copied. On a failure dest is
+// as it was.
 inline HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
     if (!dest || !src) return E_INVALIDARG;
     if (dest == src) return S_OK;

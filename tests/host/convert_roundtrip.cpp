@@ -347,8 +347,9 @@ TEST(ConvertRoundTrip, EveryTypeAndShapeOnAHostsOwnValue) {
         // Header, one getter, the flags: a handful, whatever the size.
         EXPECT_LE(input->Total(), 8) << input->Summary();
         for (int op = 0; op < ForwardingValue::OpCount; ++op)
-            if (Writes(ForwardingValue::Names()[op]))
+            if (Writes(ForwardingValue::Names()[op])) {
                 EXPECT_EQ(input->Count(static_cast<ForwardingValue::Op>(op)), 0) << ForwardingValue::Names()[op];
+            }
         input->Release();
     }
 }

@@ -524,8 +524,8 @@ TEST(GuestChild, UnusualEnvironment) {
         char buf[PATH_MAX];
         ASSERT_EQ(getcwd(buf, sizeof buf), nullptr) << "the working directory is still there";
     }
-    if (Case() == "no HOME") ASSERT_EQ(getenv("HOME"), nullptr);
-    if (Case() == kAnotherUser) ASSERT_NE(geteuid(), 0u) << "still root";
+    if (Case() == "no HOME") { ASSERT_EQ(getenv("HOME"), nullptr); }
+    if (Case() == kAnotherUser) { ASSERT_NE(geteuid(), 0u) << "still root"; }
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode ? "isolated domain" : "current domain");
         if (mode && deleted) {
@@ -543,7 +543,7 @@ TEST(GuestChild, UnusualEnvironment) {
         Call name = Invoke(o, "DomainName");
         const QelChar* domain = nullptr;
         ASSERT_TRUE(name.code == DotNetSuccess && name.ret && name.ret->GetString(&domain)) << ObjectError(o);
-        if (mode) EXPECT_EQ(Text(domain), "CustomDomain");
+        if (mode) { EXPECT_EQ(Text(domain), "CustomDomain"); }
         Call c = Invoke(o, "Latest");
         EXPECT_EQ(c.code, DotNetSuccess) << ObjectError(o);
         EXPECT_EQ(DateTimeText(c.ret), "9999-12-31 23:59:59");

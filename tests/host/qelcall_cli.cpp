@@ -455,7 +455,7 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(c.wellKnown), std::string::npos) << c.wellKnown;
-        if (!c.generic.empty()) EXPECT_NE(r.out.find(c.generic), std::string::npos) << c.generic;
+        if (!c.generic.empty()) { EXPECT_NE(r.out.find(c.generic), std::string::npos) << c.generic; }
         EXPECT_EQ(r.out.find("(?)"), std::string::npos) << "a field the helper left without text";
 
         r = Qelcall({"--json", "describe", path});

@@ -311,12 +311,18 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     return p;
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept {
-    reflection_test::NoteDeletion(p);
+// Each form frees through one function: one form calling another, once the
+// allocation is inlined, reads to the compiler as a malloc'd block handed to
+// operator delete.
+namespace reflection_test {
+inline void FreeCounted(void* p) noexcept {
+    NoteDeletion(p);
     std::free(p);
 }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { operator delete(p); }
+}  // namespace reflection_test
+void operator delete(void* p) noexcept { reflection_test::FreeCounted(p); }
+void operator delete[](void* p) noexcept { reflection_test::FreeCounted(p); }
+void operator delete(void* p, std::size_t) noexcept { reflection_test::FreeCounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { reflection_test::FreeCounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { reflection_test::FreeCounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { reflection_test::FreeCounted(p); }

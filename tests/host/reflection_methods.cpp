@@ -628,7 +628,7 @@ TEST_F(Methods, ResultsTheHostChangedDoNotShowInTheNextCall) {
             CallResult next = Expect(c);
             EXPECT_EQ(next.ret->IsRef(), 0) << c.method;
             for (int32_t i = 0; i < next.OutCount(); ++i) EXPECT_EQ(next.out->GetArgument(i)->IsRef(), 0) << c.method;
-            if (hostMade) EXPECT_TRUE(gone) << c.method << ": the host's value was not released";
+            if (hostMade) { EXPECT_TRUE(gone) << c.method << ": the host's value was not released"; }
         }
     }
 }

@@ -170,7 +170,7 @@ TEST(HostFaults, EveryOperationUsedThrowsOrRefusesOnEveryPath) {
                         // A refusal reads as "not of that type": the value
                         // becomes null or the work fails with a text.
                         EXPECT_NE(DotNetErrorCodeName(code), nullptr) << code;
-                        if (code != DotNetSuccess && code != baseline) EXPECT_NE(text, "<null>");
+                        if (code != DotNetSuccess && code != baseline) { EXPECT_NE(text, "<null>"); }
                     }
                 }
             }

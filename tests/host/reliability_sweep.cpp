@@ -34,7 +34,7 @@ IQelArgumentList* const kListSentinel = reinterpret_cast<IQelArgumentList*>(0x9a
 enum class TextIs { None, Some, Any };
 
 void ExpectText(const std::string& text, TextIs expected) {
-    if (expected == TextIs::None) EXPECT_EQ(text, "<null>");
+    if (expected == TextIs::None) { EXPECT_EQ(text, "<null>"); }
     if (expected == TextIs::Some) {
         EXPECT_NE(text, "<null>");
         EXPECT_FALSE(text.empty());
@@ -427,9 +427,9 @@ TEST(Sweep, InconsistentHostValues) {
         int code = 0;
         std::string described = Describe(t.o, v, &code);
         EXPECT_EQ(code, c.code) << described << " " << ObjectError(t.o);
-        if (c.code == DotNetSuccess && c.describe) EXPECT_EQ(described, c.describe);
+        if (c.code == DotNetSuccess && c.describe) { EXPECT_EQ(described, c.describe); }
         ExpectText(ObjectError(t.o), code == DotNetSuccess ? TextIs::None : TextIs::Some);
-        if (c.text) EXPECT_NE(ObjectError(t.o).find(c.text), std::string::npos) << ObjectError(t.o);
+        if (c.text) { EXPECT_NE(ObjectError(t.o).find(c.text), std::string::npos) << ObjectError(t.o); }
 
         int set = inv->DotNetObject_SetProperty(t.o, anything.c_str(), v);
         EXPECT_EQ(set, c.code == DotNetSuccess ? DotNetSuccess : DotNetPropertyFailed) << ObjectError(t.o);
@@ -535,7 +535,7 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
         CallResult r = Call(t.o, U(c.method), list);
         EXPECT_EQ(r.code, c.code) << ObjectError(t.o);
         ExpectText(ObjectError(t.o), r.code == DotNetSuccess ? TextIs::None : TextIs::Some);
-        if (c.returned && r.code == DotNetSuccess) EXPECT_EQ(StringOf(r.ret), c.returned);
+        if (c.returned && r.code == DotNetSuccess) { EXPECT_EQ(StringOf(r.ret), c.returned); }
         // Instance creation reads lists the same way: a hole is no argument.
         ++g_cases;
         uint64_t o2 = inv->DotNetObject_Create();
@@ -631,7 +631,7 @@ TEST(Sweep, AssemblyFilesThatAreNotAssemblies) {
         uint64_t o = inv->DotNetObject_Create();
         CQelArgumentList none;
         int created = inv->DotNetAssembly_CreateInstance(a, U(kTargetClass).c_str(), o, &none);
-        if (code != DotNetSuccess) EXPECT_EQ(created, DotNetAssemblyNotFound);
+        if (code != DotNetSuccess) { EXPECT_EQ(created, DotNetAssemblyNotFound); }
         if (created == DotNetSuccess) {
             CQelValue v;
             v.InitWithLong(3, 0);
@@ -742,7 +742,7 @@ TEST(Sweep, NamesHardToSpell) {
         CallResult r = Call(t.o, c.name, &none);
         EXPECT_EQ(r.code, c.code) << ObjectError(t.o);
         ExpectText(ObjectError(t.o), TextIs::None);
-        if (c.returned && r.code == DotNetSuccess) EXPECT_EQ(StringOf(r.ret), c.returned);
+        if (c.returned && r.code == DotNetSuccess) { EXPECT_EQ(StringOf(r.ret), c.returned); }
     }
 
     // Every property operation with names that name no property.

@@ -1,4 +1,5 @@
-// The slot order of the value and list interfaces is the binary interface.
+// The slot order of the invoker, value and list interfaces is the binary
+// interface.
 // These checks use only the public interface headers and the numbers of the
 // slot table, so a reordering, insertion or removal in a header is caught.
 //
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dotnetinvoker/IDotNetFrameworkInvoker.h"
 #include "dotnetinvoker/IQelArgumentList.h"
 #include "dotnetinvoker/IQelValue.h"
 #include "dotnetinvoker/QelValue.h"
@@ -79,6 +81,31 @@ TEST(SlotOrder, EveryListOperationSitsInItsSlot) {
         SLOT(IQelArgumentList, Release, 1), SLOT(IQelArgumentList, Reset, 2),
         SLOT(IQelArgumentList, AddArgument, 3), SLOT(IQelArgumentList, GetArgument, 4),
         SLOT(IQelArgumentList, GetCount, 5),
+    };
+    for (const SlotCase& c : cases) EXPECT_EQ(TableIndex(c.slot), c.index) << c.name << " should be slot " << c.slot;
+}
+
+TEST(SlotOrder, EveryInvokerOperationSitsInItsSlot) {
+    using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
+    const SlotCase cases[] = {
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_Create, 1),
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_Destroy, 2),
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_LoadWithNETFramework, 3),
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_CreateInstance, 4),
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_GetErrorText, 5),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_Create, 6),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_Destroy, 7),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_InvokeMethod, 8),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_SetProperty, 9),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetProperty, 10),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_SetOneDimensionalArrayProperty, 11),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetOneDimensionalArrayProperty, 12),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_SetTwoDimensionalArrayProperty, 13),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetTwoDimensionalArrayProperty, 14),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetErrorText, 15),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetAssemblyPath, 16),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetClassName, 17),
+        SLOT(IDotNetFrameworkInvoker, UnLoad, 18),
     };
     for (const SlotCase& c : cases) EXPECT_EQ(TableIndex(c.slot), c.index) << c.name << " should be slot " << c.slot;
 }
