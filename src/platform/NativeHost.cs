@@ -11,31 +11,10 @@ using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
 {
-    // Selects the header operation of NativeHost.Header.
-    internal enum HeaderOp
-    {
-        GetQelType = 0, SetQelType = 1, IsRef = 2, SetRef = 3, IsNull = 4, SetNull = 5,
-        IsArray = 6, SetArray = 7, GetArrayCount = 8, GetArrayDimensional = 9,
-        IsOneDimensionalArray = 10, SetOneDimensionalArray = 11,
-        IsTwoDimensionalArray = 12, SetTwoDimensionalArray = 13,
-        GetArrayRows = 14, GetArrayCols = 15,
-    }
-
-    // Element kinds of the bulk numeric conversions. The value is the host
-    // type code of the family that stores them, except UInt64, which is stored
-    // in the longlong family with values above Int64.MaxValue clamped.
-    internal enum ElemKind
-    {
-        Int16 = 1, Int32 = 2, Single = 3, Double = 4, Boolean = 7, UInt16 = 9, UInt32 = 10,
-        Char = 18, LongPtr = 19, Int64 = 20, Byte = 21, UInt64 = 120,
-    }
-
     internal static unsafe class NativeHost
     {
-        public const long Fault = long.MinValue;
-
-        // Or-ed into an ElemKind: the managed side is Nullable<E>, not E.
-        public const int NullableElements = 0x100;
+        public const long Fault = CrossingLayout.Fault;
+        public const int NullableElements = CrossingLayout.NullableElements;
 
         // Lifetime of the library's own host values and lists (CQelValue,
         // owning CQelArgumentList). New* answer IntPtr.Zero when out of memory.
@@ -51,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
 
         // IQelValue header operations; arg is the operation's argument, if any.
         // Unsigned results (count, rows, cols) arrive zero-extended.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long Header(IntPtr value, int op, int arg);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long Header(IntPtr value, HeaderOp op, int arg);
         // buffer: at least 13 code units; receives the zero-terminated name.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetQelTypeString(IntPtr value, char* buffer);
         // 1 with a pointer into the host's flags vector and its length, or 0.
@@ -181,22 +160,6 @@ namespace DotNetFrameworkInvokerNS
 
         // The text of the C++ exception behind the last Fault on this thread.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
-    }
-
-    // What ReadScalar found. Kind: 0 the value is null, 1 it is an array
-    // (nothing after IsArray was asked), 2 a scalar. For a scalar, Ok is the
-    // getter's answer; numeric values sit in Bits in the host representation,
-    // text in Pointer (zero-terminated), blob bytes in Pointer and Length,
-    // the sqlca VARIANT in Pointer.
-    [StructLayout(LayoutKind.Sequential)]
-    internal struct ScalarSlot
-    {
-        public int Kind;
-        public int Type;
-        public int Ok;
-        public int Length;
-        public long Bits;
-        public IntPtr Pointer;
     }
 
     // Raised when a host value's own code failed (a C++ exception).

@@ -41,7 +41,7 @@ namespace DotNetFrameworkInvokerNS
                 : "The host value failed: " + what);
         }
 
-        private long H(HeaderOp op, int arg = 0) { return Check(NativeHost.Header(Ptr, (int)op, arg)); }
+        private long H(HeaderOp op, int arg = 0) { return Check(NativeHost.Header(Ptr, op, arg)); }
 
         public int GetQelType() { return (int)H(HeaderOp.GetQelType); }
         public void SetQelType(int type) { H(HeaderOp.SetQelType, type); }
