@@ -1,5 +1,6 @@
 // What managed and native code both read and write where they meet, laid out
-// once for managed code: status values, operation selectors, the slot a host
+// once for managed code (the internal calls' own constants are NativeHost's):
+// operation selectors, the slot a host
 // scalar is read into, a planned call's signature and a method call's working
 // room. The native twins sit in runtime/CrossingLayout.h; the test
 // tests/host/shared_constants.cpp compares the two.
@@ -44,12 +45,6 @@ namespace DotNetFrameworkInvokerNS
 
     internal static unsafe class CrossingLayout
     {
-        // The status of an internal call whose host code threw a C++ exception.
-        public const long Fault = long.MinValue;
-
-        // Or-ed into an ElemKind: the managed side is Nullable<E>, not E.
-        public const int NullableElements = 0x100;
-
         // A method call reads at most EntryRoom host list entries into its
         // room, and at most SlotRoom scalars into slots, which is also the
         // most arguments a planned call has.
@@ -62,7 +57,9 @@ namespace DotNetFrameworkInvokerNS
 
         // A planned call's signature: count, name length, return type, a
         // reserved int, SlotRoom host types, SlotRoom out types, then the name.
-        public const int PlanHeaderBytes = 4 * sizeof(int) + 2 * SlotRoom * sizeof(int);
+        public const int PlanHostTypesOffset = 4 * sizeof(int);
+        public const int PlanOutTypesOffset = PlanHostTypesOffset + SlotRoom * sizeof(int);
+        public const int PlanHeaderBytes = PlanOutTypesOffset + SlotRoom * sizeof(int);
     }
 
     // The working room of one method call: the host list's entries, the

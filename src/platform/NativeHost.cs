@@ -13,8 +13,10 @@ namespace DotNetFrameworkInvokerNS
 {
     internal static unsafe class NativeHost
     {
-        public const long Fault = CrossingLayout.Fault;
-        public const int NullableElements = CrossingLayout.NullableElements;
+        public const long Fault = long.MinValue;
+
+        // Or-ed into an ElemKind: the managed side is Nullable<E>, not E.
+        public const int NullableElements = 0x100;
 
         // Lifetime of the library's own host values and lists (CQelValue,
         // owning CQelArgumentList). New* answer IntPtr.Zero when out of memory.

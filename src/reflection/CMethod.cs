@@ -408,8 +408,8 @@ namespace DotNetFrameworkInvokerNS
             header[1] = name.Length;
             header[2] = call != null ? call.ReturnOutType : 0;
             header[3] = 0;
-            int* hostTypes = header + 4;
-            int* outTypes = hostTypes + CCSArgumentListConverter.SlotRoom;
+            int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
+            int* outTypes = (int*)(Signature + CrossingLayout.PlanOutTypesOffset);
             for (int i = 0; i < count; i++)
             {
                 hostTypes[i] = slots[i].Type;

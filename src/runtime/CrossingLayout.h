@@ -17,31 +17,49 @@ namespace dni {
 // The status of an internal call whose host code threw a C++ exception.
 constexpr int64_t kFault = INT64_MIN;
 
-// The operation of the header internal call.
+// The operations of the header internal call: X(operation, value).
+#define DNI_HEADER_OPS(X)            \
+    X(GetQelType, 0)                 \
+    X(SetQelType, 1)                 \
+    X(IsRef, 2)                      \
+    X(SetRef, 3)                     \
+    X(IsNull, 4)                     \
+    X(SetNull, 5)                    \
+    X(IsArray, 6)                    \
+    X(SetArray, 7)                   \
+    X(GetArrayCount, 8)              \
+    X(GetArrayDimensional, 9)        \
+    X(IsOneDimensionalArray, 10)     \
+    X(SetOneDimensionalArray, 11)    \
+    X(IsTwoDimensionalArray, 12)     \
+    X(SetTwoDimensionalArray, 13)    \
+    X(GetArrayRows, 14)              \
+    X(GetArrayCols, 15)
+
 enum class HeaderOp : int32_t {
-    GetQelType = 0,
-    SetQelType = 1,
-    IsRef = 2,
-    SetRef = 3,
-    IsNull = 4,
-    SetNull = 5,
-    IsArray = 6,
-    SetArray = 7,
-    GetArrayCount = 8,
-    GetArrayDimensional = 9,
-    IsOneDimensionalArray = 10,
-    SetOneDimensionalArray = 11,
-    IsTwoDimensionalArray = 12,
-    SetTwoDimensionalArray = 13,
-    GetArrayRows = 14,
-    GetArrayCols = 15,
+#define DNI_HEADER_OP(op, value) op = value,
+    DNI_HEADER_OPS(DNI_HEADER_OP)
+#undef DNI_HEADER_OP
 };
 
-// What reading a host value found.
+// What ResolveSqlcaCarrier found.
+constexpr int32_t kNotACarrier = 0;
+constexpr int32_t kSameDomain = 1;
+constexpr int32_t kOtherDomain = 2;
+constexpr int32_t kDomainUnloaded = -1;
+
+// What reading a host value found: X(kind, value). Null: the value is null;
+// Array: an array, nothing after IsArray was asked; Scalar: a scalar, with
+// its type, the getter's answer and what it delivered.
+#define DNI_SLOT_KINDS(X) \
+    X(Null, 0)            \
+    X(Array, 1)           \
+    X(Scalar, 2)
+
 enum class SlotKind : int32_t {
-    Null = 0,    // the value is null
-    Array = 1,   // an array: nothing after IsArray was asked
-    Scalar = 2,  // a scalar: type, the getter's answer and what it delivered
+#define DNI_SLOT_KIND(kind, value) kind = value,
+    DNI_SLOT_KINDS(DNI_SLOT_KIND)
+#undef DNI_SLOT_KIND
 };
 
 // One host value as a scalar read found it: numbers in bits in the host

@@ -24,18 +24,13 @@
 #include <vector>
 
 #include "dotnetinvoker/Variant.h"
+#include "runtime/CrossingLayout.h"
 
 namespace dni {
 namespace {
 
 constexpr HRESULT E_NOTIMPL_RESULT = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE_RESULT = static_cast<HRESULT>(0x80004002u);
-
-// What ResolveSqlcaCarrier found (platform/NativeHost.cs has the same values).
-constexpr int32_t kNotACarrier = 0;
-constexpr int32_t kSameDomain = 1;
-constexpr int32_t kOtherDomain = 2;
-constexpr int32_t kDomainUnloaded = -1;
 
 struct CarrierVtbl {
     HRESULT (*QueryInterface)(void* self, const void* riid, void** ppv);
