@@ -19,6 +19,14 @@ namespace DotNetFrameworkInvokerNS
         GetArrayRows = 14, GetArrayCols = 15,
     }
 
+    // What NativeHost.ResolveSqlcaCarrier found: a foreign COM object (no
+    // object), the object itself, its exported form (SqlcaCrossing.Export's,
+    // or null), or nothing since the object's domain is gone.
+    internal enum SqlcaCarrierState
+    {
+        NotACarrier = 0, SameDomain = 1, OtherDomain = 2, DomainUnloaded = -1,
+    }
+
     // What reading a host value found.
     internal enum SlotKind
     {

@@ -56,13 +56,9 @@ namespace DotNetFrameworkInvokerNS
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long VariantClear(IntPtr variant);
         // A managed object in an sqlca value: NewSqlcaCarrier gives a COM
         // object of our own holding obj, with one reference. ResolveSqlcaCarrier
-        // reads one back for the calling domain; state is SqlcaNotACarrier (a
-        // foreign COM object: null), SqlcaSameDomain (the object),
-        // SqlcaOtherDomain (SqlcaCrossing.Export's form of it, made in its own
-        // domain, or null) or SqlcaDomainUnloaded (null).
+        // reads one back for the calling domain, state saying what it found.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr NewSqlcaCarrier(object obj);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern object ResolveSqlcaCarrier(IntPtr unknown, out int state);
-        public const int SqlcaNotACarrier = 0, SqlcaSameDomain = 1, SqlcaOtherDomain = 2, SqlcaDomainUnloaded = -1;
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern object ResolveSqlcaCarrier(IntPtr unknown, out SqlcaCarrierState state);
 
         // Arrays by host type code; twoDim selects the two-dimensional getter.
         // Numeric families: *data points at the host's elements. Text and blob

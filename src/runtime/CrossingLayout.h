@@ -42,11 +42,20 @@ enum class HeaderOp : int32_t {
 #undef DNI_HEADER_OP
 };
 
-// What ResolveSqlcaCarrier found.
-constexpr int32_t kNotACarrier = 0;
-constexpr int32_t kSameDomain = 1;
-constexpr int32_t kOtherDomain = 2;
-constexpr int32_t kDomainUnloaded = -1;
+// What ResolveSqlcaCarrier found: X(state, value). NotACarrier: a foreign COM
+// object; SameDomain: the object itself; OtherDomain: its exported form;
+// DomainUnloaded: the object's domain is gone.
+#define DNI_SQLCA_CARRIER_STATES(X) \
+    X(NotACarrier, 0)               \
+    X(SameDomain, 1)                \
+    X(OtherDomain, 2)               \
+    X(DomainUnloaded, -1)
+
+enum class SqlcaCarrierState : int32_t {
+#define DNI_SQLCA_STATE(state, value) state = value,
+    DNI_SQLCA_CARRIER_STATES(DNI_SQLCA_STATE)
+#undef DNI_SQLCA_STATE
+};
 
 // What reading a host value found: X(kind, value). Null: the value is null;
 // Array: an array, nothing after IsArray was asked; Scalar: a scalar, with

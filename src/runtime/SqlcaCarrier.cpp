@@ -168,23 +168,23 @@ MonoObject* ExportInto(MonoDomain* here, MonoDomain* owner, MonoObject* obj) {
 }
 
 // The object of a carrier for the calling domain; *state says what was found.
-MonoObject* ResolveSqlcaCarrier(void* unknown, int32_t* state) {
-    *state = kNotACarrier;
+MonoObject* ResolveSqlcaCarrier(void* unknown, SqlcaCarrierState* state) {
+    *state = SqlcaCarrierState::NotACarrier;
     FreeRetiredHandles();
     Carrier* c = AsCarrier(unknown);
     if (!c) return nullptr;
     MonoObject* target = mono_gchandle_get_target(c->gcHandle);
     if (!target) {
-        *state = kDomainUnloaded;
+        *state = SqlcaCarrierState::DomainUnloaded;
         return nullptr;
     }
     MonoDomain* here = mono_domain_get();
     MonoDomain* owner = mono_object_get_domain(target);
     if (owner == here) {
-        *state = kSameDomain;
+        *state = SqlcaCarrierState::SameDomain;
         return target;
     }
-    *state = kOtherDomain;
+    *state = SqlcaCarrierState::OtherDomain;
     return ExportInto(here, owner, target);
 }
 

@@ -48,13 +48,12 @@ Values NativeValues() {
 #define DNI_SLOT(kind, value) v["SlotKind." #kind] = static_cast<int32_t>(dni::SlotKind::kind);
     DNI_SLOT_KINDS(DNI_SLOT)
 #undef DNI_SLOT
+#define DNI_SQLCA(state, value) v["SqlcaCarrierState." #state] = static_cast<int32_t>(dni::SqlcaCarrierState::state);
+    DNI_SQLCA_CARRIER_STATES(DNI_SQLCA)
+#undef DNI_SQLCA
 
     v["NativeHost.Fault"] = dni::kFault;
     v["NativeHost.NullableElements"] = dni::kNullableElements;
-    v["NativeHost.SqlcaNotACarrier"] = dni::kNotACarrier;
-    v["NativeHost.SqlcaSameDomain"] = dni::kSameDomain;
-    v["NativeHost.SqlcaOtherDomain"] = dni::kOtherDomain;
-    v["NativeHost.SqlcaDomainUnloaded"] = dni::kDomainUnloaded;
 
     v["ScalarSlot.Size"] = sizeof(dni::ScalarSlot);
     v["ScalarSlot.Kind"] = offsetof(dni::ScalarSlot, kind);

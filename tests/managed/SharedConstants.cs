@@ -16,7 +16,7 @@ namespace ManagedTests
         {
             StringBuilder lines = new StringBuilder();
             foreach (Type e in new[] { typeof(EnumDotNetErrorCode), typeof(EnumQelValueType), typeof(EnumArrayDimensional),
-                                       typeof(ElemKind), typeof(HeaderOp), typeof(SlotKind) })
+                                       typeof(ElemKind), typeof(HeaderOp), typeof(SlotKind), typeof(SqlcaCarrierState) })
             {
                 foreach (string name in Enum.GetNames(e))
                 {
