@@ -99,13 +99,9 @@ namespace DotNetFrameworkInvokerNS
         // ---- batched forms: the same host operations, in the same order, in
         // one transition ----
 
-        // The entries of a host list as the converters walk it: GetCount read
-        // again on every pass, GetArgument(i) for each index. Writes at most
-        // capacity pointers (null entries included) and answers how many; when
-        // the list holds more, answers -1 and nothing is to be used.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgList(IntPtr list, IntPtr* values, int capacity);
-        // The entries of a host list that are not null, walked as ReadArgList
-        // walks it, from index *next on: writes at most capacity of them and
+        // The entries of a host list that are not null, walked as the
+        // converters walk it (GetCount read again on every pass, GetArgument(i)
+        // for each index), from index *next on: writes at most capacity of them and
         // answers how many, fewer than capacity once the list has been walked
         // to its end; *next is then the index after the last one read.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgEntries(IntPtr list, uint* next, IntPtr* values, int capacity);
@@ -121,8 +117,10 @@ namespace DotNetFrameworkInvokerNS
         // (one per such entry, in order, capacity at most), stopping after the
         // first that is not a numeric scalar; *read says how many were filled.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int capacity, int* read);
-        // ReadArgList, then ReadSlots of the entries it answers, except that a
-        // text that fits into textRoom (textCapacity code units) is copied
+        // The entries of a host list, walked as ReadArgEntries walks it, into
+        // values (null entries included; when the list holds more than
+        // capacity, answers -1 and nothing is to be used); then ReadSlots of
+        // the entries it answers, except that a text that fits into textRoom (textCapacity code units) is copied
         // there, the slot's Pointer and Bits both giving the copy, and the
         // reading goes on after it. With a plan (ScalarPlan's signature, else
         // null): *fits is 1 when the call fits it, and bits then holds the

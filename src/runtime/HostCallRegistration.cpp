@@ -67,7 +67,6 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("InitFromManaged", InitFromManaged);
     DNI_ICALL("FillManaged", FillManaged);
     DNI_ICALL("FillManagedPlain", FillManagedPlain);
-    DNI_ICALL("ReadArgList", ReadArgList);
     DNI_ICALL("ReadArgEntries", ReadArgEntries);
     DNI_ICALL("ReadScalar", ReadScalar);
     DNI_ICALL("NewScalar", NewScalar);
