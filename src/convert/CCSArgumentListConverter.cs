@@ -23,8 +23,8 @@ namespace DotNetFrameworkInvokerNS
 
         // Most calls have few arguments: their entries and scalars are read
         // into the stack first, in batches of at most SlotRoom scalars.
-        internal const int Room = 16;
-        internal const int SlotRoom = 8;
+        internal const int Room = CrossingLayout.EntryRoom;
+        internal const int SlotRoom = CrossingLayout.SlotRoom;
 
         // The same arguments as FromQelArgumentList(list).ToArray(), without the
         // managed list in between: what the reflection engine works on.
@@ -85,7 +85,7 @@ namespace DotNetFrameworkInvokerNS
                     QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, capacity, &read));
                 }
                 ScalarSlot* slot = &slots[k - batchStart];
-                result[k] = plainFor != null && k < plainFor.Length && plainFor[k] != null && slot->Kind == 1
+                result[k] = plainFor != null && k < plainFor.Length && plainFor[k] != null && slot->Kind == SlotKind.Array
                     ? CSValueConverter.QelValueToDotNetArrayPlain(entries[i], plainFor[k])
                     : CSValueConverter.SlotToDotNetValue(entries[i], slot);
                 k++;

@@ -10,7 +10,6 @@ namespace DotNetFrameworkInvokerNS
 {
     public static unsafe partial class CSValueConverter
     {
-        private const int ScalarNull = 0, ScalarArray = 1;
         private const long MaxLongLong = long.MaxValue;
 
         // ---- toward .NET: null for a null pointer or a refusing getter ----

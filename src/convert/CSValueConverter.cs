@@ -64,8 +64,8 @@ namespace DotNetFrameworkInvokerNS
         // The rest of QelValueToDotNetValue once ReadScalar has filled the slot.
         internal static object SlotToDotNetValue(IntPtr pQelValue, ScalarSlot* slot)
         {
-            if (slot->Kind == ScalarNull) return null;
-            if (slot->Kind == ScalarArray) return QelValueToDotNetArray(pQelValue);
+            if (slot->Kind == SlotKind.Null) return null;
+            if (slot->Kind == SlotKind.Array) return QelValueToDotNetArray(pQelValue);
             return ScalarToCS(slot);
         }
 

@@ -1,5 +1,6 @@
 #include "invoker/CDotNetFrameworkInvoker.h"
 
+#include "runtime/CrossingLayout.h"
 #include "runtime/ManagedRuntime.h"
 
 namespace DotNetFrameworkInvokerNS {
@@ -31,14 +32,14 @@ void EnterVoid(Fn&& call) noexcept {
 
 EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode>(value); }
 
-// A method call's working room (at least the managed side's CallScratch.Size),
+// A method call's working room (the managed side's CallScratch.Size),
 // kept per thread rather than on the stack: the runtime scans stacks for
 // references to managed objects, so room there has to be cleared first, or
 // stale bytes in it could keep large arrays alive, and clearing it cost more
 // than the rest of this side of the call. Nothing put in it refers to a
 // managed object, and only what the call itself wrote there is read.
 struct CallRoom {
-    alignas(16) unsigned char bytes[2560];
+    alignas(16) unsigned char bytes[dni::kCallRoomBytes];
     bool busy;
 };
 thread_local CallRoom t_callRoom;

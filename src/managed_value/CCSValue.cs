@@ -240,22 +240,7 @@ namespace DotNetFrameworkInvokerNS
             return type != null && type.IsArray ? type.GetArrayRank() : 0;
         }
 
-        private static readonly Dictionary<string, EnumQelValueType> s_codeByName = new Dictionary<string, EnumQelValueType>(StringComparer.Ordinal)
-        {
-            { "DateTime", EnumQelValueType.QelType_DateTime },
-            { "Char", EnumQelValueType.QelType_Char },
-            { "Int16", EnumQelValueType.QelType_Int },
-            { "UInt16", EnumQelValueType.QelType_UInt },
-            { "Int32", EnumQelValueType.QelType_Long },
-            { "UInt32", EnumQelValueType.QelType_ULong },
-            { "Int64", EnumQelValueType.QelType_LongLong },
-            { "UInt64", EnumQelValueType.QelType_LongLong },
-            { "Single", EnumQelValueType.QelType_Real },
-            { "Double", EnumQelValueType.QelType_Double },
-            { "Decimal", EnumQelValueType.QelType_Decimal },
-            { "String", EnumQelValueType.QelType_String },
-            { "Boolean", EnumQelValueType.QelType_Boolean },
-        };
+        private static readonly Dictionary<string, EnumQelValueType> s_codeByName = HostTypes.CodesByName();
 
         // The code follows the innermost element type (a nullable one by its
         // argument); bytes are a blob when the type itself is one-dimensional,
@@ -278,18 +263,11 @@ namespace DotNetFrameworkInvokerNS
         private static Dictionary<string, string> BuildTypeNames()
         {
             var names = new Dictionary<string, string>(StringComparer.Ordinal);
-            string[,] families =
+            foreach (HostTypeRow row in HostTypes.Rows)
             {
-                { "DateTime", "datetime" }, { "Byte", "byte" }, { "Char", "char" }, { "Int16", "int" },
-                { "UInt16", "uint" }, { "Int32", "long" }, { "UInt32", "ulong" }, { "Int64", "longlong" },
-                { "UInt64", "ulonglong" }, { "Single", "real" }, { "Double", "double" }, { "Decimal", "decimal" },
-                { "String", "string" }, { "Boolean", "boolean" },
-            };
-            for (int i = 0; i < families.GetLength(0); i++)
-            {
-                names.Add(families[i, 0], families[i, 1]);
-                names.Add(families[i, 0] + "[]", families[i, 1] + "-ar1");
-                names.Add(families[i, 0] + "[,]", families[i, 1] + "-ar2");
+                names.Add(row.Type.Name, row.Name);
+                names.Add(row.Type.Name + "[]", row.Name + "-ar1");
+                names.Add(row.Type.Name + "[,]", row.Name + "-ar2");
             }
             names.Add("Byte[][]", "blob-ar1");
             names.Add("Byte[][,]", "blob-ar2");

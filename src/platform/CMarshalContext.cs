@@ -8,21 +8,21 @@ namespace DotNetFrameworkInvokerNS
 {
     public sealed class CMarshalContext : IDisposable
     {
-        private List<IntPtr> m_lstCopies = new List<IntPtr>();
+        private List<IntPtr> m_copies = new List<IntPtr>();
 
         public IntPtr Copy(string text)
         {
-            if (m_lstCopies == null) throw new ObjectDisposedException("CMarshalContext");
+            if (m_copies == null) throw new ObjectDisposedException("CMarshalContext");
             IntPtr p = Marshal.StringToHGlobalUni(text);
-            m_lstCopies.Add(p);
+            m_copies.Add(p);
             return p;
         }
 
         public void Dispose()
         {
-            if (m_lstCopies == null) return;
-            foreach (IntPtr p in m_lstCopies) Marshal.FreeHGlobal(p);
-            m_lstCopies = null;
+            if (m_copies == null) return;
+            foreach (IntPtr p in m_copies) Marshal.FreeHGlobal(p);
+            m_copies = null;
         }
 
         // Writes a new copy of text through the host's out-parameter, or null for

@@ -1,5 +1,5 @@
 // The internal calls through which managed code reaches host values and
-// argument lists (implemented in runtime/HostCalls.cpp). Nothing managed
+// argument lists (declared natively in runtime/HostCalls.h). Nothing managed
 // crosses them: only pointers and numbers, arrays pinned by the caller.
 //
 // Every call answers a 64-bit status: the operation's own result (a flag, a
@@ -11,25 +11,6 @@ using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
 {
-    // Selects the header operation of NativeHost.Header.
-    internal enum HeaderOp
-    {
-        GetQelType = 0, SetQelType = 1, IsRef = 2, SetRef = 3, IsNull = 4, SetNull = 5,
-        IsArray = 6, SetArray = 7, GetArrayCount = 8, GetArrayDimensional = 9,
-        IsOneDimensionalArray = 10, SetOneDimensionalArray = 11,
-        IsTwoDimensionalArray = 12, SetTwoDimensionalArray = 13,
-        GetArrayRows = 14, GetArrayCols = 15,
-    }
-
-    // Element kinds of the bulk numeric conversions. The value is the host
-    // type code of the family that stores them, except UInt64, which is stored
-    // in the longlong family with values above Int64.MaxValue clamped.
-    internal enum ElemKind
-    {
-        Int16 = 1, Int32 = 2, Single = 3, Double = 4, Boolean = 7, UInt16 = 9, UInt32 = 10,
-        Char = 18, LongPtr = 19, Int64 = 20, Byte = 21, UInt64 = 120,
-    }
-
     internal static unsafe class NativeHost
     {
         public const long Fault = long.MinValue;
@@ -51,7 +32,7 @@ namespace DotNetFrameworkInvokerNS
 
         // IQelValue header operations; arg is the operation's argument, if any.
         // Unsigned results (count, rows, cols) arrive zero-extended.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long Header(IntPtr value, int op, int arg);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long Header(IntPtr value, HeaderOp op, int arg);
         // buffer: at least 13 code units; receives the zero-terminated name.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long GetQelTypeString(IntPtr value, char* buffer);
         // 1 with a pointer into the host's flags vector and its length, or 0.
@@ -75,13 +56,9 @@ namespace DotNetFrameworkInvokerNS
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long VariantClear(IntPtr variant);
         // A managed object in an sqlca value: NewSqlcaCarrier gives a COM
         // object of our own holding obj, with one reference. ResolveSqlcaCarrier
-        // reads one back for the calling domain; state is SqlcaNotACarrier (a
-        // foreign COM object: null), SqlcaSameDomain (the object),
-        // SqlcaOtherDomain (SqlcaCrossing.Export's form of it, made in its own
-        // domain, or null) or SqlcaDomainUnloaded (null).
+        // reads one back for the calling domain, state saying what it found.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr NewSqlcaCarrier(object obj);
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern object ResolveSqlcaCarrier(IntPtr unknown, out int state);
-        public const int SqlcaNotACarrier = 0, SqlcaSameDomain = 1, SqlcaOtherDomain = 2, SqlcaDomainUnloaded = -1;
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern object ResolveSqlcaCarrier(IntPtr unknown, out SqlcaCarrierState state);
 
         // Arrays by host type code; twoDim selects the two-dimensional getter.
         // Numeric families: *data points at the host's elements. Text and blob
@@ -122,13 +99,9 @@ namespace DotNetFrameworkInvokerNS
         // ---- batched forms: the same host operations, in the same order, in
         // one transition ----
 
-        // The entries of a host list as the converters walk it: GetCount read
-        // again on every pass, GetArgument(i) for each index. Writes at most
-        // capacity pointers (null entries included) and answers how many; when
-        // the list holds more, answers -1 and nothing is to be used.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgList(IntPtr list, IntPtr* values, int capacity);
-        // The entries of a host list that are not null, walked as ReadArgList
-        // walks it, from index *next on: writes at most capacity of them and
+        // The entries of a host list that are not null, walked as the
+        // converters walk it (GetCount read again on every pass, GetArgument(i)
+        // for each index), from index *next on: writes at most capacity of them and
         // answers how many, fewer than capacity once the list has been walked
         // to its end; *next is then the index after the last one read.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgEntries(IntPtr list, uint* next, IntPtr* values, int capacity);
@@ -144,8 +117,10 @@ namespace DotNetFrameworkInvokerNS
         // (one per such entry, in order, capacity at most), stopping after the
         // first that is not a numeric scalar; *read says how many were filled.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int capacity, int* read);
-        // ReadArgList, then ReadSlots of the entries it answers, except that a
-        // text that fits into textRoom (textCapacity code units) is copied
+        // The entries of a host list, walked as ReadArgEntries walks it, into
+        // values (null entries included; when the list holds more than
+        // capacity, answers -1 and nothing is to be used); then ReadSlots of
+        // the entries it answers, except that a text that fits into textRoom (textCapacity code units) is copied
         // there, the slot's Pointer and Bits both giving the copy, and the
         // reading goes on after it. With a plan (ScalarPlan's signature, else
         // null): *fits is 1 when the call fits it, and bits then holds the
@@ -181,22 +156,6 @@ namespace DotNetFrameworkInvokerNS
 
         // The text of the C++ exception behind the last Fault on this thread.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr LastFault();
-    }
-
-    // What ReadScalar found. Kind: 0 the value is null, 1 it is an array
-    // (nothing after IsArray was asked), 2 a scalar. For a scalar, Ok is the
-    // getter's answer; numeric values sit in Bits in the host representation,
-    // text in Pointer (zero-terminated), blob bytes in Pointer and Length,
-    // the sqlca VARIANT in Pointer.
-    [StructLayout(LayoutKind.Sequential)]
-    internal struct ScalarSlot
-    {
-        public int Kind;
-        public int Type;
-        public int Ok;
-        public int Length;
-        public long Bits;
-        public IntPtr Pointer;
     }
 
     // Raised when a host value's own code failed (a C++ exception).

@@ -41,24 +41,24 @@ namespace DotNetFrameworkInvokerNS
                 : "The host value failed: " + what);
         }
 
-        private long H(HeaderOp op, int arg = 0) { return Check(NativeHost.Header(Ptr, (int)op, arg)); }
+        private long HeaderCall(HeaderOp op, int arg = 0) { return Check(NativeHost.Header(Ptr, op, arg)); }
 
-        public int GetQelType() { return (int)H(HeaderOp.GetQelType); }
-        public void SetQelType(int type) { H(HeaderOp.SetQelType, type); }
-        public int IsRef() { return (int)H(HeaderOp.IsRef); }
-        public void SetRef(int isRef) { H(HeaderOp.SetRef, isRef); }
-        public int IsNull() { return (int)H(HeaderOp.IsNull); }
-        public void SetNull() { H(HeaderOp.SetNull); }
-        public int IsArray() { return (int)H(HeaderOp.IsArray); }
-        public void SetArray(int isArray) { H(HeaderOp.SetArray, isArray); }
-        public uint GetArrayCount() { return (uint)H(HeaderOp.GetArrayCount); }
-        public int GetArrayDimensional() { return (int)H(HeaderOp.GetArrayDimensional); }
-        public int IsOneDimensionalArray() { return (int)H(HeaderOp.IsOneDimensionalArray); }
-        public void SetOneDimensionalArray(int flag) { H(HeaderOp.SetOneDimensionalArray, flag); }
-        public int IsTwoDimensionalArray() { return (int)H(HeaderOp.IsTwoDimensionalArray); }
-        public void SetTwoDimensionalArray(int flag) { H(HeaderOp.SetTwoDimensionalArray, flag); }
-        public uint GetArrayRows() { return (uint)H(HeaderOp.GetArrayRows); }
-        public uint GetArrayCols() { return (uint)H(HeaderOp.GetArrayCols); }
+        public int GetQelType() { return (int)HeaderCall(HeaderOp.GetQelType); }
+        public void SetQelType(int type) { HeaderCall(HeaderOp.SetQelType, type); }
+        public int IsRef() { return (int)HeaderCall(HeaderOp.IsRef); }
+        public void SetRef(int isRef) { HeaderCall(HeaderOp.SetRef, isRef); }
+        public int IsNull() { return (int)HeaderCall(HeaderOp.IsNull); }
+        public void SetNull() { HeaderCall(HeaderOp.SetNull); }
+        public int IsArray() { return (int)HeaderCall(HeaderOp.IsArray); }
+        public void SetArray(int isArray) { HeaderCall(HeaderOp.SetArray, isArray); }
+        public uint GetArrayCount() { return (uint)HeaderCall(HeaderOp.GetArrayCount); }
+        public int GetArrayDimensional() { return (int)HeaderCall(HeaderOp.GetArrayDimensional); }
+        public int IsOneDimensionalArray() { return (int)HeaderCall(HeaderOp.IsOneDimensionalArray); }
+        public void SetOneDimensionalArray(int flag) { HeaderCall(HeaderOp.SetOneDimensionalArray, flag); }
+        public int IsTwoDimensionalArray() { return (int)HeaderCall(HeaderOp.IsTwoDimensionalArray); }
+        public void SetTwoDimensionalArray(int flag) { HeaderCall(HeaderOp.SetTwoDimensionalArray, flag); }
+        public uint GetArrayRows() { return (uint)HeaderCall(HeaderOp.GetArrayRows); }
+        public uint GetArrayCols() { return (uint)HeaderCall(HeaderOp.GetArrayCols); }
 
         public string GetQelTypeString()
         {
@@ -98,29 +98,29 @@ namespace DotNetFrameworkInvokerNS
             Check(NativeHost.ReadScalar(Ptr, slot));
         }
 
-        public int GetInt(ref short nValue) { short x = 0; if (GetScalar(EnumQelValueType.QelType_Int, &x) == 0) return 0; nValue = x; return 1; }
-        public int GetUInt(ref ushort unValue) { ushort x = 0; if (GetScalar(EnumQelValueType.QelType_UInt, &x) == 0) return 0; unValue = x; return 1; }
-        public int GetLong(ref int nValue) { int x = 0; if (GetScalar(EnumQelValueType.QelType_Long, &x) == 0) return 0; nValue = x; return 1; }
-        public int GetULong(ref uint unValue) { uint x = 0; if (GetScalar(EnumQelValueType.QelType_ULong, &x) == 0) return 0; unValue = x; return 1; }
-        public int GetLongLong(ref long nValue) { long x = 0; if (GetScalar(EnumQelValueType.QelType_LongLong, &x) == 0) return 0; nValue = x; return 1; }
-        public int GetLongPtr(ref int lValue) { int x = 0; if (GetScalar(EnumQelValueType.QelType_LongPtr, &x) == 0) return 0; lValue = x; return 1; }
-        public int GetByte(ref byte bValue) { byte x = 0; if (GetScalar(EnumQelValueType.QelType_Byte, &x) == 0) return 0; bValue = x; return 1; }
-        public int GetBoolean(ref int bValue) { int x = 0; if (GetScalar(EnumQelValueType.QelType_Boolean, &x) == 0) return 0; bValue = x; return 1; }
-        public int GetChar(ref char cValue) { char x = '\0'; if (GetScalar(EnumQelValueType.QelType_Char, &x) == 0) return 0; cValue = x; return 1; }
-        public int GetReal(ref float fValue) { float x = 0; if (GetScalar(EnumQelValueType.QelType_Real, &x) == 0) return 0; fValue = x; return 1; }
-        public int GetDouble(ref double dValue) { double x = 0; if (GetScalar(EnumQelValueType.QelType_Double, &x) == 0) return 0; dValue = x; return 1; }
+        public int GetInt(ref short value) { short x = 0; if (GetScalar(EnumQelValueType.QelType_Int, &x) == 0) return 0; value = x; return 1; }
+        public int GetUInt(ref ushort value) { ushort x = 0; if (GetScalar(EnumQelValueType.QelType_UInt, &x) == 0) return 0; value = x; return 1; }
+        public int GetLong(ref int value) { int x = 0; if (GetScalar(EnumQelValueType.QelType_Long, &x) == 0) return 0; value = x; return 1; }
+        public int GetULong(ref uint value) { uint x = 0; if (GetScalar(EnumQelValueType.QelType_ULong, &x) == 0) return 0; value = x; return 1; }
+        public int GetLongLong(ref long value) { long x = 0; if (GetScalar(EnumQelValueType.QelType_LongLong, &x) == 0) return 0; value = x; return 1; }
+        public int GetLongPtr(ref int value) { int x = 0; if (GetScalar(EnumQelValueType.QelType_LongPtr, &x) == 0) return 0; value = x; return 1; }
+        public int GetByte(ref byte value) { byte x = 0; if (GetScalar(EnumQelValueType.QelType_Byte, &x) == 0) return 0; value = x; return 1; }
+        public int GetBoolean(ref int value) { int x = 0; if (GetScalar(EnumQelValueType.QelType_Boolean, &x) == 0) return 0; value = x; return 1; }
+        public int GetChar(ref char value) { char x = '\0'; if (GetScalar(EnumQelValueType.QelType_Char, &x) == 0) return 0; value = x; return 1; }
+        public int GetReal(ref float value) { float x = 0; if (GetScalar(EnumQelValueType.QelType_Real, &x) == 0) return 0; value = x; return 1; }
+        public int GetDouble(ref double value) { double x = 0; if (GetScalar(EnumQelValueType.QelType_Double, &x) == 0) return 0; value = x; return 1; }
 
-        public void InitWithInt(short nValue) { InitScalar(EnumQelValueType.QelType_Int, &nValue); }
-        public void InitWithUInt(ushort unValue) { InitScalar(EnumQelValueType.QelType_UInt, &unValue); }
-        public void InitWithLong(int nValue) { InitScalar(EnumQelValueType.QelType_Long, &nValue); }
-        public void InitWithULong(uint unValue) { InitScalar(EnumQelValueType.QelType_ULong, &unValue); }
-        public void InitWithLongLong(long nValue) { InitScalar(EnumQelValueType.QelType_LongLong, &nValue); }
-        public void InitWithLongPtr(int lValue) { InitScalar(EnumQelValueType.QelType_LongPtr, &lValue); }
-        public void InitWithByte(byte bValue) { InitScalar(EnumQelValueType.QelType_Byte, &bValue); }
-        public void InitWithBoolean(int bValue) { InitScalar(EnumQelValueType.QelType_Boolean, &bValue); }
-        public void InitWithChar(char cValue) { InitScalar(EnumQelValueType.QelType_Char, &cValue); }
-        public void InitWithReal(float fValue) { InitScalar(EnumQelValueType.QelType_Real, &fValue); }
-        public void InitWithDouble(double dValue) { InitScalar(EnumQelValueType.QelType_Double, &dValue); }
+        public void InitWithInt(short value) { InitScalar(EnumQelValueType.QelType_Int, &value); }
+        public void InitWithUInt(ushort value) { InitScalar(EnumQelValueType.QelType_UInt, &value); }
+        public void InitWithLong(int value) { InitScalar(EnumQelValueType.QelType_Long, &value); }
+        public void InitWithULong(uint value) { InitScalar(EnumQelValueType.QelType_ULong, &value); }
+        public void InitWithLongLong(long value) { InitScalar(EnumQelValueType.QelType_LongLong, &value); }
+        public void InitWithLongPtr(int value) { InitScalar(EnumQelValueType.QelType_LongPtr, &value); }
+        public void InitWithByte(byte value) { InitScalar(EnumQelValueType.QelType_Byte, &value); }
+        public void InitWithBoolean(int value) { InitScalar(EnumQelValueType.QelType_Boolean, &value); }
+        public void InitWithChar(char value) { InitScalar(EnumQelValueType.QelType_Char, &value); }
+        public void InitWithReal(float value) { InitScalar(EnumQelValueType.QelType_Real, &value); }
+        public void InitWithDouble(double value) { InitScalar(EnumQelValueType.QelType_Double, &value); }
 
         // Text families (string, decimal, date, time, datetime). The host's text
         // is read up to its first zero code unit; a null text reads as "".
@@ -138,14 +138,14 @@ namespace DotNetFrameworkInvokerNS
             fixed (char* p = text ?? string.Empty) InitScalar(type, p);
         }
 
-        public int GetString(ref string lpValue) { return GetText(EnumQelValueType.QelType_String, ref lpValue); }
-        public int GetDecimal(ref string lpValue) { return GetText(EnumQelValueType.QelType_Decimal, ref lpValue); }
-        public int GetDate(ref string pValue) { return GetText(EnumQelValueType.QelType_Date, ref pValue); }
-        public int GetTime(ref string pValue) { return GetText(EnumQelValueType.QelType_Time, ref pValue); }
-        public int GetDateTime(ref string pValue) { return GetText(EnumQelValueType.QelType_DateTime, ref pValue); }
-        public void InitWithString(string lpValue) { InitWithText(EnumQelValueType.QelType_String, lpValue); }
-        public void InitWithDecimal(string lpValue) { InitWithText(EnumQelValueType.QelType_Decimal, lpValue); }
-        public void InitWithDateTime(string pValue) { InitWithText(EnumQelValueType.QelType_DateTime, pValue); }
+        public int GetString(ref string value) { return GetText(EnumQelValueType.QelType_String, ref value); }
+        public int GetDecimal(ref string value) { return GetText(EnumQelValueType.QelType_Decimal, ref value); }
+        public int GetDate(ref string value) { return GetText(EnumQelValueType.QelType_Date, ref value); }
+        public int GetTime(ref string value) { return GetText(EnumQelValueType.QelType_Time, ref value); }
+        public int GetDateTime(ref string value) { return GetText(EnumQelValueType.QelType_DateTime, ref value); }
+        public void InitWithString(string value) { InitWithText(EnumQelValueType.QelType_String, value); }
+        public void InitWithDecimal(string value) { InitWithText(EnumQelValueType.QelType_Decimal, value); }
+        public void InitWithDateTime(string value) { InitWithText(EnumQelValueType.QelType_DateTime, value); }
 
         // The blob scalar's bytes, in place: valid until the value changes.
         public int GetBlob(out byte* data, out int count)
@@ -165,11 +165,11 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The stored VARIANT, in place.
-        public int GetSQLCA(ref IntPtr ppSQLCA)
+        public int GetSQLCA(ref IntPtr variant)
         {
             IntPtr v = IntPtr.Zero;
             if (Check(NativeHost.GetSQLCA(Ptr, &v)) == 0) return 0;
-            ppSQLCA = v;
+            variant = v;
             return 1;
         }
 

@@ -40,21 +40,7 @@ namespace DotNetFrameworkInvokerNS
         // for the codes that are not numeric.
         public static Type ManagedTypeOf(int hostType)
         {
-            switch ((EnumQelValueType)hostType)
-            {
-                case EnumQelValueType.QelType_Boolean: return typeof(bool);
-                case EnumQelValueType.QelType_Byte: return typeof(byte);
-                case EnumQelValueType.QelType_Int: return typeof(short);
-                case EnumQelValueType.QelType_UInt: return typeof(ushort);
-                case EnumQelValueType.QelType_Long: return typeof(int);
-                case EnumQelValueType.QelType_ULong: return typeof(uint);
-                case EnumQelValueType.QelType_LongLong: return typeof(long);
-                case EnumQelValueType.QelType_LongPtr: return typeof(int);
-                case EnumQelValueType.QelType_Real: return typeof(float);
-                case EnumQelValueType.QelType_Double: return typeof(double);
-                case EnumQelValueType.QelType_Char: return typeof(char);
-                default: return null;
-            }
+            return HostTypes.BitsTypeOf(hostType);
         }
 
         // The .NET type the argument read into the slot arrives in when a
@@ -70,17 +56,7 @@ namespace DotNetFrameworkInvokerNS
         // crosses as plain bits; 0 otherwise (UInt64 is clamped on the way).
         internal static int HostTypeOf(Type t)
         {
-            if (t == typeof(bool)) return (int)EnumQelValueType.QelType_Boolean;
-            if (t == typeof(byte)) return (int)EnumQelValueType.QelType_Byte;
-            if (t == typeof(short)) return (int)EnumQelValueType.QelType_Int;
-            if (t == typeof(ushort)) return (int)EnumQelValueType.QelType_UInt;
-            if (t == typeof(int)) return (int)EnumQelValueType.QelType_Long;
-            if (t == typeof(uint)) return (int)EnumQelValueType.QelType_ULong;
-            if (t == typeof(long)) return (int)EnumQelValueType.QelType_LongLong;
-            if (t == typeof(float)) return (int)EnumQelValueType.QelType_Real;
-            if (t == typeof(double)) return (int)EnumQelValueType.QelType_Double;
-            if (t == typeof(char)) return (int)EnumQelValueType.QelType_Char;
-            return 0;
+            return HostTypes.BitsCodeOf(t);
         }
 
         // Compiled code for a method whose parameters all take numeric

@@ -57,11 +57,11 @@ namespace DotNetFrameworkInvokerNS
                         IntPtr unknown = *(IntPtr*)data;
                         if (unknown != IntPtr.Zero)
                         {
-                            int state;
+                            SqlcaCarrierState state;
                             object carried = NativeHost.ResolveSqlcaCarrier(unknown, out state);
-                            if (state == NativeHost.SqlcaSameDomain) return carried;
-                            if (state == NativeHost.SqlcaOtherDomain) return SqlcaCrossing.Import(carried as byte[]);
-                            if (state == NativeHost.SqlcaDomainUnloaded) throw SqlcaCrossing.Unloaded();
+                            if (state == SqlcaCarrierState.SameDomain) return carried;
+                            if (state == SqlcaCarrierState.OtherDomain) return SqlcaCrossing.Import(carried as byte[]);
+                            if (state == SqlcaCarrierState.DomainUnloaded) throw SqlcaCrossing.Unloaded();
                         }
                         break;
                 }

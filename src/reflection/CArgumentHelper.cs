@@ -16,17 +16,11 @@ namespace DotNetFrameworkInvokerNS
         // Element types of the array coercion, in the order they are tested.
         private enum ElementKind { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal, DateTime, Boolean, Byte, Char }
 
-        private static readonly string[] s_numberNames =
-            { "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Single", "Double", "Decimal" };
+        private static readonly string[] s_numberNames = HostTypes.NamesOf(0, HostTypes.NumberCount);
 
-        private static readonly string[] s_elementNames =
-            { "Int16", "UInt16", "Int32", "UInt32", "Int64", "UInt64", "Single", "Double", "Decimal", "DateTime", "Boolean", "Byte", "Char" };
+        private static readonly string[] s_elementNames = HostTypes.NamesOf(0, HostTypes.ElementCount);
 
-        private static readonly Type[] s_elementTypes =
-        {
-            typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
-            typeof(float), typeof(double), typeof(decimal), typeof(DateTime), typeof(bool), typeof(byte), typeof(char)
-        };
+        private static readonly Type[] s_elementTypes = HostTypes.TypesOf(0, HostTypes.ElementCount);
 
         // The literal type names are resolved once; a name the runtime does not
         // resolve simply contributes no entry, as a comparison with null would.
@@ -462,19 +456,7 @@ namespace DotNetFrameworkInvokerNS
         // representation, which native code copies in bulk; 0 for the others.
         private static int BulkKind(Type element)
         {
-            switch (Type.GetTypeCode(element))
-            {
-                case TypeCode.Int16: return (int)ElemKind.Int16;
-                case TypeCode.UInt16: return (int)ElemKind.UInt16;
-                case TypeCode.Int32: return (int)ElemKind.Int32;
-                case TypeCode.UInt32: return (int)ElemKind.UInt32;
-                case TypeCode.Int64: return (int)ElemKind.Int64;
-                case TypeCode.Single: return (int)ElemKind.Single;
-                case TypeCode.Double: return (int)ElemKind.Double;
-                case TypeCode.Byte: return (int)ElemKind.Byte;
-                case TypeCode.Char: return (int)ElemKind.Char;
-                default: return 0;
-            }
+            return HostTypes.SameBytesKindOf(element);
         }
 
         private static unsafe object Unwrap<E>(Array source, Func<E, E> adjust) where E : struct

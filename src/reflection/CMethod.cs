@@ -391,7 +391,7 @@ namespace DotNetFrameworkInvokerNS
     // the native PlanSignature), which lives as long as the plan.
     internal sealed unsafe class ScalarPlan
     {
-        private const int HeaderBytes = 16 + 2 * CCSArgumentListConverter.SlotRoom * 4;
+        private const int HeaderBytes = CrossingLayout.PlanHeaderBytes;
 
         public readonly Type ReturnType;
         public readonly ScalarCall Call;
@@ -408,8 +408,8 @@ namespace DotNetFrameworkInvokerNS
             header[1] = name.Length;
             header[2] = call != null ? call.ReturnOutType : 0;
             header[3] = 0;
-            int* hostTypes = header + 4;
-            int* outTypes = hostTypes + CCSArgumentListConverter.SlotRoom;
+            int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
+            int* outTypes = (int*)(Signature + CrossingLayout.PlanOutTypesOffset);
             for (int i = 0; i < count; i++)
             {
                 hostTypes[i] = slots[i].Type;
@@ -432,26 +432,9 @@ namespace DotNetFrameworkInvokerNS
             if (count > CCSArgumentListConverter.SlotRoom) return false;
             for (int i = 0; i < count; i++)
             {
-                if (slots[i].Kind != 2 || slots[i].Ok == 0 || ScalarCall.TakenTypeOf(slots[i]) == null) return false;
+                if (slots[i].Kind != SlotKind.Scalar || slots[i].Ok == 0 || ScalarCall.TakenTypeOf(slots[i]) == null) return false;
             }
             return true;
         }
-    }
-
-    // The working room of one method call: the host list's entries, the
-    // scalars read from them, the bits of a planned call and copies of the
-    // texts read with the scalars.
-    internal static unsafe class CallScratch
-    {
-        public const int TextChars = 1024;
-        private const int EntriesBytes = CCSArgumentListConverter.Room * 8;
-        private const int SlotsBytes = CCSArgumentListConverter.SlotRoom * 32;
-        private const int BitsBytes = (CCSArgumentListConverter.SlotRoom + 1) * 8;
-        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + TextChars * 2;
-
-        public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
-        public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
-        public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
-        public static char* Texts(byte* scratch) { return (char*)(scratch + EntriesBytes + SlotsBytes + BitsBytes); }
     }
 }

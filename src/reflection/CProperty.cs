@@ -59,7 +59,7 @@ namespace DotNetFrameworkInvokerNS
             SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
             // coercion: the set accessor takes its bits.
-            if (plan.Scalar != null && slot->Kind == 2 && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
+            if (plan.Scalar != null && slot->Kind == SlotKind.Scalar && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
             {
                 long* bits = stackalloc long[2];
                 bits[0] = slot->Bits;

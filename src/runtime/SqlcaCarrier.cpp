@@ -24,18 +24,13 @@
 #include <vector>
 
 #include "dotnetinvoker/Variant.h"
+#include "runtime/CrossingLayout.h"
 
 namespace dni {
 namespace {
 
 constexpr HRESULT E_NOTIMPL_RESULT = static_cast<HRESULT>(0x80004001u);
 constexpr HRESULT E_NOINTERFACE_RESULT = static_cast<HRESULT>(0x80004002u);
-
-// What ResolveSqlcaCarrier found (platform/NativeHost.cs has the same values).
-constexpr int32_t kNotACarrier = 0;
-constexpr int32_t kSameDomain = 1;
-constexpr int32_t kOtherDomain = 2;
-constexpr int32_t kDomainUnloaded = -1;
 
 struct CarrierVtbl {
     HRESULT (*QueryInterface)(void* self, const void* riid, void** ppv);
@@ -173,23 +168,23 @@ MonoObject* ExportInto(MonoDomain* here, MonoDomain* owner, MonoObject* obj) {
 }
 
 // The object of a carrier for the calling domain; *state says what was found.
-MonoObject* ResolveSqlcaCarrier(void* unknown, int32_t* state) {
-    *state = kNotACarrier;
+MonoObject* ResolveSqlcaCarrier(void* unknown, SqlcaCarrierState* state) {
+    *state = SqlcaCarrierState::NotACarrier;
     FreeRetiredHandles();
     Carrier* c = AsCarrier(unknown);
     if (!c) return nullptr;
     MonoObject* target = mono_gchandle_get_target(c->gcHandle);
     if (!target) {
-        *state = kDomainUnloaded;
+        *state = SqlcaCarrierState::DomainUnloaded;
         return nullptr;
     }
     MonoDomain* here = mono_domain_get();
     MonoDomain* owner = mono_object_get_domain(target);
     if (owner == here) {
-        *state = kSameDomain;
+        *state = SqlcaCarrierState::SameDomain;
         return target;
     }
-    *state = kOtherDomain;
+    *state = SqlcaCarrierState::OtherDomain;
     return ExportInto(here, owner, target);
 }
 

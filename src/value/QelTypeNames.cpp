@@ -1,5 +1,7 @@
 #include "QelTypeNames.h"
 
+#include "HostTypeTable.h"
+
 namespace DotNetNS {
 
 namespace {
@@ -21,25 +23,15 @@ static_assert(Length(u"longlong") + Length(kSuffixTwo) + 1 == QelTypeStringCapac
 
 const QelChar* QelTypeBaseName(int32_t nType) {
     switch (nType) {
-        case QelType_Int: return u"int";
-        case QelType_Long: return u"long";
-        case QelType_Real: return u"real";
-        case QelType_Double: return u"double";
-        case QelType_Decimal: return u"decimal";
-        case QelType_String: return u"string";
-        case QelType_Boolean: return u"boolean";
-        case QelType_UInt: return u"uint";
-        case QelType_ULong: return u"ulong";
-        case QelType_Blob: return u"blob";
-        // date and time have no names of their own.
-        case QelType_Date:
-        case QelType_Time:
-        case QelType_DateTime: return u"datetime";
-        case QelType_Char: return u"char";
-        case QelType_LongPtr: return u"longptr";
-        case QelType_LongLong: return u"longlong";
-        case QelType_Byte: return u"byte";
-        case QelType_SQLCA: return u"sqlca";
+#define DNI_NAME_OF_NUMERIC(stem, name, element) \
+    case QelType_##stem: return name;
+#define DNI_NAME_OF(stem, name) \
+    case QelType_##stem: return name;
+        DNI_NUMERIC_HOST_TYPES(DNI_NAME_OF_NUMERIC)
+        DNI_TEXT_HOST_TYPES(DNI_NAME_OF)
+        DNI_OTHER_HOST_TYPES(DNI_NAME_OF)
+#undef DNI_NAME_OF
+#undef DNI_NAME_OF_NUMERIC
         default: return nullptr;
     }
 }

@@ -25,10 +25,6 @@ TEST(ReflectionManaged, CompiledCoercionsGiveWhatTheRuleGives) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "CompiledCoercionMatchesTheRule"), "");
 }
 
-TEST(ReflectionManaged, TheInvokersWorkingRoomIsLargeEnough) {
-    EXPECT_EQ(dni_test::RunManagedCheck(kType, "CallScratchFits"), "");
-}
-
 TEST(ReflectionManaged, MissingMarkerResolvesAsOnTheFramework) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "MissingMarker"), "");
 }

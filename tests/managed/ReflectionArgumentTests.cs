@@ -387,15 +387,5 @@ namespace ManagedTests
             if (o is float) return "Single:" + BitConverter.DoubleToInt64Bits((float)o);
             return Show(o);
         }
-
-        // ---- The working room a method call borrows --------------------------
-
-        // The invoker lends 2560 bytes (CDotNetFrameworkInvoker.cpp).
-        public static string CallScratchFits()
-        {
-            Failures f = new Failures();
-            f.Check(CallScratch.Size <= 2560, "a method call needs " + CallScratch.Size + " bytes of working room, the invoker lends 2560");
-            return f.ToString();
-        }
     }
 }

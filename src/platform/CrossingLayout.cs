@@ -1,0 +1,91 @@
+// What managed and native code both read and write where they meet, laid out
+// once for managed code (the internal calls' own constants are NativeHost's):
+// operation selectors, the slot a host
+// scalar is read into, a planned call's signature and a method call's working
+// room. The native twins sit in runtime/CrossingLayout.h; the test
+// tests/host/shared_constants.cpp compares the two.
+using System;
+using System.Runtime.InteropServices;
+
+namespace DotNetFrameworkInvokerNS
+{
+    // Selects the header operation of NativeHost.Header.
+    internal enum HeaderOp
+    {
+        GetQelType = 0, SetQelType = 1, IsRef = 2, SetRef = 3, IsNull = 4, SetNull = 5,
+        IsArray = 6, SetArray = 7, GetArrayCount = 8, GetArrayDimensional = 9,
+        IsOneDimensionalArray = 10, SetOneDimensionalArray = 11,
+        IsTwoDimensionalArray = 12, SetTwoDimensionalArray = 13,
+        GetArrayRows = 14, GetArrayCols = 15,
+    }
+
+    // What NativeHost.ResolveSqlcaCarrier found: a foreign COM object (no
+    // object), the object itself, its exported form (SqlcaCrossing.Export's,
+    // or null), or nothing since the object's domain is gone.
+    internal enum SqlcaCarrierState
+    {
+        NotACarrier = 0, SameDomain = 1, OtherDomain = 2, DomainUnloaded = -1,
+    }
+
+    // What reading a host value found.
+    internal enum SlotKind
+    {
+        Null = 0,    // the value is null
+        Array = 1,   // an array: nothing after IsArray was asked
+        Scalar = 2,  // a scalar: type, the getter's answer and what it delivered
+    }
+
+    // What NativeHost.ReadScalar found. For a scalar, Ok is the getter's
+    // answer; numeric values sit in Bits in the host representation, text in
+    // Pointer (zero-terminated; copied into the call's room, its address in
+    // Bits too), blob bytes in Pointer and Length, the sqlca VARIANT in
+    // Pointer.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct ScalarSlot
+    {
+        public SlotKind Kind;
+        public int Type;
+        public int Ok;
+        public int Length;
+        public long Bits;
+        public IntPtr Pointer;
+    }
+
+    internal static unsafe class CrossingLayout
+    {
+        // A method call reads at most EntryRoom host list entries into its
+        // room, and at most SlotRoom scalars into slots, which is also the
+        // most arguments a planned call has.
+        public const int EntryRoom = 16;
+        public const int SlotRoom = 8;
+        // Code units of room for copies of host texts read with the scalars.
+        public const int TextRoomChars = 1024;
+
+        public const int SlotBytes = 32;
+
+        // A planned call's signature: count, name length, return type, a
+        // reserved int, SlotRoom host types, SlotRoom out types, then the name.
+        public const int PlanHostTypesOffset = 4 * sizeof(int);
+        public const int PlanOutTypesOffset = PlanHostTypesOffset + SlotRoom * sizeof(int);
+        public const int PlanHeaderBytes = PlanOutTypesOffset + SlotRoom * sizeof(int);
+    }
+
+    // The working room of one method call: the host list's entries, the
+    // scalars read from them, the bits of a planned call (one per argument
+    // and one for the return value) and copies of the texts read with the
+    // scalars. The invoker lends Size bytes of it per thread.
+    internal static unsafe class CallScratch
+    {
+        public const int TextChars = CrossingLayout.TextRoomChars;
+        public const int EntriesBytes = CrossingLayout.EntryRoom * 8;
+        public const int SlotsBytes = CrossingLayout.SlotRoom * CrossingLayout.SlotBytes;
+        public const int BitsBytes = (CrossingLayout.SlotRoom + 1) * 8;
+        public const int TextsBytes = TextChars * 2;
+        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + TextsBytes;
+
+        public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
+        public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
+        public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
+        public static char* Texts(byte* scratch) { return (char*)(scratch + EntriesBytes + SlotsBytes + BitsBytes); }
+    }
+}

@@ -1,0 +1,118 @@
+// What native and managed code both read and write where they meet, laid out
+// once for native code: status values, operation selectors, the slot a host
+// scalar is read into, a planned call's signature and a method call's working
+// room. The managed twins sit in platform/CrossingLayout.cs; the test
+// tests/host/shared_constants.cpp compares the two.
+#pragma once
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+#include "dotnetinvoker/QelTypes.h"
+#include "value/HostTypeTable.h"
+
+namespace dni {
+
+// The status of an internal call whose host code threw a C++ exception.
+constexpr int64_t kFault = INT64_MIN;
+
+// The operations of the header internal call: X(operation, value).
+#define DNI_HEADER_OPS(X)            \
+    X(GetQelType, 0)                 \
+    X(SetQelType, 1)                 \
+    X(IsRef, 2)                      \
+    X(SetRef, 3)                     \
+    X(IsNull, 4)                     \
+    X(SetNull, 5)                    \
+    X(IsArray, 6)                    \
+    X(SetArray, 7)                   \
+    X(GetArrayCount, 8)              \
+    X(GetArrayDimensional, 9)        \
+    X(IsOneDimensionalArray, 10)     \
+    X(SetOneDimensionalArray, 11)    \
+    X(IsTwoDimensionalArray, 12)     \
+    X(SetTwoDimensionalArray, 13)    \
+    X(GetArrayRows, 14)              \
+    X(GetArrayCols, 15)
+
+enum class HeaderOp : int32_t {
+#define DNI_HEADER_OP(op, value) op = value,
+    DNI_HEADER_OPS(DNI_HEADER_OP)
+#undef DNI_HEADER_OP
+};
+
+// What ResolveSqlcaCarrier found: X(state, value). NotACarrier: a foreign COM
+// object; SameDomain: the object itself; OtherDomain: its exported form;
+// DomainUnloaded: the object's domain is gone.
+#define DNI_SQLCA_CARRIER_STATES(X) \
+    X(NotACarrier, 0)               \
+    X(SameDomain, 1)                \
+    X(OtherDomain, 2)               \
+    X(DomainUnloaded, -1)
+
+enum class SqlcaCarrierState : int32_t {
+#define DNI_SQLCA_STATE(state, value) state = value,
+    DNI_SQLCA_CARRIER_STATES(DNI_SQLCA_STATE)
+#undef DNI_SQLCA_STATE
+};
+
+// What reading a host value found: X(kind, value). Null: the value is null;
+// Array: an array, nothing after IsArray was asked; Scalar: a scalar, with
+// its type, the getter's answer and what it delivered.
+#define DNI_SLOT_KINDS(X) \
+    X(Null, 0)            \
+    X(Array, 1)           \
+    X(Scalar, 2)
+
+enum class SlotKind : int32_t {
+#define DNI_SLOT_KIND(kind, value) kind = value,
+    DNI_SLOT_KINDS(DNI_SLOT_KIND)
+#undef DNI_SLOT_KIND
+};
+
+// One host value as a scalar read found it: numbers in bits in the host
+// representation, a text in pointer (and, copied into the call's room, its
+// address in bits), blob bytes in pointer and length, the sqlca VARIANT in
+// pointer.
+struct ScalarSlot {
+    SlotKind kind;
+    int32_t type;
+    int32_t ok;
+    int32_t length;
+    int64_t bits;
+    const void* pointer;
+};
+static_assert(sizeof(ScalarSlot) == 32, "ScalarSlot is 32 bytes on both sides");
+
+// A method call reads at most this many host list entries into its room...
+constexpr int32_t kEntryRoom = 16;
+// ...and at most this many scalars into slots, which is also the most
+// arguments a planned call has.
+constexpr int32_t kSlotRoom = 8;
+// Code units of room for copies of host texts read with the scalars.
+constexpr int32_t kTextRoomChars = 1024;
+
+// A method call's working room: the entries, the slots, a planned call's bits
+// (one per argument and one for the return value), then the text copies.
+constexpr size_t kCallRoomEntriesBytes = kEntryRoom * sizeof(void*);
+constexpr size_t kCallRoomSlotsBytes = kSlotRoom * sizeof(ScalarSlot);
+constexpr size_t kCallRoomBitsBytes = (kSlotRoom + 1) * sizeof(int64_t);
+constexpr size_t kCallRoomTextsBytes = kTextRoomChars * sizeof(QelChar);
+constexpr size_t kCallRoomBytes =
+    kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes + kCallRoomTextsBytes;
+
+// What a planned method call expects of its arguments and how its results go
+// back; written by the managed ScalarPlan.
+struct PlanSignature {
+    int32_t count;
+    int32_t nameLength;
+    int32_t returnType;  // host type of the return value, 0 when it crosses as an object
+    int32_t reserved;
+    int32_t hostTypes[kSlotRoom];
+    int32_t outTypes[kSlotRoom];
+    QelChar name[1];  // nameLength code units and a terminator
+};
+constexpr size_t kPlanHeaderBytes = offsetof(PlanSignature, name);
+
+}  // namespace dni

@@ -1,0 +1,320 @@
+// The internal calls of a method call's fast path: the arguments read as
+// scalars in one transition (with a plan, checked against it on the way),
+// and the results of a planned call made in place of the previous ones.
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "runtime/HostCallSupport.h"
+#include "runtime/HostCalls.h"
+#include "runtime/HostFamilies.h"
+
+using DotNetNS::IQelArgumentList;
+using DotNetNS::IQelValue;
+
+namespace dni {
+namespace hostcall {
+
+namespace {
+
+// Room for copies of host texts, read within one batch (TextRoom of the
+// managed CallScratch).
+struct TextRoom {
+    QelChar* next;
+    QelChar* end;
+};
+
+// A copy of text, up to its first zero code unit and with one after it, in the
+// room; null when it does not fit.
+const QelChar* CopyText(TextRoom* room, const QelChar* text) {
+    size_t left = static_cast<size_t>(room->end - room->next);
+    size_t n = 0;
+    while (n < left && text[n] != 0) ++n;
+    if (n == left) return nullptr;
+    QelChar* copy = room->next;
+    std::memcpy(copy, text, n * sizeof(QelChar));
+    copy[n] = 0;
+    room->next += n + 1;
+    return copy;
+}
+
+// IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
+// that type. True when what was read is a numeric scalar (or a null or a
+// refused getter), which holds no pointer into the host value, or a text
+// copied into texts: then pointer and bits both point at the copy, which is
+// all the text that is read of the value, so that the next value may be read
+// before the text is taken in.
+bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
+    *slot = ScalarSlot{};
+    if (v->IsNull()) return true;
+    if (v->IsArray()) {
+        slot->kind = SlotKind::Array;
+        return false;
+    }
+    slot->kind = SlotKind::Scalar;
+    int32_t type = slot->type = v->GetQelType();
+    if (WithNumeric(type, [&](auto fam) {
+            using T = typename decltype(fam)::Elem;
+            T x{};
+            slot->ok = decltype(fam)::Get(v, &x);
+            if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
+        }))
+        return true;
+    bool copied = false;
+    if (WithText(type, [&](auto fam) {
+            const QelChar* text = nullptr;
+            slot->ok = decltype(fam)::Get(v, &text);
+            slot->pointer = text;
+            if (texts && slot->ok && text) {
+                const QelChar* copy = CopyText(texts, text);
+                if (copy) {
+                    slot->pointer = copy;
+                    slot->bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(copy));
+                    copied = true;
+                }
+            }
+        }))
+        return copied;
+    if (type == DotNetNS::QelType_Blob) {
+        const std::vector<uint8_t>* bytes = nullptr;
+        slot->ok = v->GetBlob(&bytes);
+        HandOutElements(slot->ok, bytes, &slot->pointer, &slot->length);
+    } else if (type == DotNetNS::QelType_SQLCA) {
+        VARIANT* stored = nullptr;
+        slot->ok = v->GetSQLCA(&stored);
+        slot->pointer = slot->ok ? stored : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+int64_t ReadScalar(void* p, ScalarSlot* slot) {
+    return Guard(p, [&] {
+        ReadSlot(AsValue(p), slot);
+        return int64_t{0};
+    });
+}
+
+namespace {
+
+// ReadScalar of the entries that are not null, in order, into at most
+// capacity slots, stopping after the first one that is not a numeric scalar:
+// its text, blob or array is taken in before the next value is asked
+// anything, as the value by value path does. *read: how many slots were
+// filled (one per entry that is not null).
+int64_t ReadSlotsInto(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read,
+                      TextRoom* texts) {
+    int32_t k = 0;
+    for (int32_t i = 0; i < count && k < capacity; ++i) {
+        if (!values[i]) continue;
+        bool plain = true;
+        int64_t status = Guard(values[i], [&] {
+            plain = ReadSlot(AsValue(values[i]), &slots[k], texts);
+            return int64_t{0};
+        });
+        if (status == kFault) {
+            *read = k;
+            return kFault;
+        }
+        ++k;
+        if (!plain) break;
+    }
+    *read = k;
+    return 0;
+}
+
+}  // namespace
+
+int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read) {
+    return ReadSlotsInto(values, count, slots, capacity, read, nullptr);
+}
+
+namespace {
+
+// A plan fits when the host names the method exactly as before and every
+// argument is a scalar its getter delivered, of the same host type: a number,
+// or a text copied into the call's room.
+bool PlanFits(const PlanSignature* plan, const QelChar* name, const ScalarSlot* slots, int64_t n, int32_t read) {
+    if (n != plan->count || read != plan->count || !name) return false;
+    for (int32_t i = 0; i < read; ++i) {
+        if (slots[i].kind != SlotKind::Scalar || !slots[i].ok || slots[i].type != plan->hostTypes[i]) return false;
+        if (slots[i].bits == 0 && IsTextType(slots[i].type)) return false;
+    }
+    for (int32_t i = 0; i < plan->nameLength; ++i)
+        if (name[i] != plan->name[i]) return false;
+    return name[plan->nameLength] == 0;
+}
+
+}  // namespace
+
+// ReadArgList, then ReadSlots of what it found, with texts copied into
+// textRoom (textCapacity code units) as long as they fit there. With a plan:
+// *fits says whether the call fits it, and when it does, bits holds the
+// arguments' bits (for a text, the address of its copy).
+int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
+                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
+                     QelChar* textRoom, int32_t textCapacity) {
+    *read = 0;
+    *fits = 0;
+    int64_t n = ReadArgList(p, values, capacity);
+    if (n < 0) return n;
+    TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
+    if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, textRoom ? &texts : nullptr) ==
+                     kFault)
+        return kFault;
+    if (plan && PlanFits(plan, name, slots, n, *read)) {
+        for (int32_t i = 0; i < *read; ++i) bits[i] = slots[i].bits;
+        bits[*read] = 0;
+        *fits = 1;
+    }
+    return n;
+}
+
+namespace {
+
+// InitScalar of a numeric family (or of a text from the call's room) on a
+// value of the library's own class, called directly rather than through the
+// vtable: only a text's initialiser can fail, for want of memory.
+void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
+    using DotNetNS::CQelValue;
+    switch (type) {
+#define DNI_INIT_OWN(Name, typeName, T)                                        \
+    case DotNetNS::QelType_##Name:                                             \
+        v->CQelValue::InitWith##Name(*reinterpret_cast<const T*>(bits), 0);    \
+        break;
+        DNI_NUMERIC_HOST_TYPES(DNI_INIT_OWN)
+#undef DNI_INIT_OWN
+        // The address of a text copied into the call's room.
+        case DotNetNS::QelType_String:
+            v->CQelValue::InitWithString(reinterpret_cast<const QelChar*>(static_cast<intptr_t>(*bits)), 0);
+            break;
+        default: break;
+    }
+}
+
+// Renews the previous result list in place when it still holds count values
+// of the library's own: the same outcome as releasing it and making
+// NewScalarList(types, bits, count), without the allocations. False, with the
+// list untouched, when it does not.
+bool RenewScalarList(DotNetNS::CQelArgumentList* list, const int32_t* types, const int64_t* bits, int32_t count) {
+    using DotNetNS::CQelArgumentList;
+    if (list->CQelArgumentList::GetCount() != count) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        IQelValue* v = list->CQelArgumentList::GetArgument(static_cast<uint32_t>(i));
+        if (!v || !IsOwnValue(v)) return false;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        auto* v = static_cast<DotNetNS::CQelValue*>(list->CQelArgumentList::GetArgument(static_cast<uint32_t>(i)));
+        v->Renew();
+        InitOwnScalar(v, types[i], &bits[i]);
+    }
+    return true;
+}
+
+// count new CQelValues initialised as InitScalar would, each from its type
+// code and the numeric bits at the same index, in a new owning list. On a
+// fault nothing is left behind.
+int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, void** result) {
+    *result = nullptr;
+    auto* list = new (std::nothrow) DotNetNS::CQelArgumentList();
+    if (!list) {
+        RecordFault("out of memory");
+        return kFault;
+    }
+    int64_t status = Guard(list, [&] {
+        if (count > 0) list->Reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i) {
+            std::unique_ptr<DotNetNS::CQelValue> value(new DotNetNS::CQelValue());
+            InitOwnScalar(value.get(), types[i], &bits[i]);
+            list->DotNetNS::CQelArgumentList::AddArgument(value.get());
+            value.release();
+        }
+        return int64_t{0};
+    });
+    if (status == kFault) {
+        list->Release();
+        return kFault;
+    }
+    *result = list;
+    return 0;
+}
+
+// A new scalar of the library's own, made as NewScalar(type, bits) makes it;
+// null, with the fault recorded, when there is no memory for it.
+DotNetNS::CQelValue* MakeOwnScalar(int32_t type, const int64_t* bits) {
+    auto* made = new (std::nothrow) DotNetNS::CQelValue();
+    if (!made) {
+        RecordFault("out of memory");
+        return nullptr;
+    }
+    InitOwnScalar(made, type, bits);
+    return made;
+}
+
+}  // namespace
+
+// Releases *value and puts a new scalar of the library's own there, made as
+// NewScalar(type, bits) makes it. *value says what is held at every step.
+int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
+    if (*value && IsOwnValue(*value)) {
+        auto* own = static_cast<DotNetNS::CQelValue*>(AsValue(*value));
+        own->Renew();
+        InitOwnScalar(own, type, bits);
+        return 0;
+    }
+    if (*value) {
+        void* previous = *value;
+        *value = nullptr;
+        if (ReleaseValue(previous) == kFault) return kFault;
+    }
+    DotNetNS::CQelValue* made = MakeOwnScalar(type, bits);
+    if (!made) return kFault;
+    *value = made;
+    return 0;
+}
+
+// A new scalar of the library's own, made as NewScalar(type, bits) makes it,
+// goes to *value before the value held there is released.
+int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits) {
+    DotNetNS::CQelValue* made = MakeOwnScalar(type, bits);
+    if (!made) return kFault;
+    void* previous = *value;
+    *value = made;
+    return previous ? ReleaseValue(previous) : 0;
+}
+
+// What a method call hands back when its arguments and its return value are
+// numeric scalars, in the order the converters make it: the previous list is
+// released and the new one made, then the previous return value is released
+// and the new one made. *list and *value always say what is held, also when
+// a step fails. A plan's returnType 0 leaves the return value alone.
+int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
+    const int32_t* types = plan->outTypes;
+    int32_t count = plan->count;
+    int32_t returnType = plan->returnType;
+    const int64_t* returnBits = bits + count;
+    if (*list) {
+        // Always a list of the library's own, made for the previous result.
+        auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
+        bool renewed = false;
+        if (Guard(previous, [&] {
+                renewed = RenewScalarList(previous, types, bits, count);
+                return int64_t{0};
+            }) == kFault)
+            return kFault;
+        if (renewed) return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
+        *list = nullptr;
+        int64_t status = Guard(previous, [&] {
+            previous->DotNetNS::CQelArgumentList::Release();
+            return int64_t{0};
+        });
+        if (status == kFault) return kFault;
+    }
+    if (NewScalarList(types, bits, count, list) == kFault) return kFault;
+    return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
+}
+
+}  // namespace hostcall
+}  // namespace dni
