@@ -176,7 +176,7 @@ namespace DotNetFrameworkInvokerNS
                     if (outTypes[i] == 0 || (taken[i] == e && HostTypeOf(e) == 0)) return null;
                 }
                 int returnOutType = HostTypeOf(returned);
-                return new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType);
+                return FastPath.Compiled(new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType));
             }
             catch (Exception)
             {

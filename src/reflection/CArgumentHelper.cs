@@ -121,7 +121,7 @@ namespace DotNetFrameworkInvokerNS
         {
             if (typReal == null || typQel == null) return 0;
             int code;
-            if (FastPath.On && s_fuzzyCodes.TryGet(typReal, typQel, out code)) return code;
+            if (s_fuzzyCodes.TryGet(typReal, typQel, out code)) return code;
             return s_fuzzyCodes.Store(typReal, typQel, FuzzyCode(typReal, typQel));
         }
 
@@ -351,7 +351,7 @@ namespace DotNetFrameworkInvokerNS
         private static NumberGroup GroupOf(Type typConvert)
         {
             int known;
-            if (FastPath.On && s_groups.TryGet(typConvert, null, out known)) return (NumberGroup)known;
+            if (s_groups.TryGet(typConvert, null, out known)) return (NumberGroup)known;
             NumberGroup group = NumberGroup.None;
             if (!typConvert.IsArray && typConvert.Name.IndexOf('[') < 0 && !s_numberGroups.TryGetValue(typConvert, out group))
                 group = NumberGroup.None;
@@ -376,7 +376,7 @@ namespace DotNetFrameworkInvokerNS
             ElementKind kind;
             if (typConvert == null || !s_plainArrays1.TryGetValue(typConvert, out kind)) return arrSource;
             int n = arrSource.Length;
-            object typed = FastPath.On ? UnwrapTyped(kind, arrSource) : null;
+            object typed = UnwrapTyped(kind, arrSource);
             if (typed != null) return typed;
             // A new array is complete or not given at all: an element that fails
             // raises before anything is handed back.
@@ -403,7 +403,7 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_plainArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = FastPath.On ? UnwrapTyped(kind, arrSource) : null;
+            object typed = UnwrapTyped(kind, arrSource);
             if (typed != null) return typed;
             int rows = arrSource.GetLength(0);
             int cols = arrSource.GetLength(1);
@@ -426,7 +426,14 @@ namespace DotNetFrameworkInvokerNS
         // largest value as the rule's bounds do. Null for any other source.
         private static object UnwrapTyped(ElementKind kind, Array source)
         {
-            return kind == ElementKind.None ? null : s_ops[(int)kind].Unwrap(source);
+            ElementOps ops = TypedOps(kind);
+            return ops == null ? null : ops.Unwrap(source);
+        }
+
+        // The typed copies are the compiled form of the element rule.
+        private static ElementOps TypedOps(ElementKind kind)
+        {
+            return kind == ElementKind.None ? null : FastPath.Compiled(s_ops[(int)kind]);
         }
 
         // The typed conversions of each element kind, indexed by ElementKind.
@@ -544,9 +551,10 @@ namespace DotNetFrameworkInvokerNS
             return r2d;
         }
 
-        private static object WrapTyped2(ElementKind kind, Array source)
+        private static Array WrapTyped(ElementKind kind, Array source)
         {
-            return kind == ElementKind.None || source.Rank != 2 ? null : s_ops[(int)kind].Wrap(source);
+            ElementOps ops = TypedOps(kind);
+            return ops == null ? null : ops.Wrap(source);
         }
 
         private static object ConvertElement(ElementKind kind, object v)
@@ -619,12 +627,12 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_nullableArrays1.TryGetValue(typConvert, out kind)) return arrSource;
-            return kind == ElementKind.None ? arrSource : s_ops[(int)kind].ToNullable(arrSource);
+            if (kind == ElementKind.None) return arrSource;
+            return WrapTyped(kind, arrSource) ?? s_ops[(int)kind].ToNullable(arrSource);
         }
 
         private static E?[] ToNullable<E>(Array arrSource) where E : struct
         {
-            if (arrSource is E[] && FastPath.On) return (E?[])Wrap<E>(arrSource);
             E?[] result = new E?[arrSource.Length];
             for (int i = 0; i < result.Length; i++) result[i] = (E)arrSource.GetValue(i);
             return result;
@@ -634,7 +642,7 @@ namespace DotNetFrameworkInvokerNS
         {
             ElementKind kind;
             if (typConvert == null || !s_nullableArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = FastPath.On ? WrapTyped2(kind, arrSource) : null;
+            object typed = arrSource.Rank == 2 ? WrapTyped(kind, arrSource) : null;
             if (typed != null) return typed;
             Type element = typeof(Nullable<>).MakeGenericType(s_elementTypes[(int)kind - 1]);
             int rows = arrSource.GetLength(0);

@@ -37,7 +37,7 @@ namespace DotNetFrameworkInvokerNS
             if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
 
             MissingValues.Resolve(parameters, arrParam);
-            CompiledCall compiled = FastPath.On ? m_table.ConstructorCall(choice.Index) : null;
+            CompiledCall compiled = m_table.ConstructorCall(choice.Index);
             return compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(null, arrParam)
                 : m_arrAllConstructors[choice.Index].Invoke(arrParam);

@@ -51,13 +51,12 @@ namespace DotNetFrameworkInvokerNS
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
-            bool fast = FastPath.On;
-            ScalarPlan plan = fast ? m_plan : null;
+            ScalarPlan plan = m_plan;
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
                                                  plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
-                                                 fast ? CallScratch.Texts(scratch) : null, CallScratch.TextChars);
+                                                 CallScratch.Texts(scratch), CallScratch.TextChars);
             // A plan that fits stays alive through InvokePlanned. One without
             // compiled code says that this call takes the general path.
             if (fits != 0 && plan.Call != null) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
@@ -65,7 +64,7 @@ namespace DotNetFrameworkInvokerNS
             if (count == NativeHost.Fault) throw QelValue.LastFault();
 
             object[] arrQelParam = null;
-            if (fits == 0 && fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
+            if (fits == 0 && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
             {
                 arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
                                                                      CCSArgumentListConverter.SlotRoom, read);
@@ -83,7 +82,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 // Arrays the last choice coerces to their plain twins may be
                 // converted to the twins at once (see PlainTwins).
-                plainFor = count >= 0 && fast ? PlainTwinsFor(lpMethodName) : null;
+                plainFor = count >= 0 ? PlainTwinsFor(lpMethodName) : null;
                 arrQelParam = count < 0
                     ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
                     : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
@@ -196,8 +195,7 @@ namespace DotNetFrameworkInvokerNS
             MissingValues.Resolve(parameters, arrParam);
             // The last-resort call keeps MethodBase.Invoke: its arguments are
             // the host's as they are, and their fit is the platform's to judge.
-            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName && FastPath.On
-                ? m_table.MethodCall(choice.Index) : null;
+            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName ? m_table.MethodCall(choice.Index) : null;
             objReturnValue = compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(m_clsClass, arrParam)
                 : method.Invoke(m_clsClass, arrParam);
@@ -222,8 +220,7 @@ namespace DotNetFrameworkInvokerNS
         // arguments, or null.
         private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments, Type[] plainFor)
         {
-            bool fast = FastPath.On;
-            if (fast && m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, plainFor, m_lastTypes))
+            if (m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, plainFor, m_lastTypes))
                 return m_lastChoice;
             // Not the last choice after all: an array converted to its plain
             // twin becomes the array the conversion gives otherwise.
@@ -359,19 +356,11 @@ namespace DotNetFrameworkInvokerNS
                 object after = arrRefParam[i];
                 if (before == null || after == null) continue;
                 Type typQel = before.GetType();
-                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(after.GetType(), typQel))
-                {
-                    case 2:
-                        arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
-                        break;
-                    case 3:
-                        // The array of plain elements goes to the host as the
-                        // same host array as its nullable twin, every element
-                        // present: the fast path skips making the twin.
-                        if (!FastPath.On)
-                            arrRefParam[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(after, typQel);
-                        break;
-                }
+                // An array of plain elements goes to the host as the same host
+                // array as its nullable twin with every element present, so
+                // it is not turned back.
+                if (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(after.GetType(), typQel) == 2)
+                    arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
             }
 
             IntPtr previous = m_pOutArgList;

@@ -34,27 +34,12 @@ namespace DotNetFrameworkInvokerNS
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
             ScalarSlot slot;
             new QelValue(pValue).ReadScalar(&slot);
-            if (FastPath.On) return SetRemembered(lpPropertyName, pValue, &slot);
-            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
-
-            PropertyInfo property = FindPropertyInfo(lpPropertyName);
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo setter = property.GetSetMethod();
-            if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-
-            value = CoercedTo(property.PropertyType, value);
-
-            CompiledCall compiled = FastPath.On ? m_table.SetterCall(property, setter) : null;
-            if (compiled != null && compiled.Accepts(new object[] { value }))
-                compiled.Invoke(m_clsClass, new object[] { value });
-            else
-                property.SetValue(m_clsClass, value, null);
-            return (int)EnumDotNetErrorCode.DotNetSuccess;
+            return SetPlanned(lpPropertyName, pValue, &slot);
         }
 
         // SetProperty with what the property's name leads to read once: the
         // property, its public set accessor, its type and the compiled calls.
-        private unsafe int SetRemembered(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
+        private unsafe int SetPlanned(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
         {
             SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
@@ -122,11 +107,8 @@ namespace DotNetFrameworkInvokerNS
         public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            if (FastPath.On)
-            {
-                GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
-                if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
-            }
+            GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
+            if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             PropertyInfo property = FindPropertyInfo(lpPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo getter = property.GetGetMethod();
