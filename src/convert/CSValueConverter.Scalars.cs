@@ -1,8 +1,7 @@
 // Scalar conversions. Toward .NET a host scalar is read into a ScalarSlot
-// (by the dispatch in one call, by the Convert<T>ValueToCS routines through
-// the getter alone) and decoded by its type code. Toward the host a .NET
-// scalar is encoded into its host type and representation first, then
-// written: a new value is made and initialised in one call.
+// (by the dispatch in one call) and decoded by its type code. Toward the
+// host a .NET scalar is encoded into its host type and representation
+// first, then written: a new value is made and initialised in one call.
 using System;
 using System.Collections.Generic;
 
@@ -13,62 +12,7 @@ namespace DotNetFrameworkInvokerNS
         private const int ScalarNull = 0, ScalarArray = 1;
         private const long MaxLongLong = long.MaxValue;
 
-        // ---- toward .NET: null for a null pointer or a refusing getter ----
-
-        public static object ConvertBoolValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Boolean); }
-        public static object ConvertByteValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Byte); }
-        public static object ConvertIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Int); }
-        public static object ConvertUIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_UInt); }
-        public static object ConvertLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Long); }
-        public static object ConvertULongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_ULong); }
-        public static object ConvertLongLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongLong); }
-        public static object ConvertLongPtrValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongPtr); }
-        public static object ConvertRealValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Real); }
-        public static object ConvertDoubleValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Double); }
-        public static object ConvertCharValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Char); }
-        public static object ConvertStringValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_String); }
-        public static object ConvertDecimalValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Decimal); }
-        public static object ConvertDateValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Date); }
-        public static object ConvertTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Time); }
-        public static object ConvertDateTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_DateTime); }
-        public static object ConvertBlobValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Blob); }
-
-        private static bool IsText(EnumQelValueType type)
-        {
-            switch (type)
-            {
-                case EnumQelValueType.QelType_String:
-                case EnumQelValueType.QelType_Decimal:
-                case EnumQelValueType.QelType_Date:
-                case EnumQelValueType.QelType_Time:
-                case EnumQelValueType.QelType_DateTime:
-                    return true;
-                default:
-                    return false;
-            }
-        }
-
-        // The family's getter alone, whatever the value's flags say.
-        private static object GetterToCS(IntPtr pQelValue, EnumQelValueType type)
-        {
-            if (pQelValue == IntPtr.Zero) return null;
-            QelValue value = new QelValue(pQelValue);
-            ScalarSlot slot = new ScalarSlot();
-            slot.Type = (int)type;
-            if (type == EnumQelValueType.QelType_Blob)
-            {
-                byte* data;
-                int count;
-                slot.Ok = value.GetBlob(out data, out count);
-                slot.Pointer = (IntPtr)data;
-                slot.Length = count;
-            }
-            else
-            {
-                slot.Ok = value.GetScalar(type, IsText(type) ? (void*)&slot.Pointer : &slot.Bits);
-            }
-            return ScalarToCS(&slot);
-        }
+        // ---- toward .NET: null for a refusing getter ----
 
         private static object ScalarToCS(ScalarSlot* slot)
         {

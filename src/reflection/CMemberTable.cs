@@ -12,7 +12,7 @@ using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
 {
-    internal enum MatchKind { None = 0, Exact = 1, Fuzzy = 2, FirstOfName = 3 }
+    internal enum MatchKind { None = 0, Exact = 1, Loose = 2, FirstOfName = 3 }
 
     internal struct MemberChoice
     {
@@ -314,13 +314,13 @@ namespace DotNetFrameworkInvokerNS
         {
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 1) != 0)
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, true))
                     return new MemberChoice(i, MatchKind.Exact);
             }
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 0) != 0)
-                    return new MemberChoice(i, MatchKind.Fuzzy);
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
+                    return new MemberChoice(i, MatchKind.Loose);
             }
             return MemberChoice.NotFound;
         }

@@ -13,7 +13,7 @@ namespace DotNetFrameworkInvokerNS
     public unsafe class CMethod
     {
         private object m_clsClass;
-        private MethodInfo[] m_allMehods;
+        private MethodInfo[] m_methods;
         private IntPtr m_pOutArgList;
         private IntPtr m_pReturnValue;
         private CMemberTable m_table;
@@ -25,22 +25,17 @@ namespace DotNetFrameworkInvokerNS
             if (objClass != null)
             {
                 m_table = CMemberTable.For(objClass.GetType());
-                m_allMehods = m_table.Methods;
+                m_methods = m_table.Methods;
             }
             m_pOutArgList = IntPtr.Zero;
             m_pReturnValue = IntPtr.Zero;
-        }
-
-        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
-        {
-            return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, IntPtr.Zero);
         }
 
         // pScratch: CallScratch.Size bytes of working room, or zero for room
         // on this stack.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
-            if (m_clsClass == null || m_allMehods == null || (void*)pInArgList == null)
+            if (m_clsClass == null || m_methods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
             byte* scratch = (byte*)pScratch;
             if (scratch == null)
@@ -94,9 +89,9 @@ namespace DotNetFrameworkInvokerNS
             int result = InvokeRealMethod(lpMethodName, arrQelParam, plainFor, out arrPassed, out objReturnValue);
             if (result != (int)EnumDotNetErrorCode.DotNetSuccess) return result;
 
-            if (arrPassed != null) HostOut.Write(ppOutArgList, DealReferenceArugement(arrQelParam, arrPassed));
+            if (arrPassed != null) HostOut.Write(ppOutArgList, ArgumentsToHost(arrQelParam, arrPassed));
 
-            IntPtr pReturn = DealReturnValue(objReturnValue, m_currentReturnType);
+            IntPtr pReturn = ReturnValueToHost(objReturnValue, m_currentReturnType);
             HostOut.Write(ppReturnValue, pReturn);
             return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : result;
         }
@@ -113,7 +108,7 @@ namespace DotNetFrameworkInvokerNS
         {
             MemberChoice choice = ChooseMethod(lpMethodName, arguments);
             ScalarCall call = null;
-            if ((choice.Kind == MatchKind.Exact || choice.Kind == MatchKind.Fuzzy) &&
+            if ((choice.Kind == MatchKind.Exact || choice.Kind == MatchKind.Loose) &&
                 m_table.MethodParameters(choice.Index).Length == arguments.Length)
             {
                 if (choice.Kind == MatchKind.Exact)
@@ -140,7 +135,7 @@ namespace DotNetFrameworkInvokerNS
             object objReturnValue = call.Stub(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
-            // the order DealReferenceArugement and DealReturnValue keep.
+            // the order ArgumentsToHost and ReturnValueToHost keep.
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
@@ -151,7 +146,7 @@ namespace DotNetFrameworkInvokerNS
             if (status == NativeHost.Fault) throw QelValue.LastFault();
             HostOut.Write(ppOutArgList, list);
 
-            IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, returnType);
+            IntPtr pReturn = call.ReturnOutType != 0 ? value : ReturnValueToHost(objReturnValue, returnType);
             HostOut.Write(ppReturnValue, pReturn);
             return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
@@ -183,14 +178,14 @@ namespace DotNetFrameworkInvokerNS
             MemberChoice choice = ChooseMethod(pMethodName, arrInParameters, plainFor);
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
 
-            MethodInfo method = m_allMehods[choice.Index];
+            MethodInfo method = m_methods[choice.Index];
             ParameterInfo[] parameters = m_table.MethodParameters(choice.Index);
             // Each pass works on its own copy: the converted arguments stay as
             // the host sent them, for the write-back.
             object[] arrParam = (object[])arrInParameters.Clone();
-            if (choice.Kind == MatchKind.Fuzzy) CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
+            if (choice.Kind == MatchKind.Loose) CArgumentHelper.CoerceLooseArguments(parameters, ref arrParam);
             if (choice.Kind != MatchKind.FirstOfName && parameters.Length > arrParam.Length)
-                CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+                CArgumentHelper.AppendDefaults(parameters, ref arrParam);
 
             MissingValues.Resolve(parameters, arrParam);
             // The last-resort call keeps MethodBase.Invoke: its arguments are
@@ -263,7 +258,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 Type converted = ConvertedType(arguments[i], plainFor, i);
                 if (converted != null && converted != arguments[i].GetType())
-                    arguments[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(arguments[i], converted);
+                    arguments[i] = CArgumentHelper.ToNullableArray(arguments[i], converted);
             }
         }
 
@@ -278,7 +273,7 @@ namespace DotNetFrameworkInvokerNS
 
         private Type[] PlainTwinsFor(IntPtr pMethodName)
         {
-            if (m_lastName == null || m_lastChoice.Kind != MatchKind.Fuzzy || !HostText.Equals(pMethodName, m_lastName)) return null;
+            if (m_lastName == null || m_lastChoice.Kind != MatchKind.Loose || !HostText.Equals(pMethodName, m_lastName)) return null;
             if (m_plainTwinsKnown) return m_plainTwins;
             Type[] twins = null;
             ParameterInfo[] parameters = m_table.MethodParameters(m_lastChoice.Index);
@@ -321,7 +316,7 @@ namespace DotNetFrameworkInvokerNS
             return rank == 1 ? element.MakeArrayType() : element.MakeArrayType(rank);
         }
 
-        private IntPtr DealReturnValue(object objValue, Type tType)
+        private IntPtr ReturnValueToHost(object objValue, Type tType)
         {
             IntPtr previous = m_pReturnValue;
             m_pReturnValue = IntPtr.Zero;
@@ -343,7 +338,7 @@ namespace DotNetFrameworkInvokerNS
         // The arguments as the method left them, each turned back into the
         // type the host's argument had where the call or the coercion changed
         // it to another numeric type or to an array of plain elements.
-        private IntPtr DealReferenceArugement(object[] arrQelParam, object[] arrRefParam)
+        private IntPtr ArgumentsToHost(object[] arrQelParam, object[] arrRefParam)
         {
             if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
 
@@ -359,8 +354,8 @@ namespace DotNetFrameworkInvokerNS
                 // An array of plain elements goes to the host as the same host
                 // array as its nullable twin with every element present, so
                 // it is not turned back.
-                if (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(after.GetType(), typQel) == 2)
-                    arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
+                if (CArgumentHelper.LooseMatchOf(after.GetType(), typQel) == CArgumentHelper.LooseMatch.Number)
+                    arrRefParam[i] = CArgumentHelper.CoerceNumber(after, typQel);
             }
 
             IntPtr previous = m_pOutArgList;

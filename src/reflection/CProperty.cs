@@ -72,10 +72,10 @@ namespace DotNetFrameworkInvokerNS
         {
             if (value == null) return null;
             object coerced = null;
-            switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
+            switch (CArgumentHelper.LooseMatchOf(propertyType, value.GetType()))
             {
-                case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
-                case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
+                case CArgumentHelper.LooseMatch.Number: coerced = CArgumentHelper.CoerceNumber(value, propertyType); break;
+                case CArgumentHelper.LooseMatch.NullableArray: coerced = CArgumentHelper.CoerceArray(value, propertyType); break;
             }
             return coerced ?? value;
         }
