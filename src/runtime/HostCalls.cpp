@@ -877,7 +877,7 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
 }
 
 // What a planned method call expects of its arguments and how its results go
-// back; laid out by the managed ScalarPlan.
+// back; laid out by the managed MethodPlan.
 struct PlanSignature {
     int32_t count;
     int32_t nameLength;
