@@ -3,7 +3,8 @@
 // host bits, a typed element copy), the compiled form stands in for that
 // step and gives its answers. This is the only place the switch is read:
 // with it off, every plan runs its steps uncompiled. Process-wide, so that
-// every domain sees it; only the test suite's second run turns it off, to
+// every domain sees it; only the test suite's second run turns it off,
+// before its first call (a compiled form made earlier stays in use), to
 // show that nothing changes.
 namespace DotNetFrameworkInvokerNS
 {

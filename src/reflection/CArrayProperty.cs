@@ -216,11 +216,6 @@ namespace DotNetFrameworkInvokerNS
                 Public = getter != null && getter.IsPublic;
             }
         }
-
-        private PropertyInfo FindPropertyInfo(string strPropertyName)
-        {
-            return m_table.FindProperty(strPropertyName);
-        }
     }
 
     // Reads one element of an array of numbers (E[], Nullable<E>[], E[,] or

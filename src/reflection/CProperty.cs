@@ -109,10 +109,9 @@ namespace DotNetFrameworkInvokerNS
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
             if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
-            PropertyInfo property = FindPropertyInfo(lpPropertyName);
+            PropertyInfo property = plan.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo getter = property.GetGetMethod();
-            if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            if (!plan.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             object value = property.GetValue(m_clsClass, null);
 
@@ -153,17 +152,22 @@ namespace DotNetFrameworkInvokerNS
         private PropertyMemo<GetterPlan> m_getterPlan;
 
         // What GetProperty reads of a property by its name, once per name:
-        // compiled code for a public get accessor without parameters that
-        // answers a number, which crosses as bits.
+        // the property, whether its get accessor is public, and compiled code
+        // for a public get accessor without parameters that answers a number,
+        // which crosses as bits.
         private sealed class GetterPlan
         {
+            public readonly PropertyInfo Property;
+            public readonly bool Public;
             public readonly ScalarCall Scalar;
 
             public GetterPlan(PropertyInfo property)
             {
+                Property = property;
                 if (property == null) return;
                 MethodInfo getter = property.GetGetMethod();
                 if (getter == null || !getter.IsPublic) return;
+                Public = true;
                 ParameterInfo[] parameters = getter.GetParameters();
                 if (parameters.Length != 0) return;
                 ScalarCall call = ScalarCall.For(getter, parameters);
@@ -177,13 +181,6 @@ namespace DotNetFrameworkInvokerNS
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
             if (value != IntPtr.Zero) new QelValue(value).Release();
-        }
-
-        private PropertyMemo m_lastFound;
-
-        private PropertyInfo FindPropertyInfo(IntPtr lpPropertyName)
-        {
-            return m_lastFound.Find(m_table, lpPropertyName);
         }
     }
 }
