@@ -146,33 +146,6 @@ namespace DotNetFrameworkInvokerNS
             fixed (char* text = scalar.Text) return QelValue.NewScalar(scalar.Type, text);
         }
 
-        // Converts first, then initialises the host value (by-reference flag 0).
-        private static void InitScalar(object objValue, IntPtr pQelValue, Func<object, HostScalar> encode)
-        {
-            if (objValue == null || pQelValue == IntPtr.Zero) return;
-            HostScalar scalar = encode(objValue);
-            QelValue value = new QelValue(pQelValue);
-            if (scalar.Text == null)
-                value.InitScalar(scalar.Type, &scalar.Bits);
-            else
-                fixed (char* text = scalar.Text) value.InitScalar(scalar.Type, text);
-        }
-
-        public static void ConvertBoolValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeBool); }
-        public static void ConvertByteValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeByte); }
-        public static void ConvertCharValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeChar); }
-        public static void ConvertIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeInt); }
-        public static void ConvertUIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeUInt); }
-        public static void ConvertLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLong); }
-        public static void ConvertULongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULong); }
-        public static void ConvertLongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLongLong); }
-        public static void ConvertULongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULongLong); }
-        public static void ConvertRealValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeReal); }
-        public static void ConvertDoubleValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDouble); }
-        public static void ConvertStringValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeString); }
-        public static void ConvertDecimalValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDecimal); }
-        public static void ConvertDateTimeValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDateTime); }
-
         // The object travels in a VARIANT of our own; the host keeps a copy.
         public static void ConvertSQLCAValueToQel(object objValue, IntPtr pQelValue)
         {
