@@ -8,60 +8,60 @@ namespace DotNetFrameworkInvokerNS
     {
         // ---- Array coercion toward the parameter -------------------------------
 
-        public static object CoerceArray(object objValue, Type typConvert)
+        public static object CoerceArray(object value, Type target)
         {
-            Array array = (Array)objValue;
+            Array array = (Array)value;
             switch (array.Rank)
             {
-                case 1: return CoerceArray1(array, typConvert);
-                case 2: return CoerceArray2(array, typConvert);
+                case 1: return CoerceArray1(array, target);
+                case 2: return CoerceArray2(array, target);
                 default: return null;
             }
         }
 
-        private static object CoerceArray1(Array arrSource, Type typConvert)
+        private static object CoerceArray1(Array source, Type target)
         {
             ElementKind kind;
-            if (typConvert == null || !s_plainArrays1.TryGetValue(typConvert, out kind)) return arrSource;
-            int n = arrSource.Length;
-            object typed = UnwrapTyped(kind, arrSource);
+            if (target == null || !s_plainArrays1.TryGetValue(target, out kind)) return source;
+            int n = source.Length;
+            object typed = UnwrapTyped(kind, source);
             if (typed != null) return typed;
             // A new array is complete or not given at all: an element that fails
             // raises before anything is handed back.
             switch (kind)
             {
-                case ElementKind.Int16: { short[] r = new short[n]; for (int i = 0; i < n; i++) r[i] = ElementInt16(arrSource.GetValue(i)); return r; }
-                case ElementKind.UInt16: { ushort[] r = new ushort[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt16(arrSource.GetValue(i)); return r; }
-                case ElementKind.Int32: { int[] r = new int[n]; for (int i = 0; i < n; i++) r[i] = ElementInt32(arrSource.GetValue(i)); return r; }
-                case ElementKind.UInt32: { uint[] r = new uint[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt32(arrSource.GetValue(i)); return r; }
-                case ElementKind.Int64: { long[] r = new long[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToInt64(arrSource.GetValue(i)); return r; }
-                case ElementKind.UInt64: { ulong[] r = new ulong[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToUInt64(arrSource.GetValue(i)); return r; }
-                case ElementKind.Single: { float[] r = new float[n]; for (int i = 0; i < n; i++) r[i] = ClampSingle(arrSource.GetValue(i)); return r; }
-                case ElementKind.Double: { double[] r = new double[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDouble(arrSource.GetValue(i)); return r; }
-                case ElementKind.Decimal: { decimal[] r = new decimal[n]; for (int i = 0; i < n; i++) r[i] = ClampDecimal(arrSource.GetValue(i)); return r; }
-                case ElementKind.DateTime: { DateTime[] r = new DateTime[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDateTime(arrSource.GetValue(i)); return r; }
-                case ElementKind.Boolean: { bool[] r = new bool[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToBoolean(arrSource.GetValue(i)); return r; }
-                case ElementKind.Byte: { byte[] r = new byte[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToByte(arrSource.GetValue(i)); return r; }
-                case ElementKind.Char: { char[] r = new char[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToChar(arrSource.GetValue(i)); return r; }
-                default: return arrSource;
+                case ElementKind.Int16: { short[] r = new short[n]; for (int i = 0; i < n; i++) r[i] = ElementInt16(source.GetValue(i)); return r; }
+                case ElementKind.UInt16: { ushort[] r = new ushort[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt16(source.GetValue(i)); return r; }
+                case ElementKind.Int32: { int[] r = new int[n]; for (int i = 0; i < n; i++) r[i] = ElementInt32(source.GetValue(i)); return r; }
+                case ElementKind.UInt32: { uint[] r = new uint[n]; for (int i = 0; i < n; i++) r[i] = ElementUInt32(source.GetValue(i)); return r; }
+                case ElementKind.Int64: { long[] r = new long[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToInt64(source.GetValue(i)); return r; }
+                case ElementKind.UInt64: { ulong[] r = new ulong[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToUInt64(source.GetValue(i)); return r; }
+                case ElementKind.Single: { float[] r = new float[n]; for (int i = 0; i < n; i++) r[i] = ClampSingle(source.GetValue(i)); return r; }
+                case ElementKind.Double: { double[] r = new double[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDouble(source.GetValue(i)); return r; }
+                case ElementKind.Decimal: { decimal[] r = new decimal[n]; for (int i = 0; i < n; i++) r[i] = ClampDecimal(source.GetValue(i)); return r; }
+                case ElementKind.DateTime: { DateTime[] r = new DateTime[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDateTime(source.GetValue(i)); return r; }
+                case ElementKind.Boolean: { bool[] r = new bool[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToBoolean(source.GetValue(i)); return r; }
+                case ElementKind.Byte: { byte[] r = new byte[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToByte(source.GetValue(i)); return r; }
+                case ElementKind.Char: { char[] r = new char[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToChar(source.GetValue(i)); return r; }
+                default: return source;
             }
         }
 
-        private static object CoerceArray2(Array arrSource, Type typConvert)
+        private static object CoerceArray2(Array source, Type target)
         {
             ElementKind kind;
-            if (typConvert == null || !s_plainArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = UnwrapTyped(kind, arrSource);
+            if (target == null || !s_plainArrays2.TryGetValue(target, out kind)) return source;
+            object typed = UnwrapTyped(kind, source);
             if (typed != null) return typed;
-            int rows = arrSource.GetLength(0);
-            int cols = arrSource.GetLength(1);
+            int rows = source.GetLength(0);
+            int cols = source.GetLength(1);
             Array result = Array.CreateInstance(s_elementTypes[(int)kind - 1], rows, cols);
             // An empty dimension leaves nothing to walk, however long the other.
             for (int i = 0; cols > 0 && i < rows; i++)
             {
                 for (int j = 0; j < cols; j++)
                 {
-                    result.SetValue(ConvertElement(kind, arrSource.GetValue(i, j)), i, j);
+                    result.SetValue(ConvertElement(kind, source.GetValue(i, j)), i, j);
                 }
             }
             return result;
@@ -260,48 +260,48 @@ namespace DotNetFrameworkInvokerNS
 
         // ---- Array coercion back to the host's form ----------------------------
 
-        public static object ToNullableArray(object objValue, Type typConvert)
+        public static object ToNullableArray(object value, Type target)
         {
-            Array array = (Array)objValue;
+            Array array = (Array)value;
             switch (array.Rank)
             {
-                case 1: return ToNullableArray1(array, typConvert);
-                case 2: return ToNullableArray2(array, typConvert);
+                case 1: return ToNullableArray1(array, target);
+                case 2: return ToNullableArray2(array, target);
                 default: return null;
             }
         }
 
-        private static object ToNullableArray1(Array arrSource, Type typConvert)
+        private static object ToNullableArray1(Array source, Type target)
         {
             ElementKind kind;
-            if (typConvert == null || !s_nullableArrays1.TryGetValue(typConvert, out kind)) return arrSource;
-            if (kind == ElementKind.None) return arrSource;
-            return WrapTyped(kind, arrSource) ?? s_ops[(int)kind].ToNullable(arrSource);
+            if (target == null || !s_nullableArrays1.TryGetValue(target, out kind)) return source;
+            if (kind == ElementKind.None) return source;
+            return WrapTyped(kind, source) ?? s_ops[(int)kind].ToNullable(source);
         }
 
-        private static E?[] ToNullable<E>(Array arrSource) where E : struct
+        private static E?[] ToNullable<E>(Array source) where E : struct
         {
-            E?[] result = new E?[arrSource.Length];
-            for (int i = 0; i < result.Length; i++) result[i] = (E)arrSource.GetValue(i);
+            E?[] result = new E?[source.Length];
+            for (int i = 0; i < result.Length; i++) result[i] = (E)source.GetValue(i);
             return result;
         }
 
-        private static object ToNullableArray2(Array arrSource, Type typConvert)
+        private static object ToNullableArray2(Array source, Type target)
         {
             ElementKind kind;
-            if (typConvert == null || !s_nullableArrays2.TryGetValue(typConvert, out kind)) return arrSource;
-            object typed = arrSource.Rank == 2 ? WrapTyped(kind, arrSource) : null;
+            if (target == null || !s_nullableArrays2.TryGetValue(target, out kind)) return source;
+            object typed = source.Rank == 2 ? WrapTyped(kind, source) : null;
             if (typed != null) return typed;
             Type element = typeof(Nullable<>).MakeGenericType(s_elementTypes[(int)kind - 1]);
-            int rows = arrSource.GetLength(0);
-            int cols = arrSource.GetLength(1);
+            int rows = source.GetLength(0);
+            int cols = source.GetLength(1);
             Array result = Array.CreateInstance(element, rows, cols);
             // An empty dimension leaves nothing to walk, however long the other.
             for (int i = 0; cols > 0 && i < rows; i++)
             {
                 for (int j = 0; j < cols; j++)
                 {
-                    ArrayServices.SetValue(result, arrSource.GetValue(i, j), i, j);
+                    ArrayServices.SetValue(result, source.GetValue(i, j), i, j);
                 }
             }
             return result;

@@ -132,36 +132,38 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
-        public static void CoerceLooseArguments(ParameterInfo[] arrRealParam, ref object[] arrParam)
+        // The loose pass's coercion of each argument to its parameter, in place.
+        public static void CoerceLooseArguments(ParameterInfo[] parameters, ref object[] arguments)
         {
-            if (arrRealParam == null || arrParam == null) return;
-            for (int i = 0; i < arrParam.Length && i < arrRealParam.Length; i++)
+            if (parameters == null || arguments == null) return;
+            for (int i = 0; i < arguments.Length && i < parameters.Length; i++)
             {
-                object argument = arrParam[i];
+                object argument = arguments[i];
                 if (argument == null) continue;
-                Type parameterType = arrRealParam[i].ParameterType;
+                Type parameterType = parameters[i].ParameterType;
                 switch (LooseMatchOf(parameterType, argument.GetType()))
                 {
                     case LooseMatch.Number:
-                        arrParam[i] = CoerceNumber(argument, parameterType);
+                        arguments[i] = CoerceNumber(argument, parameterType);
                         break;
                     case LooseMatch.NullableArray:
-                        arrParam[i] = CoerceArray(argument, parameterType);
+                        arguments[i] = CoerceArray(argument, parameterType);
                         break;
                 }
             }
         }
 
-        public static void AppendDefaults(ParameterInfo[] arrRealParam, ref object[] arrParam)
+        // The arguments followed by the raw defaults of the parameters left out.
+        public static void AppendDefaults(ParameterInfo[] parameters, ref object[] arguments)
         {
-            if (arrRealParam == null) return;
-            int n = arrParam == null ? 0 : arrParam.Length;
-            int m = arrRealParam.Length;
+            if (parameters == null) return;
+            int n = arguments == null ? 0 : arguments.Length;
+            int m = parameters.Length;
             if (m <= n) return;
             object[] extended = new object[m];
-            if (n > 0) Array.Copy(arrParam, extended, n);
-            for (int i = n; i < m; i++) extended[i] = arrRealParam[i].RawDefaultValue;
-            arrParam = extended;
+            if (n > 0) Array.Copy(arguments, extended, n);
+            for (int i = n; i < m; i++) extended[i] = parameters[i].RawDefaultValue;
+            arguments = extended;
         }
     }
 }

@@ -11,14 +11,14 @@ namespace DotNetFrameworkInvokerNS
 
         private const double SingleLimit = 3.4028234663852886e+38;
 
-        public static object CoerceNumber(object objValue, Type typConvert)
+        public static object CoerceNumber(object value, Type target)
         {
-            if (objValue == null) return null;
-            if (typConvert == null) return objValue;
-            NumberGroup group = GroupOf(typConvert);
-            if (group == NumberGroup.None) return objValue;
+            if (value == null) return null;
+            if (target == null) return value;
+            NumberGroup group = GroupOf(target);
+            if (group == NumberGroup.None) return value;
 
-            object v = objValue;
+            object v = value;
             switch (group)
             {
                 case NumberGroup.Int16: { short b; return Int16Bound(Convert.ToInt64(v), out b) ? b : Convert.ToInt16(v); }
@@ -30,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
                 case NumberGroup.Single: return ClampSingle(v);
                 case NumberGroup.Double: return Convert.ToDouble(v);
                 case NumberGroup.Decimal: return ClampDecimal(v);
-                default: return objValue;
+                default: return value;
             }
         }
 
@@ -124,14 +124,14 @@ namespace DotNetFrameworkInvokerNS
 
         // The target group of a type; None for arrays and for types outside
         // the table, which pass unchanged.
-        private static NumberGroup GroupOf(Type typConvert)
+        private static NumberGroup GroupOf(Type target)
         {
             int known;
-            if (s_groups.TryGet(typConvert, null, out known)) return (NumberGroup)known;
+            if (s_groups.TryGet(target, null, out known)) return (NumberGroup)known;
             NumberGroup group = NumberGroup.None;
-            if (!typConvert.IsArray && typConvert.Name.IndexOf('[') < 0 && !s_numberGroups.TryGetValue(typConvert, out group))
+            if (!target.IsArray && target.Name.IndexOf('[') < 0 && !s_numberGroups.TryGetValue(target, out group))
                 group = NumberGroup.None;
-            return (NumberGroup)s_groups.Store(typConvert, null, (int)group);
+            return (NumberGroup)s_groups.Store(target, null, (int)group);
         }
     }
 }
