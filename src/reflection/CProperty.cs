@@ -34,26 +34,22 @@ namespace DotNetFrameworkInvokerNS
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
             ScalarSlot slot;
             new QelValue(pValue).ReadScalar(&slot);
-            return SetPlanned(lpPropertyName, pValue, &slot);
-        }
 
-        // SetProperty with what the property's name leads to read once: the
-        // property, its public set accessor, its type and the compiled calls.
-        private unsafe int SetPlanned(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
-        {
+            // What the property's name leads to, read once: the property, its
+            // public set accessor, its type and the compiled calls.
             SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
             // coercion: the set accessor takes its bits.
-            if (plan.Scalar != null && slot->Kind == 2 && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
+            if (plan.Scalar != null && slot.Kind == 2 && slot.Ok != 0 && ScalarCall.ManagedTypeOf(slot.Type) == plan.PropertyType)
             {
                 long* bits = stackalloc long[2];
-                bits[0] = slot->Bits;
+                bits[0] = slot.Bits;
                 bits[1] = 0;
                 plan.Scalar.Invoke(m_clsClass, bits);
                 return (int)EnumDotNetErrorCode.DotNetSuccess;
             }
 
-            object value = CSValueConverter.SlotToDotNetValue(pValue, slot);
+            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
             if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
             value = CoercedTo(plan.PropertyType, value);
