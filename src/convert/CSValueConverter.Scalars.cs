@@ -1,8 +1,7 @@
 // Scalar conversions. Toward .NET a host scalar is read into a ScalarSlot
-// (by the dispatch in one call, by the Convert<T>ValueToCS routines through
-// the getter alone) and decoded by its type code. Toward the host a .NET
-// scalar is encoded into its host type and representation first, then
-// written: a new value is made and initialised in one call.
+// (by the dispatch in one call) and decoded by its type code. Toward the
+// host a .NET scalar is encoded into its host type and representation
+// first, then written: a new value is made and initialised in one call.
 using System;
 using System.Collections.Generic;
 
@@ -12,62 +11,7 @@ namespace DotNetFrameworkInvokerNS
     {
         private const long MaxLongLong = long.MaxValue;
 
-        // ---- toward .NET: null for a null pointer or a refusing getter ----
-
-        public static object ConvertBoolValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Boolean); }
-        public static object ConvertByteValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Byte); }
-        public static object ConvertIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Int); }
-        public static object ConvertUIntValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_UInt); }
-        public static object ConvertLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Long); }
-        public static object ConvertULongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_ULong); }
-        public static object ConvertLongLongValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongLong); }
-        public static object ConvertLongPtrValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_LongPtr); }
-        public static object ConvertRealValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Real); }
-        public static object ConvertDoubleValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Double); }
-        public static object ConvertCharValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Char); }
-        public static object ConvertStringValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_String); }
-        public static object ConvertDecimalValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Decimal); }
-        public static object ConvertDateValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Date); }
-        public static object ConvertTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Time); }
-        public static object ConvertDateTimeValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_DateTime); }
-        public static object ConvertBlobValueToCS(IntPtr pQelValue) { return GetterToCS(pQelValue, EnumQelValueType.QelType_Blob); }
-
-        private static bool IsText(EnumQelValueType type)
-        {
-            switch (type)
-            {
-                case EnumQelValueType.QelType_String:
-                case EnumQelValueType.QelType_Decimal:
-                case EnumQelValueType.QelType_Date:
-                case EnumQelValueType.QelType_Time:
-                case EnumQelValueType.QelType_DateTime:
-                    return true;
-                default:
-                    return false;
-            }
-        }
-
-        // The family's getter alone, whatever the value's flags say.
-        private static object GetterToCS(IntPtr pQelValue, EnumQelValueType type)
-        {
-            if (pQelValue == IntPtr.Zero) return null;
-            QelValue value = new QelValue(pQelValue);
-            ScalarSlot slot = new ScalarSlot();
-            slot.Type = (int)type;
-            if (type == EnumQelValueType.QelType_Blob)
-            {
-                byte* data;
-                int count;
-                slot.Ok = value.GetBlob(out data, out count);
-                slot.Pointer = (IntPtr)data;
-                slot.Length = count;
-            }
-            else
-            {
-                slot.Ok = value.GetScalar(type, IsText(type) ? (void*)&slot.Pointer : &slot.Bits);
-            }
-            return ScalarToCS(&slot);
-        }
+        // ---- toward .NET: null for a refusing getter ----
 
         private static object ScalarToCS(ScalarSlot* slot)
         {
@@ -200,33 +144,6 @@ namespace DotNetFrameworkInvokerNS
             if (scalar.Text == null) return QelValue.NewScalar(scalar.Type, &scalar.Bits);
             fixed (char* text = scalar.Text) return QelValue.NewScalar(scalar.Type, text);
         }
-
-        // Converts first, then initialises the host value (by-reference flag 0).
-        private static void InitScalar(object objValue, IntPtr pQelValue, Func<object, HostScalar> encode)
-        {
-            if (objValue == null || pQelValue == IntPtr.Zero) return;
-            HostScalar scalar = encode(objValue);
-            QelValue value = new QelValue(pQelValue);
-            if (scalar.Text == null)
-                value.InitScalar(scalar.Type, &scalar.Bits);
-            else
-                fixed (char* text = scalar.Text) value.InitScalar(scalar.Type, text);
-        }
-
-        public static void ConvertBoolValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeBool); }
-        public static void ConvertByteValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeByte); }
-        public static void ConvertCharValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeChar); }
-        public static void ConvertIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeInt); }
-        public static void ConvertUIntValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeUInt); }
-        public static void ConvertLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLong); }
-        public static void ConvertULongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULong); }
-        public static void ConvertLongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeLongLong); }
-        public static void ConvertULongLongValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeULongLong); }
-        public static void ConvertRealValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeReal); }
-        public static void ConvertDoubleValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDouble); }
-        public static void ConvertStringValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeString); }
-        public static void ConvertDecimalValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDecimal); }
-        public static void ConvertDateTimeValueToQel(object objValue, IntPtr pQelValue) { InitScalar(objValue, pQelValue, EncodeDateTime); }
 
         // The object travels in a VARIANT of our own; the host keeps a copy.
         public static void ConvertSQLCAValueToQel(object objValue, IntPtr pQelValue)

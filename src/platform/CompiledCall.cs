@@ -126,7 +126,7 @@ namespace DotNetFrameworkInvokerNS
                 }
                 il.Emit(OpCodes.Ldloc, result);
                 il.Emit(OpCodes.Ret);
-                return new CompiledCall((CallStub)dm.CreateDelegate(typeof(CallStub)), elements, nullableOf);
+                return FastPath.Compiled(new CompiledCall((CallStub)dm.CreateDelegate(typeof(CallStub)), elements, nullableOf));
             }
         }
 

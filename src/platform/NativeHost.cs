@@ -122,7 +122,7 @@ namespace DotNetFrameworkInvokerNS
         // capacity, answers -1 and nothing is to be used); then ReadSlots of
         // the entries it answers, except that a text that fits into textRoom (textCapacity code units) is copied
         // there, the slot's Pointer and Bits both giving the copy, and the
-        // reading goes on after it. With a plan (ScalarPlan's signature, else
+        // reading goes on after it. With a plan (MethodPlan's signature, else
         // null): *fits is 1 when the call fits it, and bits then holds the
         // arguments' bits and a zero after them.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read,

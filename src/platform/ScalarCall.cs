@@ -95,7 +95,7 @@ namespace DotNetFrameworkInvokerNS
         // Compiled code for a loose match: arguments of the given .NET types
         // (those the host's scalars convert to), each the parameter's type or
         // coerced to it and back after the call by the rule the loose pass
-        // uses (CArgumentHelper.ConvertToObjectFromObject). Null when an
+        // uses (CArgumentHelper.CoerceNumber). Null when an
         // argument and its parameter are not both types the rule converts.
         public static ScalarCall ForCoerced(MethodInfo method, ParameterInfo[] parameters, Type[] arguments)
         {
@@ -110,7 +110,7 @@ namespace DotNetFrameworkInvokerNS
                     if (!Coercible(arguments[i]) || !CoercibleParameter(e)) return null;
                     // The rule must give the parameter's own type for this
                     // parameter type as the loose pass sees it.
-                    object sample = CArgumentHelper.ConvertToObjectFromObject(Activator.CreateInstance(arguments[i]), p);
+                    object sample = CArgumentHelper.CoerceNumber(Activator.CreateInstance(arguments[i]), p);
                     if (sample == null || sample.GetType() != e) return null;
                 }
             }
@@ -152,7 +152,7 @@ namespace DotNetFrameworkInvokerNS
                     if (outTypes[i] == 0 || (taken[i] == e && HostTypeOf(e) == 0)) return null;
                 }
                 int returnOutType = HostTypeOf(returned);
-                return new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType);
+                return FastPath.Compiled(new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType));
             }
             catch (Exception)
             {
@@ -161,7 +161,7 @@ namespace DotNetFrameworkInvokerNS
         }
 
         private static readonly MethodInfo s_coerce =
-            typeof(CArgumentHelper).GetMethod("ConvertToObjectFromObject", new[] { typeof(object), typeof(Type) });
+            typeof(CArgumentHelper).GetMethod(nameof(CArgumentHelper.CoerceNumber), new[] { typeof(object), typeof(Type) });
         private static readonly MethodInfo s_typeOf = typeof(Type).GetMethod("GetTypeFromHandle");
 
         // Coerces the value on the stack (of type from) by the loose pass's rule

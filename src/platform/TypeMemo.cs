@@ -69,7 +69,6 @@ namespace DotNetFrameworkInvokerNS
 
         public T Of(Type type)
         {
-            if (!FastPath.On) return m_make(type);
             Last last = m_last;
             if (last != null && ReferenceEquals(last.Type, type)) return last.Value;
             T value;

@@ -99,28 +99,17 @@ namespace DotNetFrameworkInvokerNS
         private unsafe int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property;
-            if (FastPath.On)
-            {
-                GetterCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new GetterCheck(found));
-                property = check.Property;
-                if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-                if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-            }
-            else
-            {
-                property = m_lastFound.Find(m_table, pPropertyName);
-                if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-                MethodInfo getter = property.GetGetMethod();
-                if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-            }
+            GetterCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new GetterCheck(found));
+            PropertyInfo property = check.Property;
+            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             object array = property.GetValue(m_clsClass, null);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
             // A number within the bounds of an array of numbers: its bits go
             // to the host, as the element's own host value would.
-            ElementReader reader = FastPath.On ? ElementReader.For(array.GetType()) : null;
+            ElementReader reader = ElementReader.For(array.GetType());
             long bits = 0;
             int hostType = reader != null ? reader.Read(array, arrIndex, &bits) : 0;
             if (hostType != 0)
@@ -227,11 +216,6 @@ namespace DotNetFrameworkInvokerNS
                 Public = getter != null && getter.IsPublic;
             }
         }
-
-        private PropertyInfo FindPropertyInfo(string strPropertyName)
-        {
-            return m_table.FindProperty(strPropertyName);
-        }
     }
 
     // Reads one element of an array of numbers (E[], Nullable<E>[], E[,] or
@@ -250,7 +234,7 @@ namespace DotNetFrameworkInvokerNS
         public static ElementReader For(Type arrayType)
         {
             ElementReader reader = s_readers.Of(arrayType);
-            return ReferenceEquals(reader, s_none) ? null : reader;
+            return ReferenceEquals(reader, s_none) ? null : FastPath.Compiled(reader);
         }
 
         private static ElementReader Make(Type arrayType)

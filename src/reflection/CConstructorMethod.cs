@@ -33,45 +33,14 @@ namespace DotNetFrameworkInvokerNS
             MemberChoice choice = m_table.ChooseConstructor(arrParam);
             if (choice.Kind == MatchKind.None) return null;
             ParameterInfo[] parameters = m_table.ConstructorParameters(choice.Index);
-            if (choice.Kind == MatchKind.Fuzzy) CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
-            if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
+            if (choice.Kind == MatchKind.Loose) CArgumentHelper.CoerceLooseArguments(parameters, ref arrParam);
+            if (parameters.Length > arrParam.Length) CArgumentHelper.AppendDefaults(parameters, ref arrParam);
 
             MissingValues.Resolve(parameters, arrParam);
-            CompiledCall compiled = FastPath.On ? m_table.ConstructorCall(choice.Index) : null;
+            CompiledCall compiled = m_table.ConstructorCall(choice.Index);
             return compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(null, arrParam)
                 : m_arrAllConstructors[choice.Index].Invoke(arrParam);
-        }
-
-        // The first constructor that accepts the arguments exactly, with the
-        // defaults of its remaining parameters appended; null if none does.
-        public ConstructorInfo ExactLookUpMethod(ref object[] arrParam)
-        {
-            if (m_table == null) return null;
-            for (int i = 0; i < m_arrAllConstructors.Length; i++)
-            {
-                ParameterInfo[] parameters = m_table.ConstructorParameters(i);
-                if (CArgumentHelper.ArguemntListIsMatch(parameters, arrParam, 1) == 0) continue;
-                if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
-                return m_arrAllConstructors[i];
-            }
-            return null;
-        }
-
-        // The first constructor that accepts the arguments loosely, with the
-        // arguments coerced and the defaults appended; null if none does.
-        public ConstructorInfo FuzzyLookUpMethod(ref object[] arrParam)
-        {
-            if (m_table == null) return null;
-            for (int i = 0; i < m_arrAllConstructors.Length; i++)
-            {
-                ParameterInfo[] parameters = m_table.ConstructorParameters(i);
-                if (CArgumentHelper.ArguemntListIsMatch(parameters, arrParam, 0) == 0) continue;
-                CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
-                if (parameters.Length > arrParam.Length) CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
-                return m_arrAllConstructors[i];
-            }
-            return null;
         }
     }
 }

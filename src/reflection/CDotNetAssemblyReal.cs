@@ -99,7 +99,6 @@ namespace DotNetFrameworkInvokerNS
 
         private Type TypeNamed(string name)
         {
-            if (!FastPath.On) return AssemblyServices.GetType(m_assembly, name, true, true);
             if (m_typesOf != m_assembly)
             {
                 m_types = new System.Collections.Generic.Dictionary<string, Type>(StringComparer.Ordinal);

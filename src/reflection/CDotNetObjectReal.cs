@@ -46,11 +46,6 @@ namespace DotNetFrameworkInvokerNS
         public void SetAssemblyPath(string strAssemblyPath) { m_strAssemblyPath = strAssemblyPath; }
         public void SetClassName(string strClassName) { m_strClassName = strClassName; }
 
-        public int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
-        {
-            return InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, IntPtr.Zero);
-        }
-
         // pScratch: CallScratch.Size bytes of working room the caller lends
         // for the call, or zero.
         public virtual int InvokeMethod(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)

@@ -12,7 +12,7 @@ using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
 {
-    internal enum MatchKind { None = 0, Exact = 1, Fuzzy = 2, FirstOfName = 3 }
+    internal enum MatchKind { None = 0, Exact = 1, Loose = 2, FirstOfName = 3 }
 
     internal struct MemberChoice
     {
@@ -46,7 +46,7 @@ namespace DotNetFrameworkInvokerNS
 
         public T Find(CMemberTable table, IntPtr hostName, Func<CMemberTable, PropertyInfo, T> make)
         {
-            if (m_name != null && FastPath.On && HostText.Equals(hostName, m_name)) return m_value;
+            if (m_name != null && HostText.Equals(hostName, m_name)) return m_value;
             string name = HostText.FromPointer(hostName);
             m_value = make(table, table.FindProperty(name));
             m_name = name;
@@ -246,13 +246,10 @@ namespace DotNetFrameworkInvokerNS
         {
             EnsureMethods();
             CallKey key = new CallKey(name, arguments);
-            if (FastPath.On)
+            lock (m_lock)
             {
-                lock (m_lock)
-                {
-                    MemberChoice known;
-                    if (m_methodChoices.TryGetValue(key, out known)) return known;
-                }
+                MemberChoice known;
+                if (m_methodChoices.TryGetValue(key, out known)) return known;
             }
 
             MemberChoice choice = MemberChoice.NotFound;
@@ -301,13 +298,10 @@ namespace DotNetFrameworkInvokerNS
         {
             EnsureConstructors();
             CallKey key = new CallKey(string.Empty, arguments);
-            if (FastPath.On)
+            lock (m_lock)
             {
-                lock (m_lock)
-                {
-                    MemberChoice known;
-                    if (m_constructorChoices.TryGetValue(key, out known)) return known;
-                }
+                MemberChoice known;
+                if (m_constructorChoices.TryGetValue(key, out known)) return known;
             }
             int[] all = new int[m_constructors.Length];
             for (int i = 0; i < all.Length; i++) all[i] = i;
@@ -320,13 +314,13 @@ namespace DotNetFrameworkInvokerNS
         {
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 1) != 0)
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, true))
                     return new MemberChoice(i, MatchKind.Exact);
             }
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArguemntListIsMatch(parameters[i], arguments, 0) != 0)
-                    return new MemberChoice(i, MatchKind.Fuzzy);
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
+                    return new MemberChoice(i, MatchKind.Loose);
             }
             return MemberChoice.NotFound;
         }

@@ -4,6 +4,12 @@
 // with the arguments as they are. The arguments as they stand after the call
 // and the return value go back to the host as new host values, which this
 // object keeps until its next successful call.
+//
+// A call takes one sequence of steps: read the arguments, find the plan (the
+// remembered one when the call is like the last, else what the rules
+// decide), and run it. A plan runs compiled on host bits where it has a
+// compiled form; otherwise it runs its steps: coerce, append defaults,
+// resolve missing values, invoke, and hand the results back.
 using System;
 using System.Reflection;
 using System.Runtime.InteropServices;
@@ -13,11 +19,13 @@ namespace DotNetFrameworkInvokerNS
     public unsafe class CMethod
     {
         private object m_clsClass;
-        private MethodInfo[] m_allMehods;
+        private MethodInfo[] m_methods;
         private IntPtr m_pOutArgList;
         private IntPtr m_pReturnValue;
         private CMemberTable m_table;
-        private Type m_currentReturnType;
+
+        // The plan of the last call, kept for the next one.
+        private MethodPlan m_plan;
 
         public CMethod(object objClass)
         {
@@ -25,22 +33,17 @@ namespace DotNetFrameworkInvokerNS
             if (objClass != null)
             {
                 m_table = CMemberTable.For(objClass.GetType());
-                m_allMehods = m_table.Methods;
+                m_methods = m_table.Methods;
             }
             m_pOutArgList = IntPtr.Zero;
             m_pReturnValue = IntPtr.Zero;
-        }
-
-        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue)
-        {
-            return Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, IntPtr.Zero);
         }
 
         // pScratch: CallScratch.Size bytes of working room, or zero for room
         // on this stack.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
-            if (m_clsClass == null || m_allMehods == null || (void*)pInArgList == null)
+            if (m_clsClass == null || m_methods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
             byte* scratch = (byte*)pScratch;
             if (scratch == null)
@@ -51,97 +54,87 @@ namespace DotNetFrameworkInvokerNS
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
-            bool fast = FastPath.On;
-            ScalarPlan plan = fast ? m_plan : null;
+
+            // Read the arguments. The native side checks on the way whether
+            // the remembered plan fits them: the same name and host types.
+            MethodPlan plan = m_plan;
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
                                                  plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
-                                                 fast ? CallScratch.Texts(scratch) : null, CallScratch.TextChars);
-            // A plan that fits stays alive through InvokePlanned. One without
-            // compiled code says that this call takes the general path.
-            if (fits != 0 && plan.Call != null) return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
+                                                 CallScratch.Texts(scratch), CallScratch.TextChars);
+            // A plan that fits stays alive through RunCompiled.
+            if (fits != 0 && plan.Scalar != null) return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
             GC.KeepAlive(plan);
             if (count == NativeHost.Fault) throw QelValue.LastFault();
 
-            object[] arrQelParam = null;
-            if (fits == 0 && fast && count >= 0 && read == count && ScalarPlan.AllPlain(slots, read))
+            // Convert them; an array the remembered plan coerces to its plain
+            // twin may be converted to the twin at once (see PlainTwinsFor).
+            bool scalars = fits == 0 && count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
+            Type[] plainFor = count >= 0 && !scalars ? PlainTwinsFor(plan, lpMethodName) : null;
+            object[] arguments = count < 0
+                ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
+                : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
+                                                         CCSArgumentListConverter.SlotRoom, read, plainFor);
+
+            if (fits == 0) plan = PlanFor(lpMethodName, arguments, plainFor, scalars ? slots : null);
+            if (scalars && plan.Scalar != null)
             {
-                arrQelParam = CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
-                                                                     CCSArgumentListConverter.SlotRoom, read);
-                plan = PlanFor(lpMethodName, arrQelParam, slots);
-                m_plan = plan;
-                if (plan.Call != null)
-                {
-                    for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
-                    bits[read] = 0;
-                    return InvokePlanned(plan, bits, ppOutArgList, ppReturnValue);
-                }
+                for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
+                bits[read] = 0;
+                return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
             }
-            Type[] plainFor = null;
-            if (arrQelParam == null)
-            {
-                // Arrays the last choice coerces to their plain twins may be
-                // converted to the twins at once (see PlainTwins).
-                plainFor = count >= 0 && fast ? PlainTwinsFor(lpMethodName) : null;
-                arrQelParam = count < 0
-                    ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
-                    : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
-                                                             CCSArgumentListConverter.SlotRoom, read, plainFor);
-            }
-
-            object[] arrPassed;
-            object objReturnValue;
-            int result = InvokeRealMethod(lpMethodName, arrQelParam, plainFor, out arrPassed, out objReturnValue);
-            if (result != (int)EnumDotNetErrorCode.DotNetSuccess) return result;
-
-            if (arrPassed != null) HostOut.Write(ppOutArgList, DealReferenceArugement(arrQelParam, arrPassed));
-
-            IntPtr pReturn = DealReturnValue(objReturnValue, m_currentReturnType);
-            HostOut.Write(ppReturnValue, pReturn);
-            return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : result;
+            return RunSteps(plan, arguments, ppOutArgList, ppReturnValue);
         }
 
-        // The plan of the last call made through one, kept for the next call.
-        private ScalarPlan m_plan;
-
-        // A plan for a call with these (plain numeric) arguments when the
-        // member table chooses an exact match taking them as they are, or a
-        // loose match whose coercions compiled code can make (ScalarCall).
-        // Without compiled code (Call null) when the call has to take the
-        // general path: the next call like it then goes there straight away.
-        private ScalarPlan PlanFor(IntPtr lpMethodName, object[] arguments, ScalarSlot* slots)
+        // The plan for a call: the remembered one when the name and the
+        // runtime types of the arguments are the same again (the member table
+        // would choose the same), else a new one from the table's choice.
+        // slots: the host scalars of a call whose arguments all are plain
+        // scalars, for a plan with a compiled form on host bits; such a plan
+        // is made anew whenever the native check did not find it fitting,
+        // since it holds the host types it was made for.
+        private MethodPlan PlanFor(IntPtr pMethodName, object[] arguments, Type[] plainFor, ScalarSlot* slots)
         {
-            MemberChoice choice = ChooseMethod(lpMethodName, arguments);
-            ScalarCall call = null;
-            if ((choice.Kind == MatchKind.Exact || choice.Kind == MatchKind.Fuzzy) &&
-                m_table.MethodParameters(choice.Index).Length == arguments.Length)
-            {
-                if (choice.Kind == MatchKind.Exact)
-                {
-                    call = m_table.MethodScalarCall(choice.Index);
-                }
-                else
-                {
-                    Type[] types = new Type[arguments.Length];
-                    for (int i = 0; i < types.Length; i++) types[i] = arguments[i].GetType();
-                    call = m_table.MethodScalarCall(choice.Index, types);
-                }
-                if (call != null && !call.Takes(slots, arguments.Length)) call = null;
-            }
+            MethodPlan last = m_plan;
+            bool like = last != null && HostText.Equals(pMethodName, last.Name) && SameTypes(arguments, plainFor, last.ArgumentTypes);
+            if (like && slots == null) return last;
+            // Not the remembered plan after all: an array converted to its
+            // plain twin becomes the array the conversion gives otherwise.
+            if (!like && plainFor != null) RestoreConverted(arguments, plainFor);
+            string name = like ? last.Name : HostText.FromPointer(pMethodName);
+            MemberChoice choice = like ? last.Choice : m_table.ChooseMethod(name, arguments);
+            Type[] types = new Type[arguments.Length];
+            for (int i = 0; i < types.Length; i++) types[i] = arguments[i] == null ? null : arguments[i].GetType();
             Type returnType = choice.Kind == MatchKind.None ? null : m_table.MethodReturnType(choice.Index);
-            return new ScalarPlan(m_lastName, slots, arguments.Length, returnType, call);
+            ScalarCall call = slots != null ? ScalarCallFor(choice, types, slots) : null;
+            MethodPlan plan = new MethodPlan(name, types, choice, returnType, call, slots);
+            m_plan = plan;
+            return plan;
         }
 
-        // The same steps as InvokeRealMethod and what follows it, for
-        // arguments that stay in their host bits throughout.
-        private int InvokePlanned(ScalarPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        // Compiled code on host bits for an exact match taking the arguments
+        // as they are, or a loose match whose coercions compiled code can make
+        // (ScalarCall); null when the plan has to run its steps.
+        private ScalarCall ScalarCallFor(MemberChoice choice, Type[] types, ScalarSlot* slots)
         {
-            ScalarCall call = plan.Call;
+            if (choice.Kind != MatchKind.Exact && choice.Kind != MatchKind.Loose) return null;
+            if (m_table.MethodParameters(choice.Index).Length != types.Length) return null;
+            ScalarCall call = choice.Kind == MatchKind.Exact
+                ? m_table.MethodScalarCall(choice.Index)
+                : m_table.MethodScalarCall(choice.Index, types);
+            return call != null && call.Takes(slots, types.Length) ? call : null;
+        }
+
+        // The plan's compiled form, for arguments that stay in their host
+        // bits throughout: the same results as RunSteps.
+        private int RunCompiled(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            ScalarCall call = plan.Scalar;
             object objReturnValue = call.Stub(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
-            // the order DealReferenceArugement and DealReturnValue keep.
+            // the order ArgumentsToHost and ReturnValueToHost keep.
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
@@ -152,9 +145,39 @@ namespace DotNetFrameworkInvokerNS
             if (status == NativeHost.Fault) throw QelValue.LastFault();
             HostOut.Write(ppOutArgList, list);
 
-            IntPtr pReturn = call.ReturnOutType != 0 ? value : DealReturnValue(objReturnValue, returnType);
+            IntPtr pReturn = call.ReturnOutType != 0 ? value : ReturnValueToHost(objReturnValue, returnType);
             HostOut.Write(ppReturnValue, pReturn);
             return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // The plan's steps on the converted arguments. The method not found
+        // when the instance has no public method of that name.
+        private int RunSteps(MethodPlan plan, object[] arguments, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            MemberChoice choice = plan.Choice;
+            if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
+
+            ParameterInfo[] parameters = m_table.MethodParameters(choice.Index);
+            // The steps work on their own copy: the converted arguments stay
+            // as the host sent them, for the write-back.
+            object[] passed = (object[])arguments.Clone();
+            if (choice.Kind == MatchKind.Loose) CArgumentHelper.CoerceLooseArguments(parameters, ref passed);
+            if (choice.Kind != MatchKind.FirstOfName && parameters.Length > passed.Length)
+                CArgumentHelper.AppendDefaults(parameters, ref passed);
+
+            MissingValues.Resolve(parameters, passed);
+            // The last-resort call keeps MethodBase.Invoke: its arguments are
+            // the host's as they are, and their fit is the platform's to judge.
+            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName ? m_table.MethodCall(choice.Index) : null;
+            object objReturnValue = compiled != null && compiled.Accepts(passed)
+                ? compiled.Invoke(m_clsClass, passed)
+                : m_methods[choice.Index].Invoke(m_clsClass, passed);
+
+            HostOut.Write(ppOutArgList, ArgumentsToHost(arguments, passed));
+
+            IntPtr pReturn = ReturnValueToHost(objReturnValue, plan.ReturnType);
+            HostOut.Write(ppReturnValue, pReturn);
+            return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
         // Destroys the host values handed out last; safe to call again.
@@ -172,72 +195,6 @@ namespace DotNetFrameworkInvokerNS
             {
                 if (value != IntPtr.Zero) new QelValue(value).Release();
             }
-        }
-
-        // 1 when a method was invoked, with the arguments it received and its
-        // result; -9 when the instance has no public method of that name.
-        private int InvokeRealMethod(IntPtr pMethodName, object[] arrInParameters, Type[] plainFor,
-                                     out object[] arrOutParameters, out object objReturnValue)
-        {
-            arrOutParameters = null;
-            objReturnValue = null;
-            MemberChoice choice = ChooseMethod(pMethodName, arrInParameters, plainFor);
-            if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
-
-            MethodInfo method = m_allMehods[choice.Index];
-            ParameterInfo[] parameters = m_table.MethodParameters(choice.Index);
-            // Each pass works on its own copy: the converted arguments stay as
-            // the host sent them, for the write-back.
-            object[] arrParam = (object[])arrInParameters.Clone();
-            if (choice.Kind == MatchKind.Fuzzy) CArgumentHelper.DealFuzzyArgumentList(parameters, ref arrParam);
-            if (choice.Kind != MatchKind.FirstOfName && parameters.Length > arrParam.Length)
-                CArgumentHelper.DealDefaultArgumentList(parameters, ref arrParam);
-
-            MissingValues.Resolve(parameters, arrParam);
-            // The last-resort call keeps MethodBase.Invoke: its arguments are
-            // the host's as they are, and their fit is the platform's to judge.
-            CompiledCall compiled = choice.Kind != MatchKind.FirstOfName && FastPath.On
-                ? m_table.MethodCall(choice.Index) : null;
-            objReturnValue = compiled != null && compiled.Accepts(arrParam)
-                ? compiled.Invoke(m_clsClass, arrParam)
-                : method.Invoke(m_clsClass, arrParam);
-            m_currentReturnType = m_table.MethodReturnType(choice.Index);
-            arrOutParameters = arrParam;
-            return (int)EnumDotNetErrorCode.DotNetSuccess;
-        }
-
-        // The choice of the previous call, reused when the name and the
-        // argument types are the same again: the member table would answer
-        // the same, so a host calling one method in a loop skips its look-up.
-        private string m_lastName;
-        private Type[] m_lastTypes;
-        private MemberChoice m_lastChoice;
-
-        private MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments)
-        {
-            return ChooseMethod(pMethodName, arguments, null);
-        }
-
-        // plainFor: what PlainTwinsFor offered the conversion of these
-        // arguments, or null.
-        private unsafe MemberChoice ChooseMethod(IntPtr pMethodName, object[] arguments, Type[] plainFor)
-        {
-            bool fast = FastPath.On;
-            if (fast && m_lastName != null && HostText.Equals(pMethodName, m_lastName) && SameTypes(arguments, plainFor, m_lastTypes))
-                return m_lastChoice;
-            // Not the last choice after all: an array converted to its plain
-            // twin becomes the array the conversion gives otherwise.
-            if (plainFor != null) RestoreConverted(arguments, plainFor);
-            string name = HostText.FromPointer(pMethodName);
-            MemberChoice choice = m_table.ChooseMethod(name, arguments);
-            Type[] types = new Type[arguments.Length];
-            for (int i = 0; i < types.Length; i++) types[i] = arguments[i] == null ? null : arguments[i].GetType();
-            m_lastName = name;
-            m_lastTypes = types;
-            m_lastChoice = choice;
-            m_plainTwins = null;
-            m_plainTwinsKnown = false;
-            return choice;
         }
 
         // The runtime type the conversion gives the argument: that of the
@@ -266,38 +223,35 @@ namespace DotNetFrameworkInvokerNS
             {
                 Type converted = ConvertedType(arguments[i], plainFor, i);
                 if (converted != null && converted != arguments[i].GetType())
-                    arguments[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(arguments[i], converted);
+                    arguments[i] = CArgumentHelper.ToNullableArray(arguments[i], converted);
             }
         }
 
-        // Per argument of the last choice, when it was a loose match: the
+        // Per argument of the remembered plan, when it was a loose match: the
         // Nullable<E>[] (or [,]) type the argument converted to where the
         // parameter takes the plain E[] (or [,]), by value or by reference, and
         // the coercion keeps every present value. Converting such an argument
         // straight to the plain twin, when no position lacks a value, gives
         // the method the array the coercion would have made from it.
-        private Type[] m_plainTwins;
-        private bool m_plainTwinsKnown;
-
-        private Type[] PlainTwinsFor(IntPtr pMethodName)
+        private Type[] PlainTwinsFor(MethodPlan plan, IntPtr pMethodName)
         {
-            if (m_lastName == null || m_lastChoice.Kind != MatchKind.Fuzzy || !HostText.Equals(pMethodName, m_lastName)) return null;
-            if (m_plainTwinsKnown) return m_plainTwins;
+            if (plan == null || plan.Choice.Kind != MatchKind.Loose || !HostText.Equals(pMethodName, plan.Name)) return null;
+            if (plan.PlainTwinsKnown) return plan.PlainTwins;
             Type[] twins = null;
-            ParameterInfo[] parameters = m_table.MethodParameters(m_lastChoice.Index);
-            for (int i = 0; i < m_lastTypes.Length && i < parameters.Length; i++)
+            Type[] converted = plan.ArgumentTypes;
+            ParameterInfo[] parameters = m_table.MethodParameters(plan.Choice.Index);
+            for (int i = 0; i < converted.Length && i < parameters.Length; i++)
             {
-                Type converted = m_lastTypes[i];
-                if (converted == null || !converted.IsArray) continue;
+                if (converted[i] == null || !converted[i].IsArray) continue;
                 Type p = parameters[i].ParameterType;
                 if (p.IsByRef) p = p.GetElementType();
-                Type twin = PlainTwin(converted);
+                Type twin = PlainTwin(converted[i]);
                 if (twin == null || twin != p) continue;
-                if (twins == null) twins = new Type[m_lastTypes.Length];
-                twins[i] = converted;
+                if (twins == null) twins = new Type[converted.Length];
+                twins[i] = converted[i];
             }
-            m_plainTwins = twins;
-            m_plainTwinsKnown = true;
+            plan.PlainTwins = twins;
+            plan.PlainTwinsKnown = true;
             return twins;
         }
 
@@ -324,7 +278,7 @@ namespace DotNetFrameworkInvokerNS
             return rank == 1 ? element.MakeArrayType() : element.MakeArrayType(rank);
         }
 
-        private IntPtr DealReturnValue(object objValue, Type tType)
+        private IntPtr ReturnValueToHost(object objValue, Type tType)
         {
             IntPtr previous = m_pReturnValue;
             m_pReturnValue = IntPtr.Zero;
@@ -346,7 +300,7 @@ namespace DotNetFrameworkInvokerNS
         // The arguments as the method left them, each turned back into the
         // type the host's argument had where the call or the coercion changed
         // it to another numeric type or to an array of plain elements.
-        private IntPtr DealReferenceArugement(object[] arrQelParam, object[] arrRefParam)
+        private IntPtr ArgumentsToHost(object[] arrQelParam, object[] arrRefParam)
         {
             if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
 
@@ -359,19 +313,11 @@ namespace DotNetFrameworkInvokerNS
                 object after = arrRefParam[i];
                 if (before == null || after == null) continue;
                 Type typQel = before.GetType();
-                switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(after.GetType(), typQel))
-                {
-                    case 2:
-                        arrRefParam[i] = CArgumentHelper.ConvertToObjectFromObject(after, typQel);
-                        break;
-                    case 3:
-                        // The array of plain elements goes to the host as the
-                        // same host array as its nullable twin, every element
-                        // present: the fast path skips making the twin.
-                        if (!FastPath.On)
-                            arrRefParam[i] = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(after, typQel);
-                        break;
-                }
+                // An array of plain elements goes to the host as the same host
+                // array as its nullable twin with every element present, so
+                // it is not turned back.
+                if (CArgumentHelper.LooseMatchOf(after.GetType(), typQel) == CArgumentHelper.LooseMatch.Number)
+                    arrRefParam[i] = CArgumentHelper.CoerceNumber(after, typQel);
             }
 
             IntPtr previous = m_pOutArgList;
@@ -383,46 +329,59 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // A call that the previous one predicts: the same name, and arguments that
-    // are all numeric host scalars of the same host types, so they convert to
-    // the same runtime types and the member table would choose the same
-    // method again. The native side checks the fit while it reads the
-    // arguments, from the plan's signature in unmanaged memory (laid out as
-    // the native PlanSignature), which lives as long as the plan.
-    internal sealed unsafe class ScalarPlan
+    // What the rules decided for a call of one name with arguments of given
+    // runtime types, and its compiled form where it has one. A plan made
+    // from plain host scalars carries a signature in unmanaged memory (laid
+    // out as the native PlanSignature), by which the native side checks
+    // whether the next call fits it while it reads the arguments; it lives as
+    // long as the plan.
+    internal sealed unsafe class MethodPlan
     {
         private const int HeaderBytes = CrossingLayout.PlanHeaderBytes;
 
+        public readonly string Name;
+        public readonly Type[] ArgumentTypes;    // null for a null argument
+        public readonly MemberChoice Choice;
         public readonly Type ReturnType;
-        public readonly ScalarCall Call;
-        public readonly byte* Signature;
+        public readonly ScalarCall Scalar;       // the compiled form on host bits, or null
+        public readonly byte* Signature;         // null unless made from plain host scalars
 
-        public ScalarPlan(string name, ScalarSlot* slots, int count, Type returnType, ScalarCall call)
+        // Worked out on first need (see CMethod.PlainTwinsFor).
+        public Type[] PlainTwins;
+        public bool PlainTwinsKnown;
+
+        public MethodPlan(string name, Type[] argumentTypes, MemberChoice choice, Type returnType, ScalarCall scalar,
+                          ScalarSlot* slots)
         {
+            Name = name;
+            ArgumentTypes = argumentTypes;
+            Choice = choice;
             ReturnType = returnType;
-            Call = call;
+            Scalar = scalar;
+            if (slots == null) return;
+            int count = argumentTypes.Length;
             IntPtr block = Marshal.AllocHGlobal(HeaderBytes + (name.Length + 1) * 2);
             Signature = (byte*)block;
             int* header = (int*)Signature;
             header[0] = count;
             header[1] = name.Length;
-            header[2] = call != null ? call.ReturnOutType : 0;
+            header[2] = scalar != null ? scalar.ReturnOutType : 0;
             header[3] = 0;
             int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
             int* outTypes = (int*)(Signature + CrossingLayout.PlanOutTypesOffset);
             for (int i = 0; i < count; i++)
             {
                 hostTypes[i] = slots[i].Type;
-                outTypes[i] = call != null ? call.OutTypes[i] : 0;
+                outTypes[i] = scalar != null ? scalar.OutTypes[i] : 0;
             }
             char* text = (char*)(Signature + HeaderBytes);
             for (int i = 0; i < name.Length; i++) text[i] = name[i];
             text[name.Length] = '\0';
         }
 
-        ~ScalarPlan()
+        ~MethodPlan()
         {
-            Marshal.FreeHGlobal((IntPtr)Signature);
+            if (Signature != null) Marshal.FreeHGlobal((IntPtr)Signature);
         }
 
         // Every slot a numeric scalar that its getter delivered, or a host

@@ -34,41 +34,22 @@ namespace DotNetFrameworkInvokerNS
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
             ScalarSlot slot;
             new QelValue(pValue).ReadScalar(&slot);
-            if (FastPath.On) return SetRemembered(lpPropertyName, pValue, &slot);
-            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
 
-            PropertyInfo property = FindPropertyInfo(lpPropertyName);
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo setter = property.GetSetMethod();
-            if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-
-            value = CoercedTo(property.PropertyType, value);
-
-            CompiledCall compiled = FastPath.On ? m_table.SetterCall(property, setter) : null;
-            if (compiled != null && compiled.Accepts(new object[] { value }))
-                compiled.Invoke(m_clsClass, new object[] { value });
-            else
-                property.SetValue(m_clsClass, value, null);
-            return (int)EnumDotNetErrorCode.DotNetSuccess;
-        }
-
-        // SetProperty with what the property's name leads to read once: the
-        // property, its public set accessor, its type and the compiled calls.
-        private unsafe int SetRemembered(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* slot)
-        {
+            // What the property's name leads to, read once: the property, its
+            // public set accessor, its type and the compiled calls.
             SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
             // coercion: the set accessor takes its bits.
-            if (plan.Scalar != null && slot->Kind == SlotKind.Scalar && slot->Ok != 0 && ScalarCall.ManagedTypeOf(slot->Type) == plan.PropertyType)
+            if (plan.Scalar != null && slot.Kind == SlotKind.Scalar && slot.Ok != 0 && ScalarCall.ManagedTypeOf(slot.Type) == plan.PropertyType)
             {
                 long* bits = stackalloc long[2];
-                bits[0] = slot->Bits;
+                bits[0] = slot.Bits;
                 bits[1] = 0;
                 plan.Scalar.Invoke(m_clsClass, bits);
                 return (int)EnumDotNetErrorCode.DotNetSuccess;
             }
 
-            object value = CSValueConverter.SlotToDotNetValue(pValue, slot);
+            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
             if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
             value = CoercedTo(plan.PropertyType, value);
@@ -87,10 +68,10 @@ namespace DotNetFrameworkInvokerNS
         {
             if (value == null) return null;
             object coerced = null;
-            switch (CArgumentHelper.ObjectTypeIsEqualWithFuzzy(propertyType, value.GetType()))
+            switch (CArgumentHelper.LooseMatchOf(propertyType, value.GetType()))
             {
-                case 2: coerced = CArgumentHelper.ConvertToObjectFromObject(value, propertyType); break;
-                case 3: coerced = CArgumentHelper.ConvertToArrayObjectFromArrayObject(value, propertyType); break;
+                case CArgumentHelper.LooseMatch.Number: coerced = CArgumentHelper.CoerceNumber(value, propertyType); break;
+                case CArgumentHelper.LooseMatch.NullableArray: coerced = CArgumentHelper.CoerceArray(value, propertyType); break;
             }
             return coerced ?? value;
         }
@@ -122,15 +103,11 @@ namespace DotNetFrameworkInvokerNS
         public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            if (FastPath.On)
-            {
-                GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
-                if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
-            }
-            PropertyInfo property = FindPropertyInfo(lpPropertyName);
+            GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
+            if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
+            PropertyInfo property = plan.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo getter = property.GetGetMethod();
-            if (getter == null || !getter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            if (!plan.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             object value = property.GetValue(m_clsClass, null);
 
@@ -171,17 +148,22 @@ namespace DotNetFrameworkInvokerNS
         private PropertyMemo<GetterPlan> m_getterPlan;
 
         // What GetProperty reads of a property by its name, once per name:
-        // compiled code for a public get accessor without parameters that
-        // answers a number, which crosses as bits.
+        // the property, whether its get accessor is public, and compiled code
+        // for a public get accessor without parameters that answers a number,
+        // which crosses as bits.
         private sealed class GetterPlan
         {
+            public readonly PropertyInfo Property;
+            public readonly bool Public;
             public readonly ScalarCall Scalar;
 
             public GetterPlan(PropertyInfo property)
             {
+                Property = property;
                 if (property == null) return;
                 MethodInfo getter = property.GetGetMethod();
                 if (getter == null || !getter.IsPublic) return;
+                Public = true;
                 ParameterInfo[] parameters = getter.GetParameters();
                 if (parameters.Length != 0) return;
                 ScalarCall call = ScalarCall.For(getter, parameters);
@@ -195,13 +177,6 @@ namespace DotNetFrameworkInvokerNS
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
             if (value != IntPtr.Zero) new QelValue(value).Release();
-        }
-
-        private PropertyMemo m_lastFound;
-
-        private PropertyInfo FindPropertyInfo(IntPtr lpPropertyName)
-        {
-            return m_lastFound.Find(m_table, lpPropertyName);
         }
     }
 }

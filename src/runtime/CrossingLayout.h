@@ -103,7 +103,7 @@ constexpr size_t kCallRoomBytes =
     kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes + kCallRoomTextsBytes;
 
 // What a planned method call expects of its arguments and how its results go
-// back; written by the managed ScalarPlan.
+// back; written by the managed MethodPlan.
 struct PlanSignature {
     int32_t count;
     int32_t nameLength;

@@ -5,10 +5,11 @@ namespace ManagedTests
     // Turns the fast path off for a whole test run, in every domain.
     public static class FastPathHooks
     {
+        // 1 when the switch is off and compiled forms are no longer made.
         public static long Disable()
         {
             NativeHost.SetFastPathEnabled(0);
-            return NativeHost.FastPathEnabled() == 0 ? 1 : 0;
+            return NativeHost.FastPathEnabled() == 0 && FastPath.Compiled(new object()) == null ? 1 : 0;
         }
     }
 }

@@ -76,7 +76,7 @@ namespace ManagedTests
             foreach (object[] c in cases)
             {
                 object got;
-                try { got = CArgumentHelper.ConvertToObjectFromObject(c[0], (Type)c[1]); }
+                try { got = CArgumentHelper.CoerceNumber(c[0], (Type)c[1]); }
                 catch (Exception e) { f.Add(Show(c[0]) + " -> " + c[1] + ": raised " + e.GetType().Name); continue; }
                 bool ok = c[2] == null ? got == null : got != null && got.GetType() == c[2].GetType() && got.Equals(c[2]);
                 f.Check(ok, Show(c[0]) + " -> " + c[1] + ": got " + Show(got) + ", expected " + Show(c[2]));
@@ -97,7 +97,7 @@ namespace ManagedTests
             {
                 try
                 {
-                    object got = CArgumentHelper.ConvertToObjectFromObject(c[0], (Type)c[1]);
+                    object got = CArgumentHelper.CoerceNumber(c[0], (Type)c[1]);
                     f.Add(Show(c[0]) + " -> " + c[1] + ": expected OverflowException, got " + Show(got));
                 }
                 catch (OverflowException) { }
@@ -108,7 +108,7 @@ namespace ManagedTests
             object boxed = 5;
             foreach (Type t in new[] { typeof(ReflectionTestEnum), typeof(byte), typeof(string), typeof(DateTime), typeof(int[]), Type.GetType("System.Int32[]&") })
             {
-                f.Check(ReferenceEquals(CArgumentHelper.ConvertToObjectFromObject(boxed, t), boxed), "not the same object for " + t);
+                f.Check(ReferenceEquals(CArgumentHelper.CoerceNumber(boxed, t), boxed), "not the same object for " + t);
             }
             return f.ToString();
         }
@@ -133,7 +133,7 @@ namespace ManagedTests
         {
             Failures f = new Failures();
             ParameterInfo[] p = Parameters("Mixed");
-            // parameter position, argument, exact code, fuzzy code
+            // parameter position, argument, exact match (1 or 0), loose match
             object[][] cases =
             {
                 new object[] { 0, (short)1, 1, 1 },
@@ -161,43 +161,43 @@ namespace ManagedTests
             {
                 Type param = p[(int)c[0]].ParameterType;
                 Type arg = c[1].GetType();
-                int exact = CArgumentHelper.ObjectTypeIsEqual(param, arg);
-                int fuzzy = CArgumentHelper.ObjectTypeIsEqualWithFuzzy(param, arg);
-                f.Check(exact == (int)c[2] && fuzzy == (int)c[3],
-                    param + " / " + arg + ": exact " + exact + " fuzzy " + fuzzy + ", expected " + c[2] + " " + c[3]);
+                int exact = CArgumentHelper.ExactMatch(param, arg) ? 1 : 0;
+                int loose = (int)CArgumentHelper.LooseMatchOf(param, arg);
+                f.Check(exact == (int)c[2] && loose == (int)c[3],
+                    param + " / " + arg + ": exact " + exact + " loose " + loose + ", expected " + c[2] + " " + c[3]);
             }
 
             // A null argument fits any parameter in both passes and is left alone.
             object[] nulls = new object[p.Length];
-            f.Check(CArgumentHelper.ArguemntListIsMatch(p, nulls, 1) == 1, "nulls: exact pass");
-            f.Check(CArgumentHelper.ArguemntListIsMatch(p, nulls, 0) == 1, "nulls: fuzzy pass");
-            CArgumentHelper.DealFuzzyArgumentList(p, ref nulls);
+            f.Check(CArgumentHelper.ArgumentsMatch(p, nulls, true), "nulls: exact pass");
+            f.Check(CArgumentHelper.ArgumentsMatch(p, nulls, false), "nulls: loose pass");
+            CArgumentHelper.CoerceLooseArguments(p, ref nulls);
             f.Check(Array.TrueForAll(nulls, x => x == null), "nulls coerced");
 
             // More arguments than parameters never fit.
             ParameterInfo[] two = typeof(Math).GetMethod("Max", new[] { typeof(int), typeof(int) }).GetParameters();
-            f.Check(CArgumentHelper.ArguemntListIsMatch(two, new object[] { 1, 2, 3 }, 0) == 0, "three for two");
+            f.Check(!CArgumentHelper.ArgumentsMatch(two, new object[] { 1, 2, 3 }, false), "three for two");
 
             // Trailing parameters: a default constant or [Optional] may be left out.
             object[] args = { 1, 2 };
-            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Defaults"), args, 1) == 1, "default constant");
-            CArgumentHelper.DealDefaultArgumentList(Parameters("Defaults"), ref args);
+            f.Check(CArgumentHelper.ArgumentsMatch(Parameters("Defaults"), args, true), "default constant");
+            CArgumentHelper.AppendDefaults(Parameters("Defaults"), ref args);
             f.Check(args.Length == 3 && args[2] is int && (int)args[2] == 7, "default appended: " + Show(args));
-            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("NoDefault"), new object[] { 1, 2 }, 1) == 0, "no default");
+            f.Check(!CArgumentHelper.ArgumentsMatch(Parameters("NoDefault"), new object[] { 1, 2 }, true), "no default");
             args = new object[] { 1 };
-            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Optional"), args, 1) == 1, "optional");
-            CArgumentHelper.DealDefaultArgumentList(Parameters("Optional"), ref args);
+            f.Check(CArgumentHelper.ArgumentsMatch(Parameters("Optional"), args, true), "optional");
+            CArgumentHelper.AppendDefaults(Parameters("Optional"), ref args);
             f.Check(args.Length == 2 && ReferenceEquals(args[1], Missing.Value), "missing marker appended");
-            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Params"), new object[] { 1 }, 1) == 0, "params omitted");
-            f.Check(CArgumentHelper.ArguemntListIsMatch(Parameters("Params"), new object[] { 1, 2 }, 0) == 0, "params expanded");
+            f.Check(!CArgumentHelper.ArgumentsMatch(Parameters("Params"), new object[] { 1 }, true), "params omitted");
+            f.Check(!CArgumentHelper.ArgumentsMatch(Parameters("Params"), new object[] { 1, 2 }, false), "params expanded");
 
-            // The fuzzy pass coerces in place, numbers and arrays.
+            // The loose pass coerces in place, numbers and arrays.
             ParameterInfo[] np = Parameters("NumericParameters");
             object[] numbers = { (short)1, (short)2, (short)3, (short)4, (short)5, (short)6, (short)7, (short)8, (short)9 };
-            f.Check(CArgumentHelper.ArguemntListIsMatch(np, numbers, 1) == 0, "numbers: exact pass");
-            f.Check(CArgumentHelper.ArguemntListIsMatch(np, numbers, 0) == 1, "numbers: fuzzy pass");
+            f.Check(!CArgumentHelper.ArgumentsMatch(np, numbers, true), "numbers: exact pass");
+            f.Check(CArgumentHelper.ArgumentsMatch(np, numbers, false), "numbers: loose pass");
             object[] before = numbers;
-            CArgumentHelper.DealFuzzyArgumentList(np, ref numbers);
+            CArgumentHelper.CoerceLooseArguments(np, ref numbers);
             f.Check(ReferenceEquals(before, numbers), "array replaced");
             for (int i = 0; i < np.Length; i++)
                 f.Check(numbers[i].GetType() == np[i].ParameterType, "numbers[" + i + "] is " + Show(numbers[i]));
@@ -209,51 +209,51 @@ namespace ManagedTests
         public static string ArrayCoercion()
         {
             Failures f = new Failures();
-            object r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new int?[] { 1, null, 3 }, typeof(int[]));
+            object r = CArgumentHelper.CoerceArray(new int?[] { 1, null, 3 }, typeof(int[]));
             f.Check(Show(r) == "Int32[]{1,0,3,}", "int?[] -> int[]: " + Show(r));
 
             int?[,] two = new int?[2, 3];
             for (int i = 0; i < 2; i++) for (int j = 0; j < 3; j++) two[i, j] = i * 10 + j;
             two[1, 2] = null;
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(two, Type.GetType("System.Int16[,]&"));
+            r = CArgumentHelper.CoerceArray(two, Type.GetType("System.Int16[,]&"));
             short[,] s = r as short[,];
             f.Check(s != null && s.GetLength(0) == 2 && s.GetLength(1) == 3 && s[0, 1] == 1 && s[1, 0] == 10 && s[1, 2] == 0,
                 "int?[,] -> Int16[,]&: " + Show(r));
 
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new bool?[] { true, null }, typeof(bool[]));
+            r = CArgumentHelper.CoerceArray(new bool?[] { true, null }, typeof(bool[]));
             f.Check(Show(r) == "Boolean[]{True,False,}", "bool: " + Show(r));
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new DateTime?[] { null }, typeof(DateTime[]));
+            r = CArgumentHelper.CoerceArray(new DateTime?[] { null }, typeof(DateTime[]));
             f.Check(r is DateTime[] && ((DateTime[])r)[0] == DateTime.MinValue, "date: " + Show(r));
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new char?[] { null, 'x' }, typeof(char[]));
+            r = CArgumentHelper.CoerceArray(new char?[] { null, 'x' }, typeof(char[]));
             f.Check(r is char[] && ((char[])r)[0] == '\0' && ((char[])r)[1] == 'x', "char: " + Show(r));
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new float?[] { float.PositiveInfinity }, typeof(float[]));
+            r = CArgumentHelper.CoerceArray(new float?[] { float.PositiveInfinity }, typeof(float[]));
             f.Check(r is float[] && ((float[])r)[0] == float.MaxValue, "single clamp: " + Show(r));
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[0], typeof(long[]));
+            r = CArgumentHelper.CoerceArray(new long?[0], typeof(long[]));
             f.Check(r is long[] && ((long[])r).Length == 0, "empty: " + Show(r));
-            r = CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[] { 70000 }, typeof(ushort[]));
+            r = CArgumentHelper.CoerceArray(new long?[] { 70000 }, typeof(ushort[]));
             f.Check(Show(r) == "UInt16[]{65535,}", "ushort bound: " + Show(r));
 
             string[] strings = { "a" };
-            f.Check(ReferenceEquals(CArgumentHelper.ConvertToArrayObjectFromArrayObject(strings, typeof(string[])), strings), "String[] not unchanged");
-            f.Check(CArgumentHelper.ConvertToArrayObjectFromArrayObject(new int?[1, 1, 1], typeof(int[,,])) == null, "rank 3 not null");
+            f.Check(ReferenceEquals(CArgumentHelper.CoerceArray(strings, typeof(string[])), strings), "String[] not unchanged");
+            f.Check(CArgumentHelper.CoerceArray(new int?[1, 1, 1], typeof(int[,,])) == null, "rank 3 not null");
 
             foreach (Type t in new[] { typeof(uint[]), typeof(ushort[]) })
             {
                 try
                 {
-                    CArgumentHelper.ConvertToArrayObjectFromArrayObject(new long?[] { -1 }, t);
+                    CArgumentHelper.CoerceArray(new long?[] { -1 }, t);
                     f.Add("-1 -> " + t + ": no OverflowException");
                 }
                 catch (OverflowException) { }
             }
 
             // Back to the host's form.
-            r = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(new int[] { 4, 5 }, typeof(int?[]));
+            r = CArgumentHelper.ToNullableArray(new int[] { 4, 5 }, typeof(int?[]));
             f.Check(r is int?[] && ((int?[])r)[0] == 4 && ((int?[])r)[1] == 5, "int[] -> int?[]: " + Show(r));
-            r = CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(new double[,] { { 1, 2 }, { 3, 4 } }, typeof(double?[,]));
+            r = CArgumentHelper.ToNullableArray(new double[,] { { 1, 2 }, { 3, 4 } }, typeof(double?[,]));
             f.Check(r is double?[,] && ((double?[,])r)[1, 0] == 3, "double[,] -> double?[,]: " + Show(r));
             int[] plain = { 1 };
-            f.Check(ReferenceEquals(CArgumentHelper.ConvertToNullableArrayObjectFromArrayObject(plain, typeof(string[])), plain), "unknown target not unchanged");
+            f.Check(ReferenceEquals(CArgumentHelper.ToNullableArray(plain, typeof(string[])), plain), "unknown target not unchanged");
             return f.ToString();
         }
 
@@ -345,7 +345,7 @@ namespace ManagedTests
                         foreach (object v in values)
                         {
                             if (v.GetType() != source) continue;
-                            string expected = Outcome(() => CArgumentHelper.ConvertToObjectFromObject(v, target));
+                            string expected = Outcome(() => CArgumentHelper.CoerceNumber(v, target));
                             string actual = Outcome(() => compiled(v));
                             f.Check(expected == actual, source.Name + " " + Show(v) + " to " + target.Name + ": the rule gives " +
                                                         expected + ", compiled code " + actual);
