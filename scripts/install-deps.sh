@@ -6,7 +6,7 @@ set -euo pipefail
 need=(mono-runtime libmono-2.0-dev mono-mcs libmono-system-core4.0-cil
       libmono-corlib4.5-cil libmono-system4.0-cil
       g++ cmake make pkg-config googletest libgtest-dev libbenchmark-dev
-      nlohmann-json3-dev
+      nlohmann-json3-dev python3
       clang-14 libclang-rt-14-dev)  # the sanitizers and libFuzzer of the reliability checks
 missing=()
 for p in "${need[@]}"; do

@@ -12,9 +12,9 @@ namespace DotNetFrameworkInvokerNS
         private static readonly string m_strAppDomainName = "CustomDomain";
         private static readonly ResolveEventHandler m_LoadEventHandler = CurrentDomain_AssemblyResolve;
 
-        private AppDomain m_AppDoamin;
+        private AppDomain m_domain;
 
-        private CAppDomainContext() { m_AppDoamin = null; }
+        private CAppDomainContext() { m_domain = null; }
 
         public static CAppDomainContext GetInstance()
         {
@@ -22,7 +22,7 @@ namespace DotNetFrameworkInvokerNS
             return m_sInstance;
         }
 
-        internal AppDomain Domain { get { return m_AppDoamin; } }
+        internal AppDomain Domain { get { return m_domain; } }
 
         // Never null. A proxy asked for in the isolated domain lives there or
         // is not made at all: when the domain or the proxy in it cannot be had,
@@ -33,7 +33,7 @@ namespace DotNetFrameworkInvokerNS
         {
             if (bIsUseDomain == 0) return Activator.CreateInstance<T>();
             Exception creationFailure = InitAppDomain();
-            AppDomain domain = m_AppDoamin;
+            AppDomain domain = m_domain;
             if (domain == null)
                 throw new IsolatedDomainException("The isolated domain \"" + m_strAppDomainName + "\" could not be created",
                                                   creationFailure);
@@ -60,9 +60,9 @@ namespace DotNetFrameworkInvokerNS
         // handle stays registered and answers failure codes from now on.
         public void UnLoad()
         {
-            AppDomain domain = m_AppDoamin;
+            AppDomain domain = m_domain;
             if (domain == null) return;
-            m_AppDoamin = null;
+            m_domain = null;
             try { ReleaseProxiesIn(domain.Id); }
             catch (Exception) { }
             try { AppDomain.Unload(domain); }
@@ -91,12 +91,12 @@ namespace DotNetFrameworkInvokerNS
         // Null when the domain exists now; otherwise why it could not be created.
         private Exception InitAppDomain()
         {
-            if (m_AppDoamin != null) return null;
+            if (m_domain != null) return null;
             try
             {
                 AppDomainSetup setup = DomainSetup.CopyOf(AppDomain.CurrentDomain.SetupInformation,
                                                           Environment.CurrentDirectory);
-                m_AppDoamin = AppDomain.CreateDomain(m_strAppDomainName, null, setup);
+                m_domain = AppDomain.CreateDomain(m_strAppDomainName, null, setup);
                 // Listed once however many domains come and go: every listed
                 // copy would run again for each assembly not found.
                 AppDomain.CurrentDomain.AssemblyResolve -= m_LoadEventHandler;

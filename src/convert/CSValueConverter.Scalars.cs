@@ -38,7 +38,7 @@ namespace DotNetFrameworkInvokerNS
                     return ValueText.ParseDateTime(SlotText(slot));
                 case EnumQelValueType.QelType_Blob: return BlobToCS((byte*)slot->Pointer, slot->Length);
                 case EnumQelValueType.QelType_SQLCA:
-                    return slot->Pointer == IntPtr.Zero ? null : TypeServices.GetObjectForNativeVariant(slot->Pointer);
+                    return slot->Pointer == IntPtr.Zero ? null : HostVariants.GetObjectForNativeVariant(slot->Pointer);
                 default:
                     return null;
             }
@@ -149,11 +149,11 @@ namespace DotNetFrameworkInvokerNS
         public static void ConvertSQLCAValueToQel(object objValue, IntPtr pQelValue)
         {
             if (objValue == null || pQelValue == IntPtr.Zero) return;
-            byte* variant = stackalloc byte[TypeServices.VariantSize];
-            for (int i = 0; i < TypeServices.VariantSize; i++) variant[i] = 0;
+            byte* variant = stackalloc byte[HostVariants.VariantSize];
+            for (int i = 0; i < HostVariants.VariantSize; i++) variant[i] = 0;
             try
             {
-                TypeServices.GetNativeVariantForObject(objValue, (IntPtr)variant);
+                HostVariants.GetNativeVariantForObject(objValue, (IntPtr)variant);
                 new QelValue(pQelValue).InitWithSQLCA((IntPtr)variant);
             }
             finally

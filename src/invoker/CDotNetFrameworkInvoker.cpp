@@ -1,6 +1,6 @@
 #include "invoker/CDotNetFrameworkInvoker.h"
 
-#include "runtime/CrossingLayout.h"
+#include "interop/CrossingLayout.h"
 #include "runtime/ManagedRuntime.h"
 
 namespace DotNetFrameworkInvokerNS {

@@ -9,16 +9,6 @@ namespace DotNetFrameworkInvokerNS
 
         public CCSArgumentList() { }
 
-        public static ICSArgumentList FromQelArgumentList(IntPtr pQelValueList)
-        {
-            return CCSArgumentListConverter.FromQelArgumentList(pQelValueList);
-        }
-
-        public static IntPtr ToQelArgumentList(ICSArgumentList csValueList)
-        {
-            return CCSArgumentListConverter.ToQelArgumentList(csValueList);
-        }
-
         // Empties the list; it stays usable.
         public override void Release() { m_lstValue.Clear(); }
 

@@ -21,8 +21,6 @@ namespace DotNetFrameworkInvokerNS
 
         public CCSValue() { }
 
-        public static ICSValue FromQelValue(IntPtr pValue) { return CSValueConverter.FromQelValue(pValue); }
-        public static IntPtr ToQelValue(ICSValue pCSValue) { return CSValueConverter.ToQelValue(pCSValue); }
 
         public override void Release() { }
 

@@ -5,31 +5,6 @@ using System.Threading;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public static class HostText
-    {
-        // A host text pointer as a managed string; a null pointer gives "".
-        public static unsafe string FromPointer(IntPtr p)
-        {
-            return p == IntPtr.Zero ? string.Empty : new string((char*)p);
-        }
-
-        // Whether the host text reads as text, without making a string of it.
-        public static unsafe bool Equals(IntPtr p, string text)
-        {
-            if (p == IntPtr.Zero) return text.Length == 0;
-            char* c = (char*)p;
-            int n = text.Length;
-            fixed (char* t = text)
-            {
-                for (int i = 0; i < n; i++)
-                {
-                    if (c[i] != t[i]) return false;
-                }
-            }
-            return c[n] == '\0';
-        }
-    }
-
     public static class ErrorText
     {
         // The text recorded for a caught exception: the inner exception's

@@ -88,7 +88,7 @@ namespace DotNetFrameworkInvokerNS
             object array = property.GetValue(m_clsClass, null);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
-            ICSValue csValue = CCSValue.FromQelValue(pValue);
+            ICSValue csValue = CSValueConverter.FromQelValue(pValue);
             if (csValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
 
             return SetArrayElement(array, arrIndex, csValue.GetValue())

@@ -293,7 +293,7 @@ namespace DotNetFrameworkInvokerNS
             CCSValue value = new CCSValue();
             value.SetCSType(tType);
             value.SetValue(objValue);
-            m_pReturnValue = CCSValue.ToQelValue(value);
+            m_pReturnValue = CSValueConverter.ToQelValue(value);
             return m_pReturnValue;
         }
 

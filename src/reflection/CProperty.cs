@@ -124,7 +124,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 CCSValue csValue = new CCSValue();
                 csValue.SetCSType(property.PropertyType);
-                m_pQelValue = CCSValue.ToQelValue(csValue);
+                m_pQelValue = CSValueConverter.ToQelValue(csValue);
             }
             HostOut.Write(ppReturnValue, m_pQelValue);
             return (int)EnumDotNetErrorCode.DotNetSuccess;

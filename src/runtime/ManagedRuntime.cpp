@@ -1,5 +1,7 @@
 #include "runtime/ManagedRuntime.h"
 
+#include "interop/HostCalls.h"
+
 #include <dlfcn.h>
 #include <signal.h>
 #include <unistd.h>

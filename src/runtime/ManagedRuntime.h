@@ -61,10 +61,4 @@ private:
     ManagedEntries m_entries{};
 };
 
-// Registers the internal calls through which managed code reaches host values.
-// Raw calls skip the runtime's thread-state transition: the calls neither
-// block on the runtime nor run managed code, but under cooperative suspend a
-// host value that blocks inside one would hold up every collection.
-void RegisterHostCalls(bool raw);
-
 }  // namespace dni

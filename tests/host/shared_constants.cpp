@@ -12,7 +12,7 @@
 
 #include "ManagedRunner.h"
 #include "dotnetinvoker/QelTypes.h"
-#include "runtime/CrossingLayout.h"
+#include "interop/CrossingLayout.h"
 #include "value/HostTypeTable.h"
 
 namespace {

@@ -246,10 +246,10 @@ namespace ManagedTests
         public static string ArgumentListConversion()
         {
             var f = new Failures();
-            f.True("null managed list", CCSArgumentList.ToQelArgumentList(null) == IntPtr.Zero);
-            f.Equal("null host list", 0u, CCSArgumentList.FromQelArgumentList(IntPtr.Zero).GetCount());
+            f.True("null managed list", CCSArgumentListConverter.ToQelArgumentList(null) == IntPtr.Zero);
+            f.Equal("null host list", 0u, CCSArgumentListConverter.FromQelArgumentList(IntPtr.Zero).GetCount());
 
-            QelArgumentList empty = new QelArgumentList(CCSArgumentList.ToQelArgumentList(new CCSArgumentList()));
+            QelArgumentList empty = new QelArgumentList(CCSArgumentListConverter.ToQelArgumentList(new CCSArgumentList()));
             f.True("an empty list, not null", !empty.IsNullPointer && empty.GetCount() == 0);
             empty.Release();
 
@@ -259,7 +259,7 @@ namespace ManagedTests
             held.SetCSType(typeof(string[]));
             managed.AddArgument(held);
             managed.AddArray(new object[] { (byte)4 });
-            QelArgumentList host = new QelArgumentList(CCSArgumentList.ToQelArgumentList(managed));
+            QelArgumentList host = new QelArgumentList(CCSArgumentListConverter.ToQelArgumentList(managed));
             try
             {
                 f.Equal("one entry per managed entry", 3, host.GetCount());
@@ -413,7 +413,7 @@ namespace ManagedTests
             f.Equal("Void", "type=0 null=1 array=0 dim=0 value=-", HostOfNull(typeof(void)));
             f.Equal("no recorded type", "type=0 null=1 array=0 dim=0 value=-", HostOfNull(null));
             f.Throws<ArgumentNullException>("no managed value", () => CSValueConverter.ToQelValue(null));
-            f.True("no host value gives no managed value", CCSValue.FromQelValue(IntPtr.Zero) == null);
+            f.True("no host value gives no managed value", CSValueConverter.FromQelValue(IntPtr.Zero) == null);
             f.True("no host array", CSValueConverter.QelValueToDotNetOneDimensional(IntPtr.Zero) == null
                 && CSValueConverter.QelValueToDotNetTwoDimensional(IntPtr.Zero) == null);
             return f.ToString();
@@ -464,9 +464,9 @@ namespace ManagedTests
             {
                 f.Equal("an sqlca host value holding VT_DISPATCH", "type=16539 null=0 array=0 dim=0 value=vt9", Show.Host(v));
                 f.True("the same object comes back", ReferenceEquals(proxy, CSValueConverter.QelValueToDotNetValue(v.Ptr)));
-                ICSValue back = CCSValue.FromQelValue(v.Ptr);
+                ICSValue back = CSValueConverter.FromQelValue(v.Ptr);
                 f.Equal("its managed value has no host code", 0, back.GetQelType());
-                QelValue again = new QelValue(CCSValue.ToQelValue(back));
+                QelValue again = new QelValue(CSValueConverter.ToQelValue(back));
                 try
                 {
                     f.True("and goes back to the host as sqlca",

@@ -37,17 +37,17 @@ namespace ManagedTests
 
         private static object Read(ushort vt, long payload)
         {
-            byte* v = stackalloc byte[TypeServices.VariantSize];
-            for (int i = 0; i < TypeServices.VariantSize; i++) v[i] = 0;
+            byte* v = stackalloc byte[HostVariants.VariantSize];
+            for (int i = 0; i < HostVariants.VariantSize; i++) v[i] = 0;
             *(ushort*)v = vt;
             *(long*)(v + 8) = payload;
-            return TypeServices.GetObjectForNativeVariant((IntPtr)v);
+            return HostVariants.GetObjectForNativeVariant((IntPtr)v);
         }
 
         private static object RawRead(ushort vt, long payload)
         {
-            byte* v = stackalloc byte[TypeServices.VariantSize];
-            for (int i = 0; i < TypeServices.VariantSize; i++) v[i] = 0;
+            byte* v = stackalloc byte[HostVariants.VariantSize];
+            for (int i = 0; i < HostVariants.VariantSize; i++) v[i] = 0;
             *(ushort*)v = vt;
             *(long*)(v + 8) = payload;
             return Marshal.GetObjectForNativeVariant((IntPtr)v);
@@ -56,10 +56,10 @@ namespace ManagedTests
         // Writes o into a VARIANT and reads it back: the tag and the object.
         private static string Trip(object o)
         {
-            byte* v = stackalloc byte[TypeServices.VariantSize];
-            TypeServices.GetNativeVariantForObject(o, (IntPtr)v);
+            byte* v = stackalloc byte[HostVariants.VariantSize];
+            HostVariants.GetNativeVariantForObject(o, (IntPtr)v);
             ushort vt = *(ushort*)v;
-            object back = TypeServices.GetObjectForNativeVariant((IntPtr)v);
+            object back = HostVariants.GetObjectForNativeVariant((IntPtr)v);
             return "vt" + vt + " " + Show.Value(back);
         }
 
@@ -80,13 +80,13 @@ namespace ManagedTests
             f.Equal("VT_DATE by reference", "DateTime:2024-01-02 06:00:00.000", Show.Value(Read(VT_DATE | VT_BYREF, (long)&date)));
 
             // A DECIMAL fills the first 16 bytes, its reserved word under the tag.
-            byte* dec = stackalloc byte[TypeServices.VariantSize];
-            for (int i = 0; i < TypeServices.VariantSize; i++) dec[i] = 0;
+            byte* dec = stackalloc byte[HostVariants.VariantSize];
+            for (int i = 0; i < HostVariants.VariantSize; i++) dec[i] = 0;
             *(ushort*)dec = VT_DECIMAL;
             dec[2] = 2;      // scale
             dec[3] = 0x80;   // negative
             *(ulong*)(dec + 8) = 123456;
-            f.Equal("VT_DECIMAL", "Decimal:-1234.56", Show.Value(TypeServices.GetObjectForNativeVariant((IntPtr)dec)));
+            f.Equal("VT_DECIMAL", "Decimal:-1234.56", Show.Value(HostVariants.GetObjectForNativeVariant((IntPtr)dec)));
 
             f.Equal("DBNull is VT_NULL", "vt1 DBNull:", Trip(DBNull.Value));
             f.Equal("Decimal is VT_DECIMAL", "vt14 Decimal:-79228162514264337593543950335", Trip(decimal.MinValue));
@@ -96,10 +96,10 @@ namespace ManagedTests
             f.Equal("null is VT_EMPTY", "vt0 null", Trip(null));
 
             object o = new object();
-            byte* disp = stackalloc byte[TypeServices.VariantSize];
-            TypeServices.GetNativeVariantForObject(o, (IntPtr)disp);
+            byte* disp = stackalloc byte[HostVariants.VariantSize];
+            HostVariants.GetNativeVariantForObject(o, (IntPtr)disp);
             f.Equal("a managed object is VT_DISPATCH", (ushort)9, *(ushort*)disp);
-            f.True("and comes back as itself", ReferenceEquals(o, TypeServices.GetObjectForNativeVariant((IntPtr)disp)));
+            f.True("and comes back as itself", ReferenceEquals(o, HostVariants.GetObjectForNativeVariant((IntPtr)disp)));
             QelValue.Check(NativeHost.VariantClear((IntPtr)disp));
             return f.ToString();
         }

@@ -24,7 +24,7 @@ namespace ManagedTests
         public static IntPtr Describe(IntPtr value)
         {
             string text;
-            try { text = Show.Value(CCSValue.FromQelValue(value).GetValue()); }
+            try { text = Show.Value(CSValueConverter.FromQelValue(value).GetValue()); }
             catch (Exception e) { text = Failure(e); }
             return HostText(text);
         }
@@ -32,7 +32,7 @@ namespace ManagedTests
         // Host value -> .NET object -> new host value.
         public static IntPtr RoundTrip(IntPtr value)
         {
-            return CCSValue.ToQelValue(CCSValue.FromQelValue(value));
+            return CSValueConverter.ToQelValue(CSValueConverter.FromQelValue(value));
         }
 
         // The object array a host list becomes, "|" between the entries.
@@ -41,7 +41,7 @@ namespace ManagedTests
             string text;
             try
             {
-                object[] args = CCSArgumentList.FromQelArgumentList(list).ToArray();
+                object[] args = CCSArgumentListConverter.FromQelArgumentList(list).ToArray();
                 var joined = new StringBuilder();
                 for (int i = 0; i < args.Length; i++) joined.Append(i == 0 ? "" : " | ").Append(Show.Value(args[i]));
                 text = joined.ToString();
@@ -54,8 +54,8 @@ namespace ManagedTests
         public static IntPtr RoundTripList(IntPtr list)
         {
             CCSArgumentList after = new CCSArgumentList();
-            after.AddArray(CCSArgumentList.FromQelArgumentList(list).ToArray());
-            return CCSArgumentList.ToQelArgumentList(after);
+            after.AddArray(CCSArgumentListConverter.FromQelArgumentList(list).ToArray());
+            return CCSArgumentListConverter.ToQelArgumentList(after);
         }
 
         // ---- benchmark ----

@@ -1,4 +1,4 @@
-// Registers the internal calls declared in platform/NativeHost.cs. Host
+// Registers the internal calls declared in interop/NativeHost.cs. Host
 // values may be the host's own IQelValue implementations: only the interface
 // is used. A C++ exception from the host's code is caught in each call and
 // reported as the fault status, which the managed side raises as an
@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
-#include "runtime/HostCallSupport.h"
-#include "runtime/HostCalls.h"
-#include "runtime/ManagedRuntime.h"
-#include "runtime/SqlcaCarrier.h"
+#include "interop/HostCallSupport.h"
+#include "interop/HostCalls.h"
+#include "interop/SqlcaCarrier.h"
 
 // Exported by the runtime but not declared in its headers.
 extern "C" void mono_dangerous_add_raw_internal_call(const char* name, const void* method);

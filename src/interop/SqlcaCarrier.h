@@ -3,7 +3,7 @@
 
 namespace dni {
 
-// Registers the internal calls of platform/NativeHost.cs that make and read
+// Registers the internal calls of interop/NativeHost.cs that make and read
 // carriers.
 void RegisterSqlcaCarrierCalls();
 

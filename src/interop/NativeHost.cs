@@ -1,5 +1,5 @@
 // The internal calls through which managed code reaches host values and
-// argument lists (declared natively in runtime/HostCalls.h). Nothing managed
+// argument lists (declared natively in interop/HostCalls.h). Nothing managed
 // crosses them: only pointers and numbers, arrays pinned by the caller.
 //
 // Every call answers a 64-bit status: the operation's own result (a flag, a

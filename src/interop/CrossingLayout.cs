@@ -2,7 +2,7 @@
 // once for managed code (the internal calls' own constants are NativeHost's):
 // operation selectors, the slot a host
 // scalar is read into, a planned call's signature and a method call's working
-// room. The native twins sit in runtime/CrossingLayout.h; the test
+// room. The native twins sit in interop/CrossingLayout.h; the test
 // tests/host/shared_constants.cpp compares the two.
 using System;
 using System.Runtime.InteropServices;

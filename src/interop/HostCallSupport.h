@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dotnetinvoker/QelValue.h"
-#include "runtime/CrossingLayout.h"
+#include "interop/CrossingLayout.h"
 
 namespace dni {
 

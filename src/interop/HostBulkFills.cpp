@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/HostCallSupport.h"
-#include "runtime/HostCalls.h"
-#include "runtime/HostFamilies.h"
+#include "interop/HostCallSupport.h"
+#include "interop/HostCalls.h"
+#include "interop/HostFamilies.h"
 
 namespace dni {
 namespace hostcall {

@@ -1,7 +1,7 @@
 // What native and managed code both read and write where they meet, laid out
 // once for native code: status values, operation selectors, the slot a host
 // scalar is read into, a planned call's signature and a method call's working
-// room. The managed twins sit in platform/CrossingLayout.cs; the test
+// room. The managed twins sit in interop/CrossingLayout.cs; the test
 // tests/host/shared_constants.cpp compares the two.
 #pragma once
 

@@ -10,7 +10,7 @@
 // null belongs to a domain that is gone. Release never calls into the runtime,
 // since the host may release on a thread the runtime does not know: the handle
 // of a carrier that has gone is freed the next time a carrier is made or read.
-#include "runtime/SqlcaCarrier.h"
+#include "interop/SqlcaCarrier.h"
 
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "dotnetinvoker/Variant.h"
-#include "runtime/CrossingLayout.h"
+#include "interop/CrossingLayout.h"
 
 namespace dni {
 namespace {

@@ -1,5 +1,5 @@
 // The internal calls through which managed code reaches host values and
-// argument lists; their managed declarations are in platform/NativeHost.cs,
+// argument lists; their managed declarations are in interop/NativeHost.cs,
 // whose comments say what each does. Each answers a status: the operation's
 // own result widened, or kFault when the host's code threw.
 #pragma once
@@ -7,9 +7,16 @@
 #include <cstdint>
 
 #include "dotnetinvoker/QelTypes.h"
-#include "runtime/CrossingLayout.h"
+#include "interop/CrossingLayout.h"
 
 namespace dni {
+
+// Registers the internal calls through which managed code reaches host values.
+// Raw calls skip the runtime's thread-state transition: the calls neither
+// block on the runtime nor run managed code, but under cooperative suspend a
+// host value that blocks inside one would hold up every collection.
+void RegisterHostCalls(bool raw);
+
 namespace hostcall {
 
 // Per-value and per-list operations (HostValueCalls.cpp).

@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
-#include "runtime/HostCallSupport.h"
-#include "runtime/HostCalls.h"
-#include "runtime/HostFamilies.h"
+#include "interop/HostCallSupport.h"
+#include "interop/HostCalls.h"
+#include "interop/HostFamilies.h"
 
 using DotNetNS::IQelArgumentList;
 using DotNetNS::IQelValue;
