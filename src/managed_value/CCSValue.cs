@@ -9,10 +9,6 @@ namespace DotNetFrameworkInvokerNS
         // against it, everything else is answered from the object and the type.
         private int m_nQelType;
         private int m_bIsRef;
-        // Written by the typed initialisers; IsArray answers from the type.
-#pragma warning disable 414
-        private int m_bIsArray;
-#pragma warning restore 414
         private int m_nArrayDimensional;
         private uint m_lRows;
         private uint m_lCols;
@@ -33,7 +29,6 @@ namespace DotNetFrameworkInvokerNS
             m_nArrayDimensional = dimensional;
             m_lRows = rows;
             m_lCols = cols;
-            m_bIsArray = dimensional == 0 ? 0 : 1;
             m_objValue = value;
             if (value != null) m_tCSType = value.GetType();
         }
