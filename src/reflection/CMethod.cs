@@ -134,7 +134,7 @@ namespace DotNetFrameworkInvokerNS
             object objReturnValue = call.Stub(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
-            // the order ArgumentsToHost and ReturnValueToHost keep.
+            // the order NewArgumentList and NewReturnValue keep.
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
@@ -173,9 +173,30 @@ namespace DotNetFrameworkInvokerNS
                 ? compiled.Invoke(m_clsClass, passed)
                 : m_methods[choice.Index].Invoke(m_clsClass, passed);
 
-            HostOut.Write(ppOutArgList, ArgumentsToHost(arguments, passed));
-
-            IntPtr pReturn = ReturnValueToHost(objReturnValue, plan.ReturnType);
+            // Both results are made before the previous ones go: a result that
+            // cannot reach the host fails the call, and a failed call leaves
+            // the host what it was handed last.
+            IntPtr list = NewArgumentList(arguments, passed);
+            IntPtr pReturn;
+            try
+            {
+                pReturn = NewReturnValue(objReturnValue, plan.ReturnType);
+            }
+            catch
+            {
+                if (list != IntPtr.Zero) new QelArgumentList(list).Release();
+                throw;
+            }
+            if (list != IntPtr.Zero)
+            {
+                IntPtr previousList = m_pOutArgList;
+                m_pOutArgList = list;
+                if (previousList != IntPtr.Zero) new QelArgumentList(previousList).Release();
+            }
+            IntPtr previousValue = m_pReturnValue;
+            m_pReturnValue = pReturn;
+            if (previousValue != IntPtr.Zero) new QelValue(previousValue).Release();
+            HostOut.Write(ppOutArgList, list);
             HostOut.Write(ppReturnValue, pReturn);
             return pReturn == IntPtr.Zero ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
         }
@@ -280,33 +301,34 @@ namespace DotNetFrameworkInvokerNS
 
         private IntPtr ReturnValueToHost(object objValue, Type tType)
         {
+            IntPtr made = NewReturnValue(objValue, tType);
             IntPtr previous = m_pReturnValue;
-            m_pReturnValue = IntPtr.Zero;
+            m_pReturnValue = made;
             if (previous != IntPtr.Zero) new QelValue(previous).Release();
+            return made;
+        }
 
-            if (objValue != null)
-            {
-                // A value that is not null crosses by its runtime type alone.
-                m_pReturnValue = CSValueConverter.DotNetValueToQelValue(objValue);
-                return m_pReturnValue;
-            }
+        // The return value as a new host value, the previous one untouched: a
+        // conversion that throws leaves the host what it was handed last.
+        private static IntPtr NewReturnValue(object objValue, Type tType)
+        {
+            // A value that is not null crosses by its runtime type alone.
+            if (objValue != null) return CSValueConverter.DotNetValueToQelValue(objValue);
             CCSValue value = new CCSValue();
             value.SetCSType(tType);
             value.SetValue(objValue);
-            m_pReturnValue = CSValueConverter.ToQelValue(value);
-            return m_pReturnValue;
+            return CSValueConverter.ToQelValue(value);
         }
 
         // The arguments as the method left them, each turned back into the
         // type the host's argument had where the call or the coercion changed
         // it to another numeric type or to an array of plain elements.
-        private IntPtr ArgumentsToHost(object[] arrQelParam, object[] arrRefParam)
+        // A new host list of them, the previous one untouched; zero when there
+        // are fewer than the host sent.
+        private static IntPtr NewArgumentList(object[] arrQelParam, object[] arrRefParam)
         {
             if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
 
-            // The values are turned back before the previous list goes: a
-            // value that cannot be turned back fails the call, and a failed
-            // call leaves the host the results it was handed last.
             for (int i = 0; i < arrQelParam.Length; i++)
             {
                 object before = arrQelParam[i];
@@ -320,12 +342,7 @@ namespace DotNetFrameworkInvokerNS
                     arrRefParam[i] = CArgumentHelper.CoerceNumber(after, typQel);
             }
 
-            IntPtr previous = m_pOutArgList;
-            m_pOutArgList = IntPtr.Zero;
-            if (previous != IntPtr.Zero) new QelArgumentList(previous).Release();
-
-            m_pOutArgList = CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
-            return m_pOutArgList;
+            return CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
         }
     }
 

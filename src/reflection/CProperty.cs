@@ -111,22 +111,24 @@ namespace DotNetFrameworkInvokerNS
 
             object value = property.GetValue(m_clsClass, null);
 
-            IntPtr previous = m_pQelValue;
-            m_pQelValue = IntPtr.Zero;
-            if (previous != IntPtr.Zero) new QelValue(previous).Release();
-
+            // The new value is made before the previous one goes: a value that
+            // cannot reach the host leaves the host what it was handed last.
+            IntPtr made;
             if (value != null)
             {
                 // A value that is not null crosses by its runtime type alone.
-                m_pQelValue = CSValueConverter.DotNetValueToQelValue(value);
+                made = CSValueConverter.DotNetValueToQelValue(value);
             }
             else
             {
                 CCSValue csValue = new CCSValue();
                 csValue.SetCSType(property.PropertyType);
-                m_pQelValue = CSValueConverter.ToQelValue(csValue);
+                made = CSValueConverter.ToQelValue(csValue);
             }
-            HostOut.Write(ppReturnValue, m_pQelValue);
+            IntPtr previous = m_pQelValue;
+            m_pQelValue = made;
+            if (previous != IntPtr.Zero) new QelValue(previous).Release();
+            HostOut.Write(ppReturnValue, made);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 

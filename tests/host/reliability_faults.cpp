@@ -244,3 +244,36 @@ TEST(HostFaults, OnAnotherThread) {
 }
 
 }  // namespace
+
+namespace reliability {
+
+// A call whose result cannot reach the host fails after the method has run.
+// What the host was handed by the last successful call stays valid (the
+// sanitizer run would see a read of released memory).
+TEST(HostFaults, AFailedResultLeavesThePreviousResultsValid) {
+    Loaded t;
+    auto* inv = Invoker();
+
+    CQelArgumentList args;
+    auto* number = new CQelValue();
+    number->InitWithLong(7, 0);
+    args.AddArgument(number);
+    CallResult good = Call(t.o, U("Echo"), &args);
+    ASSERT_EQ(good.code, DotNetSuccess) << ObjectError(t.o);
+    ASSERT_NE(good.out, nullptr);
+    CallResult bad = Call(t.o, U("GridFromOne"), &args);
+    EXPECT_NE(bad.code, DotNetSuccess);
+    int32_t back = 0;
+    EXPECT_TRUE(good.ret->GetLong(&back));
+    EXPECT_EQ(back, 7);
+    EXPECT_EQ(good.out->GetCount(), 1u);
+
+    IQelValue* text = nullptr;
+    ASSERT_EQ(inv->DotNetObject_GetProperty(t.o, U("ReadOnly").c_str(), &text), DotNetSuccess);
+    IQelValue* none = nullptr;
+    EXPECT_EQ(inv->DotNetObject_GetProperty(t.o, U("GridFromOneValue").c_str(), &none), DotNetPropertyFailed);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(StringOf(text), "read only");
+}
+
+}  // namespace reliability
