@@ -30,46 +30,45 @@ public:
     void Release() override { delete this; }
 
 // The six operations of a family whose scalar is stored as it is given.
-#define BENCH_HOST_FAMILY(Name, Code, Scalar, Elem, StoreScalar, OutScalar)                                      \
-    void InitWith##Name(Scalar value, int32_t bIsRef) override {                                                 \
-        StoreScalar;                                                                                             \
-        BecomeScalar(DotNetNS::Code, bIsRef);                                                                    \
-    }                                                                                                            \
-    int32_t Get##Name(OutScalar out) override {                                                                  \
-        if (m_type != DotNetNS::Code) return 0;                                                                  \
-        *out = Read##Name();                                                                                     \
-        return 1;                                                                                                \
-    }                                                                                                            \
-    void InitWith##Name##OneDimensionalArray(const std::vector<Elem>& v, int32_t bIsRef) override {            \
-        m_##Name##Elements = v;                                                                                  \
-        BecomeOneDimensional(DotNetNS::Code, bIsRef);                                                            \
-    }                                                                                                            \
-    int32_t Get##Name##OneDimensionalArray(const std::vector<Elem>** pp) override {                              \
-        if (m_type != DotNetNS::Code) return 0;                                                                  \
-        *pp = &m_##Name##Elements;                                                                               \
-        return 1;                                                                                                \
-    }                                                                                                            \
-    void InitWith##Name##TwoDimensionalArray(const std::vector<Elem>& v, uint32_t rows, uint32_t cols,          \
-                                             int32_t bIsRef) override {                                          \
-        m_##Name##Elements = v;                                                                                  \
-        BecomeTwoDimensional(DotNetNS::Code, rows, cols, bIsRef);                                                \
-    }                                                                                                            \
-    int32_t Get##Name##TwoDimensionalArray(const std::vector<Elem>** pp, uint32_t& rows, uint32_t& cols)        \
-        override {                                                                                               \
-        if (m_type != DotNetNS::Code) return 0;                                                                  \
-        *pp = &m_##Name##Elements;                                                                               \
-        rows = m_rows;                                                                                           \
-        cols = m_cols;                                                                                           \
-        return 1;                                                                                                \
+#define BENCH_HOST_FAMILY(Name, Code, Scalar, Elem, StoreScalar, OutScalar)                                            \
+    void InitWith##Name(Scalar value, int32_t bIsRef) override {                                                       \
+        StoreScalar;                                                                                                   \
+        BecomeScalar(DotNetNS::Code, bIsRef);                                                                          \
+    }                                                                                                                  \
+    int32_t Get##Name(OutScalar out) override {                                                                        \
+        if (m_type != DotNetNS::Code) return 0;                                                                        \
+        *out = Read##Name();                                                                                           \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    void InitWith##Name##OneDimensionalArray(const std::vector<Elem>& v, int32_t bIsRef) override {                    \
+        m_##Name##Elements = v;                                                                                        \
+        BecomeOneDimensional(DotNetNS::Code, bIsRef);                                                                  \
+    }                                                                                                                  \
+    int32_t Get##Name##OneDimensionalArray(const std::vector<Elem>** pp) override {                                    \
+        if (m_type != DotNetNS::Code) return 0;                                                                        \
+        *pp = &m_##Name##Elements;                                                                                     \
+        return 1;                                                                                                      \
+    }                                                                                                                  \
+    void InitWith##Name##TwoDimensionalArray(const std::vector<Elem>& v, uint32_t rows, uint32_t cols, int32_t bIsRef) \
+        override {                                                                                                     \
+        m_##Name##Elements = v;                                                                                        \
+        BecomeTwoDimensional(DotNetNS::Code, rows, cols, bIsRef);                                                      \
+    }                                                                                                                  \
+    int32_t Get##Name##TwoDimensionalArray(const std::vector<Elem>** pp, uint32_t& rows, uint32_t& cols) override {    \
+        if (m_type != DotNetNS::Code) return 0;                                                                        \
+        *pp = &m_##Name##Elements;                                                                                     \
+        rows = m_rows;                                                                                                 \
+        cols = m_cols;                                                                                                 \
+        return 1;                                                                                                      \
     }
 
-#define BENCH_HOST_NUMBER(Name, Code, T)                                                                         \
-    BENCH_HOST_FAMILY(Name, Code, T, T, m_##Name = value, T*)                                                    \
+#define BENCH_HOST_NUMBER(Name, Code, T)                      \
+    BENCH_HOST_FAMILY(Name, Code, T, T, m_##Name = value, T*) \
     T Read##Name() const { return m_##Name; }
 
 // Text is copied; a null pointer keeps the text held before.
-#define BENCH_HOST_TEXT(Name, Code)                                                                              \
-    BENCH_HOST_FAMILY(Name, Code, const QelChar*, QelString, if (value) m_##Name = value, const QelChar**)       \
+#define BENCH_HOST_TEXT(Name, Code)                                                                        \
+    BENCH_HOST_FAMILY(Name, Code, const QelChar*, QelString, if (value) m_##Name = value, const QelChar**) \
     const QelChar* Read##Name() const { return m_##Name.c_str(); }
 
     BENCH_HOST_NUMBER(Int, QelType_Int, int16_t)

@@ -58,25 +58,24 @@ std::string Observe(IQelValue& v) {
     const std::vector<int32_t>* flags = nullptr;
     out << " flags " << v.GetElementNullFlags(&flags);
     if (flags) PutVector(out, flags);
-    // Scalars: an answer of 0 must leave the out-parameter alone.
-#define BENCH_OBSERVE_SCALAR(Name, Scalar, Start)                      \
-    {                                                                  \
-        Scalar scalar = Start;                                         \
-        out << "\n" #Name " " << v.Get##Name(&scalar) << " ";          \
-        Put(out, scalar);                                              \
+        // Scalars: an answer of 0 must leave the out-parameter alone.
+#define BENCH_OBSERVE_SCALAR(Name, Scalar, Start)             \
+    {                                                         \
+        Scalar scalar = Start;                                \
+        out << "\n" #Name " " << v.Get##Name(&scalar) << " "; \
+        Put(out, scalar);                                     \
     }
-#define BENCH_OBSERVE_ARRAYS(Name, Elem)                                                      \
-    {                                                                                         \
-        const std::vector<Elem>* one = nullptr;                                               \
-        const std::vector<Elem>* two = nullptr;                                               \
-        uint32_t rows = 77, cols = 77;                                                        \
-        out << " 1d " << v.Get##Name##OneDimensionalArray(&one);                              \
-        if (one) PutVector(out, one);                                                         \
+#define BENCH_OBSERVE_ARRAYS(Name, Elem)                                                                   \
+    {                                                                                                      \
+        const std::vector<Elem>* one = nullptr;                                                            \
+        const std::vector<Elem>* two = nullptr;                                                            \
+        uint32_t rows = 77, cols = 77;                                                                     \
+        out << " 1d " << v.Get##Name##OneDimensionalArray(&one);                                           \
+        if (one) PutVector(out, one);                                                                      \
         out << " 2d " << v.Get##Name##TwoDimensionalArray(&two, rows, cols) << " " << rows << "x" << cols; \
-        if (two) PutVector(out, two);                                                         \
+        if (two) PutVector(out, two);                                                                      \
     }
-#define BENCH_OBSERVE_NUMBER(Name, T) \
-    BENCH_OBSERVE_SCALAR(Name, T, T(99)) BENCH_OBSERVE_ARRAYS(Name, T)
+#define BENCH_OBSERVE_NUMBER(Name, T) BENCH_OBSERVE_SCALAR(Name, T, T(99)) BENCH_OBSERVE_ARRAYS(Name, T)
 #define BENCH_OBSERVE_TEXT(Name) \
     BENCH_OBSERVE_SCALAR(Name, const QelChar*, nullptr) BENCH_OBSERVE_ARRAYS(Name, QelString)
     BENCH_OBSERVE_NUMBER(Int, int16_t)
@@ -121,7 +120,8 @@ const Case kCases[] = {
          v.InitWithInt(3, 1);
          v.SetQelType(DotNetNS::QelType_Long);
      }},
-    {"an unassigned type code", [](IQelValue& v) {
+    {"an unassigned type code",
+     [](IQelValue& v) {
          v.InitWithDouble(2.5, 0);
          v.SetQelType(8);
      }},
@@ -179,8 +179,7 @@ const Case kCases[] = {
          v.InitWithBlobOneDimensionalArray({{1}, {2, 3}}, 0);
          v.InitWithBlob({4}, 1);
      }},
-    {"date and time names",
-     [](IQelValue& v) { v.InitWithTimeOneDimensionalArray({u"2020-01-02 03:04:05"}, 0); }},
+    {"date and time names", [](IQelValue& v) { v.InitWithTimeOneDimensionalArray({u"2020-01-02 03:04:05"}, 0); }},
     {"the other scalars",
      [](IQelValue& v) {
          v.InitWithUInt(65535, 0);

@@ -518,7 +518,8 @@ std::string UnboxInt(MonoObject* result, MonoObject* exc, int32_t* out) {
 std::string ExpectInt(MonoObject* result, MonoObject* exc, int32_t expected) {
     int32_t got = 0;
     std::string why = UnboxInt(result, exc, &got);
-    if (why.empty() && got != expected) why = "answered " + std::to_string(got) + ", expected " + std::to_string(expected);
+    if (why.empty() && got != expected)
+        why = "answered " + std::to_string(got) + ", expected " + std::to_string(expected);
     return why;
 }
 
@@ -814,20 +815,20 @@ const Row kRows[] = {
     {"SetProperty vs PropertyInfo.SetValue", "Property/SetOurs", "Property/PropertyInfoSetValue", 1, 0, 0.5},
     {"SetProperty vs thunk floor", "Property/SetOurs", "Property/SetThunkFloor", 1, 0, 1.5},
     {"SetProperty vs hand-written setter invoke", "Property/SetOurs", "Property/SetHandWritten", 1, 0, 0},
-    {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy",
-     kArrayLength, 16, 24},
+    {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy", kArrayLength,
+     16, 24},
     {"double[1000,1000] in, per element vs memcpy", "DoubleGrid/InOurs", "DoubleGrid/Memcpy",
      double(kGridRows) * kGridCols, 0, 12},
     {"double[1000,1000] out, per element vs memcpy", "DoubleGrid/OutOurs", "DoubleGrid/Memcpy",
      double(kGridRows) * kGridCols, 0, 6},
     {"CreateInstance(int,string) vs ConstructorInfo.Invoke", "CreateInstance/Ours",
      "CreateInstance/ConstructorInfoInvoke", 1, 0, 0.5},
-    {"CreateInstance(int,string) vs hand-written new + ctor", "CreateInstance/Ours", "CreateInstance/HandWritten",
-     1, 0, 1},
-    {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1,
-     0, 0.4},
-    {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs",
-     "ArrayElement/PropertyInfoSetValue", 1, 0, 0.4},
+    {"CreateInstance(int,string) vs hand-written new + ctor", "CreateInstance/Ours", "CreateInstance/HandWritten", 1, 0,
+     1},
+    {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
+     0.4},
+    {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs", "ArrayElement/PropertyInfoSetValue",
+     1, 0, 0.4},
 };
 
 struct Tally {
@@ -870,7 +871,8 @@ void PrintLine(const CollectingReporter& reporter, const Row& row, const std::st
 void PrintTable(const CollectingReporter& reporter) {
     const char* policy = getenv("MONO_THREADS_SUSPEND");
     std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "runtime default");
-    std::printf("values: 'host' is a value class of the host's own, the figure that counts; 'CQelValue' the library's\n");
+    std::printf(
+        "values: 'host' is a value class of the host's own, the figure that counts; 'CQelValue' the library's\n");
     std::printf("%-54s %-9s %13s %13s %9s %8s\n", "figure", "values", "ours ns", "baseline ns", "ratio", "target");
     Tally tally;
     for (const Row& row : kRows) {
