@@ -172,9 +172,25 @@ namespace BenchFixture
             return sum;
         }
 
+        // An element write through reflection: the property's array, then one
+        // boxed element stored; the values stay what the constructor put there.
+        public static long WriteItem(int n)
+        {
+            for (int i = 0; i < n; i++)
+            {
+                int index = i % Calculator.ItemCount;
+                ((Array)s_items.GetValue(s_target, null)).SetValue(3 * index, index);
+            }
+            return s_target.Items[n % Calculator.ItemCount];
+        }
+
         // Floors: one direct call each, in the host's argument types, entered
         // through a thunk once per host iteration.
         public static int CallAdd(int a, int b) { return s_target.Add(a, b); }
+
+        public static int CallGetValue() { return s_target.Value; }
+
+        public static void CallSetValue(int n) { s_target.Value = n; }
 
         public static double CallMix(int a, float b, int c, short d, long e)
         {

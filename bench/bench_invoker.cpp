@@ -6,7 +6,11 @@
 // the figures they have to reach.
 //
 // The invoker side goes through CreateDotNetInvoker and the vtable only, as a
-// host does; the runtime's embedding interface serves the baselines.
+// host does; the runtime's embedding interface serves the baselines, among
+// them the call a host that embeds the runtime itself would write by hand.
+// Every invoker figure runs twice: with the library's CQelValue and with a
+// host's own value classes (HostValue.h), whose figures are the ones that
+// count, since a host passes its own.
 
 #include <benchmark/benchmark.h>
 #include <mono/jit/jit.h>
@@ -30,6 +34,8 @@
 
 #include <unistd.h>
 
+#include "HostValue.h"
+#include "HostValueCheck.h"
 #include "dotnetinvoker/DotNetInvoker.h"
 
 using namespace DotNetFrameworkInvokerNS;
@@ -65,6 +71,8 @@ using AddThunk = int32_t (*)(int32_t, int32_t, MonoException**);
 using MixThunk = double (*)(int32_t, float, int32_t, int16_t, int64_t, MonoException**);
 using BumpThunk = int32_t (*)(int32_t, MonoException**);
 using MeasureThunk = int32_t (*)(const QelChar*, int32_t, int32_t, MonoException**);
+using GetThunk = int32_t (*)(MonoException**);
+using SetThunk = void (*)(int32_t, MonoException**);
 
 std::string ExceptionName(MonoException* exc) {
     MonoClass* klass = mono_object_get_class(reinterpret_cast<MonoObject*>(exc));
@@ -85,6 +93,32 @@ public:
     uint64_t object = 0;
     std::string oursFailure;  // why the invoker side cannot run at all
     std::string baseFailure;  // why the baselines cannot run
+
+    // What a host that embeds the runtime itself looks up once: the fixture's
+    // class, its methods, and an instance it keeps through a GC handle, since
+    // the collector may move the object between calls.
+    struct HandWritten {
+        MonoDomain* domain = nullptr;
+        MonoClass* klass = nullptr;
+        MonoMethod* add = nullptr;
+        MonoMethod* getValue = nullptr;
+        MonoMethod* setValue = nullptr;
+        MonoMethod* getSeed = nullptr;
+        MonoMethod* ctor = nullptr;
+        uint32_t target = 0;
+        std::string failure;
+
+        // Calculator(seed, text): the object, or null with *exc set.
+        MonoObject* Construct(int32_t seed, const QelString& text, MonoObject** exc) const {
+            MonoString* name = mono_string_new_utf16(domain, reinterpret_cast<const mono_unichar2*>(text.data()),
+                                                     static_cast<int32_t>(text.size()));
+            MonoObject* obj = mono_object_new(domain, klass);
+            void* args[] = {&seed, name};
+            *exc = nullptr;
+            mono_runtime_invoke(ctor, obj, args, exc);
+            return *exc ? nullptr : obj;
+        }
+    } handWritten;
 
     // The thunk of a public static method of BenchFixture.Baselines.
     template <typename Fn>
@@ -144,6 +178,33 @@ private:
         MonoImage* image = fixture ? mono_assembly_get_image(fixture) : nullptr;
         m_baselines = image ? mono_class_from_name(image, "BenchFixture", "Baselines") : nullptr;
         if (!m_baselines) baseFailure = std::string("no class BenchFixture.Baselines in ") + DNI_BENCH_FIXTURE;
+        SetUpHandWritten(root, image);
+    }
+
+    void SetUpHandWritten(MonoDomain* root, MonoImage* image) {
+        HandWritten& hw = handWritten;
+        hw.domain = root;
+        hw.klass = image ? mono_class_from_name(image, "BenchFixture", "Calculator") : nullptr;
+        if (!hw.klass) {
+            hw.failure = std::string("no class ") + kClassName + " in " + DNI_BENCH_FIXTURE;
+            return;
+        }
+        hw.add = mono_class_get_method_from_name(hw.klass, "Add", 2);
+        hw.getValue = mono_class_get_method_from_name(hw.klass, "get_Value", 0);
+        hw.setValue = mono_class_get_method_from_name(hw.klass, "set_Value", 1);
+        hw.getSeed = mono_class_get_method_from_name(hw.klass, "get_Seed", 0);
+        hw.ctor = mono_class_get_method_from_name(hw.klass, ".ctor", 2);
+        if (!hw.add || !hw.getValue || !hw.setValue || !hw.getSeed || !hw.ctor) {
+            hw.failure = std::string("a method of ") + kClassName + " is missing";
+            return;
+        }
+        MonoObject* exc = nullptr;
+        MonoObject* obj = hw.Construct(7, U("hand-written"), &exc);
+        if (!obj) {
+            hw.failure = "Calculator(7, \"hand-written\"): " + ExceptionName(reinterpret_cast<MonoException*>(exc));
+            return;
+        }
+        hw.target = mono_gchandle_new(obj, 0);
     }
 
     MonoClass* m_baselines = nullptr;
@@ -151,14 +212,29 @@ private:
 
 // ---- helpers for host values ------------------------------------------------
 
-IQelValue* Long(int32_t v, int32_t byRef = 0) {
-    auto* value = new CQelValue();
+// The classes the host passes its values and lists in.
+struct ValueKit {
+    IQelValue* (*newValue)();
+    IQelArgumentList* (*newList)();
+};
+
+const ValueKit kLibraryValues = {[]() -> IQelValue* { return new CQelValue(); },
+                                 []() -> IQelArgumentList* { return new CQelArgumentList(); }};
+const ValueKit kHostValues = {[]() -> IQelValue* { return new bench_host::HostValue(); },
+                              []() -> IQelArgumentList* { return new bench_host::HostArgumentList(); }};
+
+// The name suffix of a figure made with the host's own classes.
+const char* const kHostSuffix = "HostValue";
+
+IQelValue* Long(const ValueKit& kit, int32_t v, int32_t byRef = 0) {
+    IQelValue* value = kit.newValue();
     value->InitWithLong(v, byRef);
     return value;
 }
 
-std::unique_ptr<CQelArgumentList> List(std::initializer_list<IQelValue*> values) {
-    std::unique_ptr<CQelArgumentList> list(new CQelArgumentList());
+// Both list classes own their values.
+std::unique_ptr<IQelArgumentList> List(const ValueKit& kit, std::initializer_list<IQelValue*> values) {
+    std::unique_ptr<IQelArgumentList> list(kit.newList());
     for (IQelValue* v : values) list->AddArgument(v);
     return list;
 }
@@ -206,22 +282,22 @@ void InvokeMethod(benchmark::State& state, const char* method, IQelArgumentList*
     }
 }
 
-void OursAdd(benchmark::State& state) {
-    auto args = List({Long(20), Long(22)});
+void OursAdd(benchmark::State& state, const ValueKit& kit) {
+    auto args = List(kit, {Long(kit, 20), Long(kit, 22)});
     InvokeMethod(state, "Add", args.get(), DotNetSuccess,
                  [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, 42); });
 }
 
-void OursMix(benchmark::State& state) {
+void OursMix(benchmark::State& state, const ValueKit& kit) {
     // long, real, long, int, longlong for (long, double, short, decimal, int):
     // each one needs the loose pass.
-    auto* real = new CQelValue();
+    IQelValue* real = kit.newValue();
     real->InitWithReal(2.5f, 0);
-    auto* shortInt = new CQelValue();
+    IQelValue* shortInt = kit.newValue();
     shortInt->InitWithInt(4, 0);
-    auto* longLong = new CQelValue();
+    IQelValue* longLong = kit.newValue();
     longLong->InitWithLongLong(5, 0);
-    auto args = List({Long(7), real, Long(3), shortInt, longLong});
+    auto args = List(kit, {Long(kit, 7), real, Long(kit, 3), shortInt, longLong});
     InvokeMethod(state, "Mix", args.get(), DotNetSuccess, [](IQelArgumentList*, IQelValue* ret) -> std::string {
         double got = 0;
         if (!ret || !ret->GetDouble(&got)) return "no host double handed back";
@@ -231,16 +307,16 @@ void OursMix(benchmark::State& state) {
 }
 
 // A host string and a host long for (string, int), both taken as they are.
-void OursText(benchmark::State& state) {
-    auto* text = new CQelValue();
+void OursText(benchmark::State& state, const ValueKit& kit) {
+    IQelValue* text = kit.newValue();
     text->InitWithString(U("hello, world").c_str(), 0);
-    auto args = List({text, Long(5)});
+    auto args = List(kit, {text, Long(kit, 5)});
     InvokeMethod(state, "Measure", args.get(), DotNetSuccess,
                  [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, 17); });
 }
 
-void OursByRef(benchmark::State& state) {
-    auto args = List({Long(41, 1)});
+void OursByRef(benchmark::State& state, const ValueKit& kit) {
+    auto args = List(kit, {Long(kit, 41, 1)});
     InvokeMethod(state, "Bump", args.get(), DotNetSuccess, [](IQelArgumentList* out, IQelValue* ret) {
         std::string why = ReadLong(ret, 42);
         if (why.empty()) why = ReadLong(Argument(out, 0), 42);
@@ -248,17 +324,17 @@ void OursByRef(benchmark::State& state) {
     });
 }
 
-void OursFail(benchmark::State& state) {
-    auto args = List({Long(7), Long(0)});
+void OursFail(benchmark::State& state, const ValueKit& kit) {
+    auto args = List(kit, {Long(kit, 7), Long(kit, 0)});
     InvokeMethod(state, "Divide", args.get(), DotNetDivideByZero,
                  [](IQelArgumentList*, IQelValue*) { return std::string(); });
 }
 
-void OursGetProperty(benchmark::State& state) {
+void OursGetProperty(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
     QelString name = U("Value");
-    std::unique_ptr<IQelValue> value(Long(17));
+    std::unique_ptr<IQelValue> value(Long(kit, 17));
     IQelValue* got = nullptr;
     int32_t rc = s.inv->DotNetObject_SetProperty(s.object, name.c_str(), value.get());
     if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
@@ -271,11 +347,11 @@ void OursGetProperty(benchmark::State& state) {
     }
 }
 
-void OursSetProperty(benchmark::State& state) {
+void OursSetProperty(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
     QelString name = U("Value");
-    std::unique_ptr<IQelValue> value(Long(23));
+    std::unique_ptr<IQelValue> value(Long(kit, 23));
     IQelValue* got = nullptr;
     int32_t rc = s.inv->DotNetObject_SetProperty(s.object, name.c_str(), value.get());
     if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
@@ -297,12 +373,12 @@ void SetElementCounter(benchmark::State& state, double elements) {
         benchmark::Counter(elements, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void OursInt32ArrayRoundTrip(benchmark::State& state) {
+void OursInt32ArrayRoundTrip(benchmark::State& state, const ValueKit& kit) {
     std::vector<int32_t> data(kArrayLength);
     for (int i = 0; i < kArrayLength; ++i) data[i] = i * 7 - 3500000;
-    auto* array = new CQelValue();
+    IQelValue* array = kit.newValue();
     array->InitWithLongOneDimensionalArray(data, 1);
-    auto args = List({array});
+    auto args = List(kit, {array});
     InvokeMethod(state, "PassArray", args.get(), DotNetSuccess,
                  [&data](IQelArgumentList* out, IQelValue* ret) -> std::string {
                      std::string why = ReadLong(ret, kArrayLength);
@@ -325,17 +401,17 @@ std::vector<double> GridData() {
     return flat;
 }
 
-void OursGridIn(benchmark::State& state) {
-    auto* grid = new CQelValue();
+void OursGridIn(benchmark::State& state, const ValueKit& kit) {
+    IQelValue* grid = kit.newValue();
     grid->InitWithDoubleTwoDimensionalArray(GridData(), kGridRows, kGridCols, 0);
-    auto args = List({grid});
+    auto args = List(kit, {grid});
     InvokeMethod(state, "TakeGrid", args.get(), DotNetSuccess,
                  [](IQelArgumentList*, IQelValue* ret) { return ReadLong(ret, kGridRows * kGridCols); });
     SetElementCounter(state, kGridRows * kGridCols);
 }
 
-void OursGridOut(benchmark::State& state) {
-    auto args = List({Long(kGridRows), Long(kGridCols)});
+void OursGridOut(benchmark::State& state, const ValueKit& kit) {
+    auto args = List(kit, {Long(kit, kGridRows), Long(kit, kGridCols)});
     InvokeMethod(state, "GetGrid", args.get(), DotNetSuccess,
                  [](IQelArgumentList*, IQelValue* ret) -> std::string {
                      const std::vector<double>* got = nullptr;
@@ -349,13 +425,13 @@ void OursGridOut(benchmark::State& state) {
     SetElementCounter(state, kGridRows * kGridCols);
 }
 
-void OursCreateInstance(benchmark::State& state) {
+void OursCreateInstance(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
     static uint64_t target = s.inv->DotNetObject_Create();
-    auto* name = new CQelValue();
+    IQelValue* name = kit.newValue();
     name->InitWithString(U("bench").c_str(), 0);
-    auto args = List({Long(5), name});
+    auto args = List(kit, {Long(kit, 5), name});
     QelString className = U(kClassName);
     int32_t rc = s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), target, args.get());
     std::string why;
@@ -373,12 +449,16 @@ void OursCreateInstance(benchmark::State& state) {
     }
 }
 
-void OursArrayElement(benchmark::State& state) {
+void OursArrayElement(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
     QelString name = U("Items");
     IQelValue* got = nullptr;
-    int32_t rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(s.object, name.c_str(), 11, &got);
+    // Element 11 (host indexes start at 1) holds 30, written here with the
+    // kit's value so that the read checks what that value carried in.
+    std::unique_ptr<IQelValue> value(Long(kit, 30));
+    int32_t rc = s.inv->DotNetObject_SetOneDimensionalArrayProperty(s.object, name.c_str(), 11, value.get());
+    if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(s.object, name.c_str(), 11, &got);
     std::string why = rc == DotNetSuccess ? ReadLong(got, 30) : s.ObjectError(rc, s.object);
     if (!why.empty()) return state.SkipWithError(("Items(11): " + why).c_str());
     int32_t i = 0;
@@ -388,6 +468,138 @@ void OursArrayElement(benchmark::State& state) {
         benchmark::DoNotOptimize(got);
         if (rc != DotNetSuccess) state.SkipWithError("the element read stopped succeeding");
     }
+}
+
+// Writes each element with the value it already holds (3 times its .NET
+// index), so that the element read keeps finding what it checks.
+void OursArrayElementWrite(benchmark::State& state, const ValueKit& kit) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    QelString name = U("Items");
+    std::unique_ptr<IQelValue> value(Long(kit, 30));
+    IQelValue* got = nullptr;
+    int32_t rc = s.inv->DotNetObject_SetOneDimensionalArrayProperty(s.object, name.c_str(), 11, value.get());
+    if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(s.object, name.c_str(), 11, &got);
+    std::string why = rc == DotNetSuccess ? ReadLong(got, 30) : s.ObjectError(rc, s.object);
+    if (!why.empty()) return state.SkipWithError(("Items(11) = 30: " + why).c_str());
+    int32_t i = 0;
+    for (auto _ : state) {
+        int32_t index = i++ % kItemCount;
+        value->InitWithLong(3 * index, 0);
+        rc = s.inv->DotNetObject_SetOneDimensionalArrayProperty(s.object, name.c_str(), 1 + index, value.get());
+        if (rc != DotNetSuccess) state.SkipWithError("the element write stopped succeeding");
+    }
+}
+
+// ---- the hand-written calls ------------------------------------------------
+
+// What a host that embeds the runtime itself writes for one call: the methods
+// were looked up once, the target comes from its GC handle, the arguments go
+// by pointer, an exception is checked and a result unboxed. The calls run on
+// the thread that started the runtime, which the library leaves in the
+// runtime's GC-safe state between its calls; mono_runtime_invoke and the other
+// embedding calls switch to the unsafe state and back themselves, so that is
+// part of what a host pays.
+const Setup::HandWritten* HandWrittenOrSkip(benchmark::State& state) {
+    const Setup::HandWritten& hw = Setup::Get().handWritten;
+    if (hw.failure.empty()) return &hw;
+    state.SkipWithError(hw.failure.c_str());
+    return nullptr;
+}
+
+// The int an invoke answered, or the reason there is none.
+std::string UnboxInt(MonoObject* result, MonoObject* exc, int32_t* out) {
+    if (exc) return ExceptionName(reinterpret_cast<MonoException*>(exc));
+    if (!result) return "no result";
+    *out = *static_cast<int32_t*>(mono_object_unbox(result));
+    return std::string();
+}
+
+std::string ExpectInt(MonoObject* result, MonoObject* exc, int32_t expected) {
+    int32_t got = 0;
+    std::string why = UnboxInt(result, exc, &got);
+    if (why.empty() && got != expected)
+        why = "answered " + std::to_string(got) + ", expected " + std::to_string(expected);
+    return why;
+}
+
+void HandWrittenAdd(benchmark::State& state) {
+    const Setup::HandWritten* hw = HandWrittenOrSkip(state);
+    if (!hw) return;
+    int32_t a = 20, b = 22;
+    void* args[] = {&a, &b};
+    MonoObject* exc = nullptr;
+    MonoObject* r = mono_runtime_invoke(hw->add, mono_gchandle_get_target(hw->target), args, &exc);
+    std::string why = ExpectInt(r, exc, 42);
+    if (!why.empty()) return state.SkipWithError(("Add: " + why).c_str());
+    for (auto _ : state) {
+        int32_t sum = 0;
+        r = mono_runtime_invoke(hw->add, mono_gchandle_get_target(hw->target), args, &exc);
+        if (!UnboxInt(r, exc, &sum).empty()) state.SkipWithError("Add stopped answering");
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void HandWrittenGet(benchmark::State& state) {
+    const Setup::HandWritten* hw = HandWrittenOrSkip(state);
+    if (!hw) return;
+    int32_t v = 17;
+    void* args[] = {&v};
+    MonoObject* exc = nullptr;
+    MonoObject* target = mono_gchandle_get_target(hw->target);
+    mono_runtime_invoke(hw->setValue, target, args, &exc);
+    std::string why = exc ? ExceptionName(reinterpret_cast<MonoException*>(exc)) : std::string();
+    if (why.empty()) why = ExpectInt(mono_runtime_invoke(hw->getValue, target, nullptr, &exc), exc, 17);
+    if (!why.empty()) return state.SkipWithError(("Value: " + why).c_str());
+    for (auto _ : state) {
+        int32_t got = 0;
+        MonoObject* r = mono_runtime_invoke(hw->getValue, mono_gchandle_get_target(hw->target), nullptr, &exc);
+        if (!UnboxInt(r, exc, &got).empty()) state.SkipWithError("the getter stopped answering");
+        benchmark::DoNotOptimize(got);
+    }
+}
+
+void HandWrittenSet(benchmark::State& state) {
+    const Setup::HandWritten* hw = HandWrittenOrSkip(state);
+    if (!hw) return;
+    int32_t v = 23;
+    void* args[] = {&v};
+    MonoObject* exc = nullptr;
+    MonoObject* target = mono_gchandle_get_target(hw->target);
+    mono_runtime_invoke(hw->setValue, target, args, &exc);
+    std::string why = exc ? ExceptionName(reinterpret_cast<MonoException*>(exc)) : std::string();
+    if (why.empty()) why = ExpectInt(mono_runtime_invoke(hw->getValue, target, nullptr, &exc), exc, 23);
+    if (!why.empty()) return state.SkipWithError(("Value: " + why).c_str());
+    for (auto _ : state) {
+        ++v;
+        mono_runtime_invoke(hw->setValue, mono_gchandle_get_target(hw->target), args, &exc);
+        if (exc) state.SkipWithError("the setter threw");
+    }
+}
+
+// mono_object_new and the constructor's invoke, the host's text made into a
+// string each time as the invoker does, and the object kept by a new GC
+// handle in place of the previous one, as the invoker keeps it on its handle.
+void HandWrittenCreateInstance(benchmark::State& state) {
+    const Setup::HandWritten* hw = HandWrittenOrSkip(state);
+    if (!hw) return;
+    const QelString text = U("bench");
+    MonoObject* exc = nullptr;
+    MonoObject* obj = hw->Construct(5, text, &exc);
+    std::string why = obj ? ExpectInt(mono_runtime_invoke(hw->getSeed, obj, nullptr, &exc), exc, 5)
+                          : ExceptionName(reinterpret_cast<MonoException*>(exc));
+    if (!why.empty()) return state.SkipWithError(("Calculator(5, \"bench\"): " + why).c_str());
+    uint32_t kept = mono_gchandle_new(obj, 0);
+    for (auto _ : state) {
+        obj = hw->Construct(5, text, &exc);
+        if (!obj) {
+            state.SkipWithError("the constructor threw");
+            break;
+        }
+        mono_gchandle_free(kept);
+        kept = mono_gchandle_new(obj, 0);
+    }
+    mono_gchandle_free(kept);
 }
 
 // ---- baselines -----------------------------------------------------------
@@ -474,6 +686,30 @@ void FloorFail(benchmark::State& state) {
     }
 }
 
+void FloorGet(benchmark::State& state) {
+    std::string why;
+    GetThunk get = Setup::Get().Thunk<GetThunk>("CallGetValue", 0, &why);
+    if (!get) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    for (auto _ : state) {
+        int32_t r = get(&exc);
+        benchmark::DoNotOptimize(r);
+        if (exc) state.SkipWithError("CallGetValue threw");
+    }
+}
+
+void FloorSet(benchmark::State& state) {
+    std::string why;
+    SetThunk set = Setup::Get().Thunk<SetThunk>("CallSetValue", 1, &why);
+    if (!set) return state.SkipWithError(why.c_str());
+    MonoException* exc = nullptr;
+    int32_t i = 0;
+    for (auto _ : state) {
+        set(++i, &exc);
+        if (exc) state.SkipWithError("CallSetValue threw");
+    }
+}
+
 template <typename T>
 void Memcpy(benchmark::State& state, size_t elements) {
     std::vector<T> src(elements, T(1)), dst(elements);
@@ -539,78 +775,111 @@ public:
         return true;
     }
 
+    // Figures that stopped with an error: a check of what a call handed back
+    // failed, or a baseline could not run.
+    int ErrorCount() const {
+        int n = 0;
+        for (const auto& entry : m_figures) n += entry.second.error.empty() ? 0 : 1;
+        return n;
+    }
+
 private:
     std::map<std::string, Figure> m_figures;
 };
 
 struct Row {
     const char* figure;
-    const char* ours;
-    const char* baseline;
-    double elements;  // both times are divided by this: per element for the arrays
-    double target;    // the ratio to stay at or under; 0 for none
+    const char* ours;      // the figure with CQelValue; with kHostSuffix, the host's own classes
+    const char* baseline;  // the same for both
+    double elements;       // both times are divided by this: per element for the arrays
+    double libraryTarget;  // the ratio to stay at or under with CQelValue; 0 for none
+    double hostTarget;     // the same with the host's own classes, the figure that counts
 };
 
 const Row kRows[] = {
-    {"Add(int,int) vs MethodInfo.Invoke", "Add/Ours", "Add/MethodInfoInvoke", 1, 0.5},
-    {"Add(int,int) vs thunk floor", "Add/Ours", "Add/ThunkFloor", 1, 4},
-    {"Mix, 5 coerced args vs MethodInfo.Invoke", "Mix/Ours", "Mix/MethodInfoInvoke", 1, 0},
-    {"Mix, 5 coerced args vs thunk floor", "Mix/Ours", "Mix/ThunkFloor", 1, 0},
-    {"Measure(string,int) vs MethodInfo.Invoke", "Text/Ours", "Text/MethodInfoInvoke", 1, 0},
-    {"Measure(string,int) vs thunk floor", "Text/Ours", "Text/ThunkFloor", 1, 0},
-    {"Bump(ref int) vs MethodInfo.Invoke", "ByRef/Ours", "ByRef/MethodInfoInvoke", 1, 0},
-    {"Bump(ref int) vs thunk floor", "ByRef/Ours", "ByRef/ThunkFloor", 1, 0},
-    {"Divide by 0, code -14 vs MethodInfo.Invoke", "Fail/Ours", "Fail/MethodInfoInvoke", 1, 0},
-    {"Divide by 0, code -14 vs thunk floor", "Fail/Ours", "Fail/ThunkFloor", 1, 0},
-    {"GetProperty vs PropertyInfo.GetValue", "Property/GetOurs", "Property/PropertyInfoGetValue", 1, 0.5},
-    {"GetProperty vs the getter through MethodInfo.Invoke", "Property/GetOurs", "Property/GetterInvoke", 1, 0},
-    {"SetProperty vs PropertyInfo.SetValue", "Property/SetOurs", "Property/PropertyInfoSetValue", 1, 0.5},
-    {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy",
-     kArrayLength, 60},
+    {"Add(int,int) vs MethodInfo.Invoke", "Add/Ours", "Add/MethodInfoInvoke", 1, 0, 0.5},
+    {"Add(int,int) vs thunk floor", "Add/Ours", "Add/ThunkFloor", 1, 0, 2},
+    {"Add(int,int) vs hand-written mono_runtime_invoke", "Add/Ours", "Add/HandWritten", 1, 0, 0.5},
+    {"Mix, 5 coerced args vs MethodInfo.Invoke", "Mix/Ours", "Mix/MethodInfoInvoke", 1, 0, 0},
+    {"Mix, 5 coerced args vs thunk floor", "Mix/Ours", "Mix/ThunkFloor", 1, 0, 2.5},
+    {"Measure(string,int) vs MethodInfo.Invoke", "Text/Ours", "Text/MethodInfoInvoke", 1, 0, 0},
+    {"Measure(string,int) vs thunk floor", "Text/Ours", "Text/ThunkFloor", 1, 0, 2},
+    {"Bump(ref int) vs MethodInfo.Invoke", "ByRef/Ours", "ByRef/MethodInfoInvoke", 1, 0, 0},
+    {"Bump(ref int) vs thunk floor", "ByRef/Ours", "ByRef/ThunkFloor", 1, 0, 0},
+    {"Divide by 0, code -14 vs MethodInfo.Invoke", "Fail/Ours", "Fail/MethodInfoInvoke", 1, 0, 0},
+    {"Divide by 0, code -14 vs managed catch (floor)", "Fail/Ours", "Fail/ThunkFloor", 1, 0, 1.2},
+    {"GetProperty vs PropertyInfo.GetValue", "Property/GetOurs", "Property/PropertyInfoGetValue", 1, 0, 0},
+    {"GetProperty vs the getter through MethodInfo.Invoke", "Property/GetOurs", "Property/GetterInvoke", 1, 0, 0},
+    {"GetProperty vs thunk floor", "Property/GetOurs", "Property/GetThunkFloor", 1, 0, 1.5},
+    {"GetProperty vs hand-written getter invoke", "Property/GetOurs", "Property/GetHandWritten", 1, 0, 0.4},
+    {"SetProperty vs PropertyInfo.SetValue", "Property/SetOurs", "Property/PropertyInfoSetValue", 1, 0, 0.5},
+    {"SetProperty vs thunk floor", "Property/SetOurs", "Property/SetThunkFloor", 1, 0, 1.5},
+    {"SetProperty vs hand-written setter invoke", "Property/SetOurs", "Property/SetHandWritten", 1, 0, 0},
+    {"Int32[] 1M by ref round trip, per element vs memcpy", "Int32Array1M/Ours", "Int32Array1M/Memcpy", kArrayLength,
+     16, 24},
     {"double[1000,1000] in, per element vs memcpy", "DoubleGrid/InOurs", "DoubleGrid/Memcpy",
-     double(kGridRows) * kGridCols, 0},
+     double(kGridRows) * kGridCols, 0, 12},
     {"double[1000,1000] out, per element vs memcpy", "DoubleGrid/OutOurs", "DoubleGrid/Memcpy",
-     double(kGridRows) * kGridCols, 0},
+     double(kGridRows) * kGridCols, 0, 6},
     {"CreateInstance(int,string) vs ConstructorInfo.Invoke", "CreateInstance/Ours",
-     "CreateInstance/ConstructorInfoInvoke", 1, 0},
-    {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1,
-     0},
+     "CreateInstance/ConstructorInfoInvoke", 1, 0, 0.5},
+    {"CreateInstance(int,string) vs hand-written new + ctor", "CreateInstance/Ours", "CreateInstance/HandWritten", 1, 0,
+     1},
+    {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
+     0.4},
+    {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs", "ArrayElement/PropertyInfoSetValue",
+     1, 0, 0.4},
 };
+
+struct Tally {
+    int met = 0, missed = 0, unmeasured = 0;
+};
+
+// One line of the table: the figure made with one pair of value classes
+// against the shared baseline.
+void PrintLine(const CollectingReporter& reporter, const Row& row, const std::string& ours, const char* classes,
+               double targetRatio, Tally* tally) {
+    double oursNs = 0, base = 0;
+    std::string whyOurs, whyBase;
+    bool haveOurs = reporter.Median(ours, &oursNs, &whyOurs);
+    bool haveBase = reporter.Median(row.baseline, &base, &whyBase);
+    if (whyOurs == "not run" && whyBase == "not run") return;  // filtered out
+    char target[16] = "-";
+    if (targetRatio > 0) std::snprintf(target, sizeof target, "<= %g", targetRatio);
+    char oursText[32] = "-", baseText[32] = "-", ratioText[32] = "-";
+    if (haveOurs) std::snprintf(oursText, sizeof oursText, "%.3f", oursNs / row.elements);
+    if (haveBase) std::snprintf(baseText, sizeof baseText, "%.3f", base / row.elements);
+    const char* verdict = "";
+    if (haveOurs && haveBase && base > 0) {
+        double ratio = oursNs / base;
+        std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
+        if (targetRatio > 0) {
+            bool ok = ratio <= targetRatio;
+            verdict = ok ? "met" : "MISSED";
+            ++(ok ? tally->met : tally->missed);
+        }
+    } else if (targetRatio > 0) {
+        verdict = "not measured";
+        ++tally->unmeasured;
+    }
+    std::printf("%-54s %-9s %13s %13s %9s %8s %s\n", row.figure, classes, oursText, baseText, ratioText, target,
+                verdict);
+    if (!haveOurs) std::printf("    ours: %s\n", whyOurs.c_str());
+    if (!haveBase) std::printf("    baseline: %s\n", whyBase.c_str());
+}
 
 void PrintTable(const CollectingReporter& reporter) {
     const char* policy = getenv("MONO_THREADS_SUSPEND");
     std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "runtime default");
-    std::printf("%-54s %13s %13s %9s %8s\n", "figure", "ours ns", "baseline ns", "ratio", "target");
-    int met = 0, missed = 0, unmeasured = 0;
+    std::printf(
+        "values: 'host' is a value class of the host's own, the figure that counts; 'CQelValue' the library's\n");
+    std::printf("%-54s %-9s %13s %13s %9s %8s\n", "figure", "values", "ours ns", "baseline ns", "ratio", "target");
+    Tally tally;
     for (const Row& row : kRows) {
-        double ours = 0, base = 0;
-        std::string whyOurs, whyBase;
-        bool haveOurs = reporter.Median(row.ours, &ours, &whyOurs);
-        bool haveBase = reporter.Median(row.baseline, &base, &whyBase);
-        if (whyOurs == "not run" && whyBase == "not run") continue;  // filtered out
-        char target[16] = "-";
-        if (row.target > 0) std::snprintf(target, sizeof target, "<= %g", row.target);
-        char oursText[32] = "-", baseText[32] = "-", ratioText[32] = "-";
-        if (haveOurs) std::snprintf(oursText, sizeof oursText, "%.3f", ours / row.elements);
-        if (haveBase) std::snprintf(baseText, sizeof baseText, "%.3f", base / row.elements);
-        const char* verdict = "";
-        if (haveOurs && haveBase && base > 0) {
-            double ratio = ours / base;
-            std::snprintf(ratioText, sizeof ratioText, "%.3f", ratio);
-            if (row.target > 0) {
-                bool ok = ratio <= row.target;
-                verdict = ok ? "met" : "MISSED";
-                ++(ok ? met : missed);
-            }
-        } else if (row.target > 0) {
-            verdict = "not measured";
-            ++unmeasured;
-        }
-        std::printf("%-54s %13s %13s %9s %8s %s\n", row.figure, oursText, baseText, ratioText, target, verdict);
-        if (!haveOurs) std::printf("    ours: %s\n", whyOurs.c_str());
-        if (!haveBase) std::printf("    baseline: %s\n", whyBase.c_str());
+        PrintLine(reporter, row, row.ours, "CQelValue", row.libraryTarget, &tally);
+        PrintLine(reporter, row, std::string(row.ours) + kHostSuffix, "host", row.hostTarget, &tally);
     }
-    std::printf("targets: %d met, %d missed, %d not measured\n", met, missed, unmeasured);
+    std::printf("targets: %d met, %d missed, %d not measured\n", tally.met, tally.missed, tally.unmeasured);
 }
 
 // A reporter of our own does not get Google Benchmark's colour choice: the
@@ -630,38 +899,52 @@ void Register() {
     auto loop = [](const char* method, int batch) {
         return [method, batch](benchmark::State& state) { ManagedLoop(state, method, batch); };
     };
-    benchmark::RegisterBenchmark("Add/Ours", OursAdd)->Unit(kNanosecond);
+    // An invoker figure under its name with CQelValue, and with the suffix
+    // with the host's own classes.
+    auto ours = [](const char* name, void (*fn)(benchmark::State&, const ValueKit&), benchmark::TimeUnit unit) {
+        benchmark::RegisterBenchmark(name, fn, kLibraryValues)->Unit(unit);
+        benchmark::RegisterBenchmark((std::string(name) + kHostSuffix).c_str(), fn, kHostValues)->Unit(unit);
+    };
+    ours("Add/Ours", OursAdd, kNanosecond);
     benchmark::RegisterBenchmark("Add/MethodInfoInvoke", loop("InvokeAdd", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Add/ThunkFloor", FloorAdd)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Mix/Ours", OursMix)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Add/HandWritten", HandWrittenAdd)->Unit(kNanosecond);
+    ours("Mix/Ours", OursMix, kNanosecond);
     benchmark::RegisterBenchmark("Mix/MethodInfoInvoke", loop("InvokeMix", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Mix/ThunkFloor", FloorMix)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Text/Ours", OursText)->Unit(kNanosecond);
+    ours("Text/Ours", OursText, kNanosecond);
     benchmark::RegisterBenchmark("Text/MethodInfoInvoke", loop("InvokeMeasure", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Text/ThunkFloor", FloorText)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("ByRef/Ours", OursByRef)->Unit(kNanosecond);
+    ours("ByRef/Ours", OursByRef, kNanosecond);
     benchmark::RegisterBenchmark("ByRef/MethodInfoInvoke", loop("InvokeBump", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("ByRef/ThunkFloor", FloorByRef)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Fail/Ours", OursFail)->Unit(kNanosecond);
+    ours("Fail/Ours", OursFail, kNanosecond);
     benchmark::RegisterBenchmark("Fail/MethodInfoInvoke", loop("InvokeDivide", 100))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Fail/ThunkFloor", FloorFail)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/GetOurs", OursGetProperty)->Unit(kNanosecond);
+    ours("Property/GetOurs", OursGetProperty, kNanosecond);
     benchmark::RegisterBenchmark("Property/PropertyInfoGetValue", loop("GetValue", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/GetterInvoke", loop("InvokeGetter", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/SetOurs", OursSetProperty)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/GetThunkFloor", FloorGet)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/GetHandWritten", HandWrittenGet)->Unit(kNanosecond);
+    ours("Property/SetOurs", OursSetProperty, kNanosecond);
     benchmark::RegisterBenchmark("Property/PropertyInfoSetValue", loop("SetValue", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Int32Array1M/Ours", OursInt32ArrayRoundTrip)->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("Property/SetThunkFloor", FloorSet)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("Property/SetHandWritten", HandWrittenSet)->Unit(kNanosecond);
+    ours("Int32Array1M/Ours", OursInt32ArrayRoundTrip, kMicrosecond);
     benchmark::RegisterBenchmark("Int32Array1M/Memcpy", [](benchmark::State& s) { Memcpy<int32_t>(s, kArrayLength); })
         ->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("DoubleGrid/InOurs", OursGridIn)->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("DoubleGrid/OutOurs", OursGridOut)->Unit(kMicrosecond);
+    ours("DoubleGrid/InOurs", OursGridIn, kMicrosecond);
+    ours("DoubleGrid/OutOurs", OursGridOut, kMicrosecond);
     benchmark::RegisterBenchmark("DoubleGrid/Memcpy",
                                  [](benchmark::State& s) { Memcpy<double>(s, size_t(kGridRows) * kGridCols); })
         ->Unit(kMicrosecond);
-    benchmark::RegisterBenchmark("CreateInstance/Ours", OursCreateInstance)->Unit(kNanosecond);
+    ours("CreateInstance/Ours", OursCreateInstance, kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("ArrayElement/Ours", OursArrayElement)->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
+    ours("ArrayElement/Ours", OursArrayElement, kNanosecond);
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
+    ours("ArrayElement/WriteOurs", OursArrayElementWrite, kNanosecond);
+    benchmark::RegisterBenchmark("ArrayElement/PropertyInfoSetValue", loop("WriteItem", 1000))->Unit(kNanosecond);
 }
 
 // --perf_map: writes /tmp/perf-PID.map as methods are compiled, so that perf
@@ -710,6 +993,13 @@ int main(int argc, char** argv) {
         static _MonoProfiler profiler{};
         if (g_perfMap.file) mono_profiler_set_jit_done_callback(mono_profiler_create(&profiler), OnJitDone);
     }
+    // Figures made with a host class that breaks the contract would measure
+    // something else: none are made then.
+    std::string faults = bench_host::CheckHostValueContract();
+    if (!faults.empty()) {
+        std::fprintf(stderr, "The benchmark's host value classes break the interface contract:\n%s", faults.c_str());
+        return 1;
+    }
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -722,5 +1012,9 @@ int main(int argc, char** argv) {
     // The profiler writes what it gathered when the runtime shuts down, which
     // the invoker itself never does.
     if (profiler && mono_get_root_domain()) mono_jit_cleanup(mono_get_root_domain());
+    if (int errors = reporter.ErrorCount()) {
+        std::fprintf(stderr, "%d figure(s) stopped with an error\n", errors);
+        return 1;
+    }
     return 0;
 }
