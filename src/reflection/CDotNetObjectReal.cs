@@ -1,6 +1,6 @@
 // Stands behind an object handle: holds one .NET instance (or a static class
-// itself) through its three member objects, and turns every exception of the work into a result code
-// and the handle's error text.
+// itself) through its three member objects, and turns every exception of the
+// work into a result code and the handle's error text.
 using System;
 
 namespace DotNetFrameworkInvokerNS

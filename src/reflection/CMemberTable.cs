@@ -65,8 +65,9 @@ namespace DotNetFrameworkInvokerNS
         private static readonly object s_lock = new object();
 
         private readonly Type m_type;
-        // Public static members alone: a handle bound to a class has no
-        // instance for the members inherited from Object.
+        // The members held: an instance's public instance and static ones, or
+        // for a class itself its public static ones alone (it has no instance
+        // for what it inherits from Object).
         private readonly BindingFlags m_members;
         private readonly object m_lock = new object();
 

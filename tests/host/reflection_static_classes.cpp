@@ -257,6 +257,24 @@ TEST_P(StaticClasses, ThePlatformsOwnStaticClasses) {
     EXPECT_EQ(Get(environment, "ProcessorCount").rfind("long:", 0), 0u) << Get(environment, "ProcessorCount");
 }
 
+TEST_P(StaticClasses, HandlesOfAClassLeaveNoHostValuesBehind) {
+    uint64_t a = Fixture();
+    auto once = [&] {
+        uint64_t o = Invoker()->DotNetObject_Create();
+        Args none;
+        ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstance(a, U("StaticFixtures.Tools").c_str(), o, none), DotNetSuccess);
+        ASSERT_EQ(Call(o, "Pick", Args().Str("x")).code, DotNetSuccess);
+        ASSERT_EQ(Call(o, "Add", Args().Long(1).Long(2)).code, DotNetSuccess);
+        ASSERT_EQ(Get(o, "Version"), "string:1.2");
+        ASSERT_EQ(Element(o, "Names", 1), "string:a");
+        Invoker()->DotNetObject_Destroy(o);
+    };
+    for (int i = 0; i < 20; ++i) once();
+    long before = g_liveAllocations.load();
+    for (int i = 0; i < 300; ++i) once();
+    EXPECT_LE(g_liveAllocations.load() - before, 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Domains, StaticClasses, ::testing::Values(kCurrentDomain, kIsolatedDomain),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              return std::string(info.param == kCurrentDomain ? "Current" : "Isolated");
