@@ -55,6 +55,11 @@ echo "== other host types"
 show qelcall samples/Sample.dll Sample.Formatter -- AddTax decimal:19.99 decimal:0.2 -- AddDays datetime:"2024-02-28 12:00:00" long:1 -- Join 'string[]:["a",null,"c"]' string:/
 
 echo
+echo "== the platform's own static classes: the handle stands for the class"
+show qelcall mscorlib.dll System.Math -- Max long:3 long:4
+show qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
+
+echo
 echo "== failures: a result code with the error text, and a usage error"
 show qelcall samples/Sample.dll Sample.Calculator -- Divide long:1 long:0
 show qelcall samples/Sample.dll Sample.Calculator -- Nope

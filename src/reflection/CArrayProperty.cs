@@ -37,14 +37,13 @@ namespace DotNetFrameworkInvokerNS
 
         private PropertyMemo m_lastFound;
 
-        public CArrayProperty(object objClass)
+        // instance: null for a handle bound to a class, whose table holds
+        // only static members.
+        internal CArrayProperty(object instance, CMemberTable table)
         {
-            m_clsClass = objClass;
-            if (objClass != null)
-            {
-                m_table = CMemberTable.For(objClass.GetType());
-                m_allProperties = m_table.Properties;
-            }
+            m_clsClass = instance;
+            m_table = table;
+            if (table != null) m_allProperties = table.Properties;
             m_pQelValue = IntPtr.Zero;
         }
 
@@ -78,7 +77,7 @@ namespace DotNetFrameworkInvokerNS
 
         private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
         {
-            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             PropertyInfo property = m_lastFound.Find(m_table, pPropertyName);
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             MethodInfo setter = property.GetSetMethod();
@@ -98,7 +97,7 @@ namespace DotNetFrameworkInvokerNS
 
         private unsafe int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
         {
-            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             GetterCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new GetterCheck(found));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;

@@ -1,5 +1,6 @@
 // Stands behind an assembly handle: loads one assembly file and creates
-// instances of its classes into object proxies.
+// instances of its classes into object proxies, or binds them to a static
+// class itself.
 using System;
 using System.IO;
 using System.Reflection;
@@ -59,16 +60,20 @@ namespace DotNetFrameworkInvokerNS
                 Type type = TypeNamed(name);
                 if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
 
-                m_clsClass = new CConstructorMethod(type).Invoke(pQelArgList);
-                if (m_clsClass == null)
+                // A static class has no instance: with no arguments the
+                // handle stands for the class itself.
+                bool bindsClass = IsStaticClass(type) && CCSArgumentListConverter.ArgumentsOf(pQelArgList).Length == 0;
+                m_clsClass = bindsClass ? null : new CConstructorMethod(type).Invoke(pQelArgList);
+                if (m_clsClass == null && !bindsClass)
                 {
                     // No public constructor fitted: the platform's own choice gets a try.
                     object[] args = CCSArgumentListConverter.ArgumentsOf(pQelArgList);
                     m_clsClass = m_assembly.CreateInstance(name, true, 0, null, args, null, null);
                 }
-                if (m_clsClass != null && objectReal != null)
+                if ((bindsClass || m_clsClass != null) && objectReal != null)
                 {
-                    objectReal.SetDotNetClass(m_clsClass);
+                    if (bindsClass) objectReal.SetStaticClass(type);
+                    else objectReal.SetDotNetClass(m_clsClass);
                     objectReal.SetAssemblyPath(m_strCurrentAssemblyPath);
                     objectReal.SetClassName(name);
                     result = (int)EnumDotNetErrorCode.DotNetSuccess;
@@ -90,6 +95,12 @@ namespace DotNetFrameworkInvokerNS
                 HandleErrorText(e);
             }
             return result;
+        }
+
+        // A static class: abstract and sealed in metadata, with no instances.
+        private static bool IsStaticClass(Type type)
+        {
+            return type.IsClass && type.IsAbstract && type.IsSealed;
         }
 
         // Classes found by the name the host gave, for this assembly: the

@@ -1,6 +1,6 @@
-// Stands behind an object handle: holds one .NET instance through its three
-// member objects, and turns every exception of the work into a result code
-// and the handle's error text.
+// Stands behind an object handle: holds one .NET instance (or a static class
+// itself) through its three member objects, and turns every exception of the
+// work into a result code and the handle's error text.
 using System;
 
 namespace DotNetFrameworkInvokerNS
@@ -26,11 +26,24 @@ namespace DotNetFrameworkInvokerNS
         public void SetDotNetClass(object objClass)
         {
             if (objClass == null) return;
+            Bind(objClass, CMemberTable.For(objClass.GetType()));
+        }
+
+        // Binds the handle to a static class itself: its members are then
+        // the class's public static ones, called without an instance.
+        public void SetStaticClass(Type staticClass)
+        {
+            if (staticClass == null) return;
+            Bind(null, CMemberTable.ForStatics(staticClass));
+        }
+
+        private void Bind(object instance, CMemberTable table)
+        {
             // Built before the old ones go, so that a failure leaves the
             // previous instance fully in place.
-            CProperty property = new CProperty(objClass);
-            CMethod method = new CMethod(objClass);
-            CArrayProperty arrayProperty = new CArrayProperty(objClass);
+            CProperty property = new CProperty(instance, table);
+            CMethod method = new CMethod(instance, table);
+            CArrayProperty arrayProperty = new CArrayProperty(instance, table);
             try
             {
                 ReleaseMembers();

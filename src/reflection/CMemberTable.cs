@@ -61,9 +61,14 @@ namespace DotNetFrameworkInvokerNS
         private const int MaxChoices = 512;
 
         private static readonly Dictionary<Type, CMemberTable> s_tables = new Dictionary<Type, CMemberTable>();
+        private static readonly Dictionary<Type, CMemberTable> s_staticTables = new Dictionary<Type, CMemberTable>();
         private static readonly object s_lock = new object();
 
         private readonly Type m_type;
+        // The members held: an instance's public instance and static ones, or
+        // for a class itself its public static ones alone (it has no instance
+        // for what it inherits from Object).
+        private readonly BindingFlags m_members;
         private readonly object m_lock = new object();
 
         private volatile MethodInfo[] m_methods;
@@ -78,17 +83,34 @@ namespace DotNetFrameworkInvokerNS
         private volatile PropertyInfo[] m_properties;
         private Dictionary<string, PropertyInfo> m_propertiesByName;
 
-        private CMemberTable(Type type) { m_type = type; }
+        private CMemberTable(Type type, BindingFlags members)
+        {
+            m_type = type;
+            m_members = members;
+        }
 
+        // The members an instance of the type reaches: its public instance
+        // and static ones.
         public static CMemberTable For(Type type)
+        {
+            return Of(s_tables, type, BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static);
+        }
+
+        // The members the class itself reaches, without an instance.
+        public static CMemberTable ForStatics(Type type)
+        {
+            return Of(s_staticTables, type, BindingFlags.Public | BindingFlags.Static);
+        }
+
+        private static CMemberTable Of(Dictionary<Type, CMemberTable> tables, Type type, BindingFlags members)
         {
             lock (s_lock)
             {
                 CMemberTable table;
-                if (!s_tables.TryGetValue(type, out table))
+                if (!tables.TryGetValue(type, out table))
                 {
-                    table = new CMemberTable(type);
-                    s_tables.Add(type, table);
+                    table = new CMemberTable(type, members);
+                    tables.Add(type, table);
                 }
                 return table;
             }
@@ -211,7 +233,7 @@ namespace DotNetFrameworkInvokerNS
             lock (m_lock)
             {
                 if (m_methods != null) return;
-                MethodInfo[] methods = m_type.GetMethods();
+                MethodInfo[] methods = m_type.GetMethods(m_members);
                 ParameterInfo[][] parameters = new ParameterInfo[methods.Length][];
                 Dictionary<string, List<int>> byName = new Dictionary<string, List<int>>(StringComparer.OrdinalIgnoreCase);
                 for (int i = 0; i < methods.Length; i++)
@@ -355,7 +377,7 @@ namespace DotNetFrameworkInvokerNS
             lock (m_lock)
             {
                 if (m_properties != null) return;
-                PropertyInfo[] properties = m_type.GetProperties();
+                PropertyInfo[] properties = m_type.GetProperties(m_members);
                 Dictionary<string, PropertyInfo> byName = new Dictionary<string, PropertyInfo>(StringComparer.OrdinalIgnoreCase);
                 foreach (PropertyInfo p in properties)
                 {

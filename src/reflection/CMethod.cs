@@ -27,14 +27,13 @@ namespace DotNetFrameworkInvokerNS
         // The plan of the last call, kept for the next one.
         private MethodPlan m_plan;
 
-        public CMethod(object objClass)
+        // instance: null for a handle bound to a class, whose table holds
+        // only static members.
+        internal CMethod(object instance, CMemberTable table)
         {
-            m_clsClass = objClass;
-            if (objClass != null)
-            {
-                m_table = CMemberTable.For(objClass.GetType());
-                m_methods = m_table.Methods;
-            }
+            m_clsClass = instance;
+            m_table = table;
+            if (table != null) m_methods = table.Methods;
             m_pOutArgList = IntPtr.Zero;
             m_pReturnValue = IntPtr.Zero;
         }
@@ -43,7 +42,7 @@ namespace DotNetFrameworkInvokerNS
         // on this stack.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
         {
-            if (m_clsClass == null || m_methods == null || (void*)pInArgList == null)
+            if (m_table == null || m_methods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
             byte* scratch = (byte*)pScratch;
             if (scratch == null)

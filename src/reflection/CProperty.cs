@@ -15,20 +15,19 @@ namespace DotNetFrameworkInvokerNS
         private IntPtr m_pQelValue;
         private CMemberTable m_table;
 
-        public CProperty(object objClass)
+        // instance: null for a handle bound to a class, whose table holds
+        // only static members.
+        internal CProperty(object instance, CMemberTable table)
         {
-            m_clsClass = objClass;
-            if (objClass != null)
-            {
-                m_table = CMemberTable.For(objClass.GetType());
-                m_allProperties = m_table.Properties;
-            }
+            m_clsClass = instance;
+            m_table = table;
+            if (table != null) m_allProperties = table.Properties;
             m_pQelValue = IntPtr.Zero;
         }
 
         public unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
         {
-            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             // The value is converted before the property is looked up, so a
             // missing value is reported even for a name that does not exist.
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
@@ -102,7 +101,7 @@ namespace DotNetFrameworkInvokerNS
 
         public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
-            if (m_clsClass == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
             if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             PropertyInfo property = plan.Property;

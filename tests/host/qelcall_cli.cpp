@@ -351,6 +351,60 @@ TEST(QelcallScript, WorksInTheIsolatedDomainUntilItIsUnloaded) {
     EXPECT_EQ(r.status, 1);
 }
 
+TEST(QelcallStatic, ReachesTheFrameworksStaticClassesByTheAssemblysBareName) {
+    // The test runs where no mscorlib.dll lies: the runtime's own copy is meant.
+    ASSERT_FALSE(std::filesystem::exists("mscorlib.dll"));
+    for (const char* domain : {"current", "isolated"}) {
+        SCOPED_TRACE(domain);
+        Result r = Qelcall({"--json", "--domain", domain, "mscorlib.dll", "System.Math", "--", "Max", "long:3", "long:4",
+                            "--", "Max", "longlong:-3", "longlong:-4"});
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 2u);
+        EXPECT_EQ(docs[0]["return"]["type"], "long");
+        EXPECT_EQ(docs[0]["return"]["value"], 4);
+        EXPECT_EQ(docs[1]["return"]["type"], "longlong");
+        EXPECT_EQ(docs[1]["return"]["value"], -3);
+
+        r = Qelcall({"--domain", domain, "mscorlib.dll", "System.IO.Path", "--", "Combine", "string:a", "string:b"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("return       string \"a/b\"\n"), std::string::npos) << r.out;
+    }
+
+    // A static class takes no constructor arguments.
+    Result r = Qelcall({"mscorlib.dll", "System.Math", "long:1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetFailed (-1)"), std::string::npos) << r.out;
+
+    // A bare name the runtime does not have is looked for here, as before.
+    r = Qelcall({"--json", "NoSuchFramework.dll", "X"});
+    EXPECT_EQ(r.status, 1);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    EXPECT_EQ(docs[0]["code"], -2);
+    EXPECT_EQ(docs[0]["path"], (std::filesystem::current_path() / "NoSuchFramework.dll").string());
+}
+
+TEST(QelcallStatic, DescribeShowsAStaticClassAsStatic) {
+    Result r = Qelcall({"--json", "describe", "mscorlib.dll", "System.Math"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_EQ(docs[0]["path"], dni_test::MonoAssemblyPath("mscorlib.dll"));
+    ASSERT_EQ(docs[0]["classes"].size(), 1u);
+    EXPECT_TRUE(docs[0]["classes"][0]["static"].get<bool>());
+
+    r = Qelcall({"--json", "describe", kSample, "Sample.Calculator"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    EXPECT_FALSE(docs[0]["classes"][0]["static"].get<bool>());
+
+    r = Qelcall({"describe", "mscorlib.dll", "System.IO.Path"});
+    EXPECT_NE(r.out.find("class System.IO.Path  (static: made without arguments, a handle stands for the class)\n"),
+              std::string::npos) << r.out;
+}
+
 TEST(QelcallDescribe, ListsMembersInTheOrderTriedWithExactAndLooseHostTypes) {
     Result r = Qelcall({"--json", "describe", kSample, "sample.calculator"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -439,7 +493,7 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
         {"mscorlib.dll", "class System.String\n",
          "class System.Collections.Generic.Dictionary<TKey,TValue>  (found as System.Collections.Generic.Dictionary`2)"},
         {"System.dll", "class System.Uri\n", "class System.Collections.Generic.LinkedList<T>"},
-        {"System.Core.dll", "class System.Linq.Enumerable  (abstract: no instances)\n",
+        {"System.Core.dll", "class System.Linq.Enumerable  (static: made without arguments, a handle stands for the class)\n",
          "static TSource First<TSource>(System.Collections.Generic.IEnumerable<TSource> source)  -> depends"},
         {"System.Xml.dll", "class System.Xml.XmlDocument\n", "System.Collections.Generic.IEnumerable<Uri> PreloadedUris"},
         {"Mono.Security.dll", "class Mono.Security.ASN1\n", "ReadOnlySpan<Byte> source"},

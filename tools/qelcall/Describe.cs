@@ -204,6 +204,8 @@ namespace Qelcall
             // The name the library and describe's CLASS look the class up by.
             j.Key("typeName").Str(t.FullName ?? t.Name);
             j.Key("abstract").Bool(t.IsAbstract);
+            // Abstract and sealed: a handle is bound to the class itself.
+            j.Key("static").Bool(t.IsAbstract && t.IsSealed);
             j.Key("genericDefinition").Bool(t.ContainsGenericParameters);
             j.Key("constructors").Begin('[');
             string shortName = PlainName(t);

@@ -15,6 +15,11 @@ Forms
 One-shot use: load ASSEMBLY, create an instance of CLASS with the constructor
 arguments, run each OPERATION on it in order, print what came back.
 
+A static class (System.Math, System.IO.Path) takes no constructor arguments:
+the handle then stands for the class and reaches its static methods and
+properties. ASSEMBLY may be the bare name of one of the runtime's own
+assemblies (mscorlib.dll, System.dll) when no file of that name lies here.
+
 Operations
   -- METHOD [ARG...]              call a method (overloads are chosen by the
                                   arguments' host types)
@@ -51,6 +56,8 @@ Examples
   qelcall Sample.dll Sample.Calculator -- Divide long:1 long:0
   qelcall Sample.dll Sample.Grid long:2 long:3 --set Cells 2 3 double:99 --get Cells
   qelcall --json Sample.dll Sample.Calculator -- Sum 'long[]:[1,null,3]'
+  qelcall mscorlib.dll System.Math -- Max long:3 long:4
+  qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
 )";
 
 constexpr const char* kHelpValues = R"(Values: a literal names its host type and its value.
@@ -144,6 +151,9 @@ and writable property it shows the host types whose values reach it:
 A null of any host type fits every parameter. Each method also shows the
 host type its result comes back as.
 
+A static class is marked "static": a handle created from it without
+arguments stands for the class and reaches its static members.
+
 Generic types are written as in C#: List<T>, Dictionary<TKey,TValue>, and a
 generic method shows its own parameters (First<TSource>). A generic class
 also shows the name it is found by (List`1), which CLASS accepts too.
@@ -159,6 +169,7 @@ Examples
   qelcall describe Sample.dll
   qelcall describe Sample.dll sample.calculator
   qelcall describe --json Sample.dll Sample.Grid
+  qelcall describe mscorlib.dll System.Math
 )";
 
 }  // namespace qelcall

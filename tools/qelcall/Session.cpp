@@ -1,5 +1,7 @@
 #include "Session.h"
 
+#include "AssemblyPaths.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -163,14 +165,7 @@ int Session::Load(const std::string& name, const std::string& path, int32_t mode
         m_handles[name] = {Kind::Assembly, handle};
         m_order.push_back(name);
     }
-    // The library resolves the path itself; an absolute one reads the same in
-    // either domain and in the report.
-    std::string full = path;
-    std::error_code ec;
-    if (!path.empty()) {
-        auto abs = std::filesystem::absolute(path, ec);
-        if (!ec) full = abs.lexically_normal().string();
-    }
+    std::string full = AssemblyPath(m_pInvoker, path);
     json r = Begin("load");
     r["name"] = name;
     r["path"] = full;

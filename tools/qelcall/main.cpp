@@ -1,15 +1,13 @@
 // qelcall: a host program on the invoker's public interface. It loads .NET
 // assemblies, creates instances, calls methods and reads and writes
 // properties, with host values written as typed literals.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "AssemblyPaths.h"
 #include "Help.h"
 #include "Session.h"
 #include "dotnetinvoker/QelText.h"
@@ -280,27 +278,6 @@ int Run(const std::vector<std::string>& w, const Options& o) {
 
 // ---- describe ----
 
-std::string DirOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
-
-std::vector<std::string> HelperCandidates() {
-    std::vector<std::string> dirs;
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n > 0) {
-        exe[n] = 0;
-        dirs.push_back(DirOf(exe));
-    }
-    Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&CreateDotNetInvoker), &info) && info.dli_fname) {
-        std::error_code ec;
-        auto lib = std::filesystem::canonical(info.dli_fname, ec);
-        dirs.push_back(DirOf(ec ? std::string(info.dli_fname) : lib.string()));
-    }
-    std::vector<std::string> out;
-    for (auto& d : dirs) out.push_back(d + "/QelcallDescribe.dll");
-    return out;
-}
-
 std::string Join(const std::vector<std::string>& items, const char* sep) {
     std::string out;
     for (const auto& s : items) out += (out.empty() ? "" : sep) + s;
@@ -365,6 +342,7 @@ void PrintDescription(const json& d) {
         out << "\nclass " << name;
         if (typeName != name && typeName != kUnknown) out << "  (found as " << typeName << ")";
         if (Flag(c, "genericDefinition")) out << "  (generic: no instances)";
+        else if (Flag(c, "static")) out << "  (static: made without arguments, a handle stands for the class)";
         else if (Flag(c, "abstract")) out << "  (abstract: no instances)";
         out << "\n  constructors\n";
         if (List(c, "constructors").empty()) out << "    (none public)\n";
@@ -408,10 +386,8 @@ void PrintDescription(const json& d) {
 
 int Describe(const std::vector<std::string>& w, const Options& o) {
     if (w.size() < 2 || w.size() > 3) throw UsageError("write: qelcall describe ASSEMBLY [CLASS]");
-    std::string target = w[1];
-    std::error_code ec;
-    auto abs = std::filesystem::absolute(target, ec);
-    if (!ec) target = abs.lexically_normal().string();
+    IDotNetFrameworkInvoker* inv = Invoker();
+    std::string target = AssemblyPath(inv, w[1]);
     std::string cls = w.size() == 3 ? w[2] : "";
 
     Printer printer(o.json);
@@ -438,7 +414,6 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         return fail(DotNetFrameworkInvokerNS::DotNetAssemblyNotFound, nullptr,
                     "the describe helper is missing: looked for " + Join(candidates, " and "));
 
-    IDotNetFrameworkInvoker* inv = Invoker();
     // The target goes through the library first, so that its own codes answer
     // for a missing or unreadable assembly.
     uint64_t targetHandle = inv->DotNetAssembly_Create();
