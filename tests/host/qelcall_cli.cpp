@@ -564,4 +564,54 @@ TEST(QelcallHelp, EveryFormHasHelpWithExamples) {
     }
 }
 
+TEST(QelcallEnums, ARegexBuiltWithItsOptionsByName) {
+    const std::string system = dni_test::MonoAssemblyPath("System.dll");
+    const std::string regex = "System.Text.RegularExpressions.Regex";
+    Result r = Qelcall({system, regex, "string:colou?r", "string:IgnoreCase, CultureInvariant", "--", "IsMatch",
+                        "string:The COLOR red", "--get", "Options"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  return       boolean true\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  value        long 513\n"), std::string::npos) << r.out;
+
+    r = Qelcall({system, regex, "string:a", "string:IgnoreCas"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetFailed (-1)\n  error        Requested value 'IgnoreCas' was not found.\n"), std::string::npos)
+        << r.out;
+
+    r = Qelcall({"describe", system, regex});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("      options          exact: (none)\n"
+                         "                       loose: int uint long ulong longlong longptr byte string\n"
+                         "                       names: None IgnoreCase Multiline"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("RegexOptions Options { get; }  reads as long\n"), std::string::npos);
+}
+
+TEST(QelcallEnums, DescribeListsNamesAndFlags) {
+    Result r = Qelcall({"--json", "describe", dni_test::FixturePath("Enumerations.dll"), "EnumFixtures.Palette"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    const json& cls = docs[0]["classes"][0];
+    auto method = [&](const std::string& name) {
+        for (const auto& m : cls["methods"])
+            if (m["name"] == name) return m;
+        return json();
+    };
+    const json grant = method("Grant")["parameters"][0];
+    EXPECT_EQ(grant["names"], json({"None", "Read", "Write", "Execute"}));
+    EXPECT_TRUE(grant["flags"].get<bool>());
+    const json advance = method("Advance")["parameters"][0];
+    EXPECT_EQ(advance["names"], json({"Red", "Green", "Blue"}));
+    EXPECT_FALSE(advance["flags"].get<bool>());
+    EXPECT_EQ(advance["loose"], json({"int", "uint", "long", "ulong", "longlong", "longptr", "byte", "string"}));
+    EXPECT_EQ(method("Grow")["returnsHost"], "longlong");
+    EXPECT_EQ(method("SignedMinus")["returnsHost"], "int");
+    EXPECT_EQ(method("All")["returnsHost"], "long[]");
+    const json choose = method("Choose");
+    ASSERT_FALSE(choose.is_null());
+    EXPECT_FALSE(choose["parameters"][0].contains("names"));
+}
+
 }  // namespace
