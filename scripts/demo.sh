@@ -55,6 +55,15 @@ echo "== other host types"
 show qelcall samples/Sample.dll Sample.Formatter -- AddTax decimal:19.99 decimal:0.2 -- AddDays datetime:"2024-02-28 12:00:00" long:1 -- Join 'string[]:["a",null,"c"]' string:/
 
 echo
+echo "== the platform's enumerations: a member's name, or an integer, in; the integer out"
+system=/usr/lib/mono/4.5/System.dll
+echo
+echo "\$ qelcall describe $system System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)\$'"
+qelcall describe "$system" System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)$'
+show qelcall "$system" System.Text.RegularExpressions.Regex 'string:colou?r' 'string:IgnoreCase, CultureInvariant' -- IsMatch 'string:The COLOR red' --get Options
+show qelcall "$system" System.Text.RegularExpressions.Regex string:a string:IgnoreCas
+
+echo
 echo "== failures: a result code with the error text, and a usage error"
 show qelcall samples/Sample.dll Sample.Calculator -- Divide long:1 long:0
 show qelcall samples/Sample.dll Sample.Calculator -- Nope
