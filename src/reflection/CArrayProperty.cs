@@ -147,10 +147,10 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // The value is stored as the converter made it; whether it fits the
-        // element type is for the platform's SetValue to decide.
-        // An array of enumeration values takes a host integer or name by the
-        // arguments' rule for them.
+        // The value is stored as the converter made it, except that an array
+        // of enumeration values takes a host integer or name by the
+        // arguments' rule for them; whether it fits the element type is for
+        // the platform's SetValue to decide.
         private bool SetOneDimensionalArrayElement(object objArray, int iIndex, object objValue)
         {
             if (!s_oneDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 1)) return false;
