@@ -593,25 +593,33 @@ TEST(QelcallEnums, DescribeListsNamesAndFlags) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto docs = Documents(r.out);
     ASSERT_EQ(docs.size(), 1u);
-    const json& cls = docs[0]["classes"][0];
+    // A missing key reads as null, so that an answer without it fails the
+    // comparison rather than the test binary.
+    auto field = [](const json& o, const char* key) { return o.is_object() && o.contains(key) ? o.at(key) : json(); };
+    const json classes = field(docs[0], "classes");
+    ASSERT_TRUE(classes.is_array() && !classes.empty()) << r.out;
     auto method = [&](const std::string& name) {
-        for (const auto& m : cls["methods"])
-            if (m["name"] == name) return m;
+        for (const auto& m : field(classes[0], "methods"))
+            if (field(m, "name") == name) return m;
         return json();
     };
-    const json grant = method("Grant")["parameters"][0];
-    EXPECT_EQ(grant["names"], json({"None", "Read", "Write", "Execute"}));
-    EXPECT_TRUE(grant["flags"].get<bool>());
-    const json advance = method("Advance")["parameters"][0];
-    EXPECT_EQ(advance["names"], json({"Red", "Green", "Blue"}));
-    EXPECT_FALSE(advance["flags"].get<bool>());
-    EXPECT_EQ(advance["loose"], json({"int", "uint", "long", "ulong", "longlong", "longptr", "byte", "string"}));
-    EXPECT_EQ(method("Grow")["returnsHost"], "longlong");
-    EXPECT_EQ(method("SignedMinus")["returnsHost"], "int");
-    EXPECT_EQ(method("All")["returnsHost"], "long[]");
-    const json choose = method("Choose");
-    ASSERT_FALSE(choose.is_null());
-    EXPECT_FALSE(choose["parameters"][0].contains("names"));
+    auto firstParameter = [&](const std::string& name) {
+        json ps = field(method(name), "parameters");
+        return ps.is_array() && !ps.empty() ? ps[0] : json();
+    };
+    const json grant = firstParameter("Grant");
+    EXPECT_EQ(field(grant, "names"), json({"None", "Read", "Write", "Execute"}));
+    EXPECT_EQ(field(grant, "flags"), json(true));
+    const json advance = firstParameter("Advance");
+    EXPECT_EQ(field(advance, "names"), json({"Red", "Green", "Blue"}));
+    EXPECT_EQ(field(advance, "flags"), json(false));
+    EXPECT_EQ(field(advance, "loose"), json({"int", "uint", "long", "ulong", "longlong", "longptr", "byte", "string"}));
+    EXPECT_EQ(field(method("Grow"), "returnsHost"), "longlong");
+    EXPECT_EQ(field(method("SignedMinus"), "returnsHost"), "int");
+    EXPECT_EQ(field(method("All"), "returnsHost"), "long[]");
+    const json choose = firstParameter("Choose");
+    ASSERT_TRUE(choose.is_object());
+    EXPECT_FALSE(choose.contains("names"));
 }
 
 }  // namespace
