@@ -144,6 +144,14 @@ TEST_F(Enums, ByReferenceArgumentsComeBackInTheHostsType) {
         {"Widen", [](Args& a) { a.Long(1); }, DotNetSuccess, "null none", "long:2147483647"},
         {"Widen", [](Args& a) { a.Str("small"); }, DotNetSuccess, "null none", "longlong:1099511627776"},
     });
+    // An out parameter given a null: the method's value comes back as the
+    // underlying integer.
+    Args args;
+    args.Str("blue").Null(DotNetNS::QelType_Long);
+    CallResult r = Call(m_obj, "Find", args);
+    ASSERT_EQ(r.code, DotNetSuccess) << ObjectError(m_obj);
+    EXPECT_EQ(r.Ret(), "boolean:true");
+    EXPECT_EQ(r.Out(1), "long:2");
 }
 
 TEST_F(Enums, ArraysTakeHostIntegerAndStringArrays) {
