@@ -58,6 +58,13 @@ echo
 echo "== the platform's own static classes: the handle stands for the class"
 show qelcall mscorlib.dll System.Math -- Max long:3 long:4
 show qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
+echo "== the platform's enumerations: a member's name, or an integer, in; the integer out"
+system=/usr/lib/mono/4.5/System.dll
+echo
+echo "\$ qelcall describe $system System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)\$'"
+qelcall describe "$system" System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)$'
+show qelcall "$system" System.Text.RegularExpressions.Regex 'string:colou?r' 'string:IgnoreCase, CultureInvariant' -- IsMatch 'string:The COLOR red' --get Options
+show qelcall "$system" System.Text.RegularExpressions.Regex string:a string:IgnoreCas
 
 echo
 echo "== failures: a result code with the error text, and a usage error"

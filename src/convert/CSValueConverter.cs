@@ -4,6 +4,7 @@
 // type identity for arrays (ArrayRows).
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -123,7 +124,8 @@ namespace DotNetFrameworkInvokerNS
             QelValue value = QelValue.New();
             try
             {
-                if (route.IsArray) DotNetValueToQelArray(objValue, value.Ptr);
+                if (route.CarrierArray != null) DotNetValueToQelArray(ToCarrierArray((Array)objValue, route.CarrierArray), value.Ptr);
+                else if (route.IsArray) DotNetValueToQelArray(objValue, value.Ptr);
                 else if (route.IsSQLCA) ConvertSQLCAValueToQel(objValue, value.Ptr);
             }
             catch
@@ -156,21 +158,79 @@ namespace DotNetFrameworkInvokerNS
             if (row != null) row.ToQel((Array)objValue, Required(pQelValue));
         }
 
+        // An array of enumeration values (or of nullable ones) as the array of
+        // their carriers (HostTypes.EnumCarrierOf) it crosses to the host as.
+        private static Array ToCarrierArray(Array source, Type carrierArray)
+        {
+            Type element = carrierArray.GetElementType();
+            Type carrier = Nullable.GetUnderlyingType(element) ?? element;
+            if (source.Rank == 1)
+            {
+                Array one = Array.CreateInstance(element, source.Length);
+                for (int i = 0; i < source.Length; i++) one.SetValue(ToCarrier(source.GetValue(i), carrier), i);
+                return one;
+            }
+            int rows = source.GetLength(0), cols = source.GetLength(1);
+            int row0 = source.GetLowerBound(0), col0 = source.GetLowerBound(1);
+            Array two = Array.CreateInstance(element, rows, cols);
+            for (int i = 0; i < rows; i++)
+            {
+                for (int j = 0; j < cols; j++) two.SetValue(ToCarrier(source.GetValue(row0 + i, col0 + j), carrier), i, j);
+            }
+            return two;
+        }
+
+        private static object ToCarrier(object item, Type carrier)
+        {
+            return item == null ? null : Convert.ChangeType(item, carrier, CultureInfo.InvariantCulture);
+        }
+
         // The scalar routine of a runtime type, found by its simple name once
-        // per type: the name alone decides, so the answer never changes.
+        // per type: the name alone decides, so the answer never changes. An
+        // enumeration goes as the integer that carries it, and so do the
+        // elements of an array of them.
         private sealed class ScalarRoute
         {
             public readonly Func<object, HostScalar> Encode;
             public readonly bool IsArray;
             public readonly bool IsSQLCA;
+            public readonly Type CarrierArray;
 
             private ScalarRoute(Type type)
             {
                 IsArray = type.IsArray;
-                if (IsArray) return;
+                if (IsArray)
+                {
+                    CarrierArray = CarrierArrayOf(type);
+                    return;
+                }
+                if (type.IsEnum)
+                {
+                    Type carrier = HostTypes.EnumCarrierOf(type);
+                    Func<object, HostScalar> encode;
+                    if (s_encoderByTypeName.TryGetValue(carrier.Name, out encode))
+                        Encode = v => encode(ToCarrier(v, carrier));
+                    return;
+                }
                 string name = type.Name;
                 s_encoderByTypeName.TryGetValue(name, out Encode);
                 IsSQLCA = Encode == null && s_sqlcaTypeNames.Contains(name);
+            }
+
+            // E[] or Nullable<E>[] (and [,]) of an enumeration E: the same
+            // array of E's carrier; null for other arrays.
+            private static Type CarrierArrayOf(Type arrayType)
+            {
+                int rank = arrayType.GetArrayRank();
+                if (rank > 2) return null;
+                Type element = arrayType.GetElementType();
+                Type underNullable = Nullable.GetUnderlyingType(element);
+                Type e = underNullable ?? element;
+                if (!e.IsEnum) return null;
+                if (arrayType != (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2))) return null;
+                Type carrier = HostTypes.EnumCarrierOf(e);
+                if (underNullable != null) carrier = typeof(Nullable<>).MakeGenericType(carrier);
+                return rank == 1 ? carrier.MakeArrayType() : carrier.MakeArrayType(2);
             }
 
             private static readonly TypeCache<ScalarRoute> s_routes = new TypeCache<ScalarRoute>(t => new ScalarRoute(t));

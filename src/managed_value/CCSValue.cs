@@ -244,6 +244,7 @@ namespace DotNetFrameworkInvokerNS
             Type element = type;
             while (element.HasElementType) element = element.GetElementType();
             if (element.IsGenericType) element = element.GetGenericArguments()[0];
+            if (element.IsEnum) element = HostTypes.EnumCarrierOf(element);
             string name = element.Name;
             if (name == "Byte")
                 return (int)(RankOf(type) == 1 ? EnumQelValueType.QelType_Blob : EnumQelValueType.QelType_Byte);

@@ -144,6 +144,28 @@ namespace DotNetFrameworkInvokerNS
             return 0;
         }
 
+        // The integer type an enumeration's value crosses to the host as: its
+        // underlying type, except SByte, which no row holds and which widens
+        // to Int16 as the integer rules would carry it.
+        public static Type EnumCarrierOf(Type enumType)
+        {
+            Type underlying = Enum.GetUnderlyingType(enumType);
+            return underlying == typeof(sbyte) ? typeof(short) : underlying;
+        }
+
+        // Whether a host value arriving as this .NET type is an integer (not a
+        // boolean or a code unit), which may stand for an enumeration's value.
+        public static bool IsHostInteger(Type type)
+        {
+            foreach (HostTypeRow row in Rows)
+            {
+                if (row.Type != type) continue;
+                TypeCode code = Type.GetTypeCode(type);
+                return code >= TypeCode.SByte && code <= TypeCode.UInt64;
+            }
+            return false;
+        }
+
         // Simple names of the rows' types (and of nothing else) to their codes.
         public static Dictionary<string, EnumQelValueType> CodesByName()
         {

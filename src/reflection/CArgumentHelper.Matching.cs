@@ -111,6 +111,13 @@ namespace DotNetFrameworkInvokerNS
         // loosely, with the parameters left over all able to be left out.
         public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact)
         {
+            return ArgumentsMatch(parameters, arguments, exact, false);
+        }
+
+        // The same, where in the loose pass a host integer or name may also
+        // stand for an enumeration value (enums).
+        public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact, bool enums)
+        {
             if (parameters == null || arguments == null) return false;
             if (parameters.Length < arguments.Length) return false;
             for (int i = 0; i < arguments.Length; i++)
@@ -120,7 +127,8 @@ namespace DotNetFrameworkInvokerNS
                 Type parameterType = parameters[i].ParameterType;
                 bool fits = exact
                     ? ExactMatch(parameterType, argument.GetType())
-                    : LooseMatchOf(parameterType, argument.GetType()) != LooseMatch.None;
+                    : LooseMatchOf(parameterType, argument.GetType()) != LooseMatch.None
+                      || (enums && EnumMatch(parameterType, argument.GetType()));
                 if (!fits) return false;
             }
             // Trailing parameters may be left out only when they have a default
@@ -141,6 +149,13 @@ namespace DotNetFrameworkInvokerNS
                 object argument = arguments[i];
                 if (argument == null) continue;
                 Type parameterType = parameters[i].ParameterType;
+                // An enumeration takes a host integer or name by its own rule,
+                // which also checks the range the number rule would not.
+                if (EnumMatch(parameterType, argument.GetType()))
+                {
+                    arguments[i] = CoerceEnum(argument, parameterType);
+                    continue;
+                }
                 switch (LooseMatchOf(parameterType, argument.GetType()))
                 {
                     case LooseMatch.Number:

@@ -1,7 +1,8 @@
 // The rules that fit host arguments to a candidate's parameters: matching
-// (CArgumentHelper.Matching.cs), numeric coercion (.NumberCoercion.cs) and
-// array coercion (.ArrayCoercion.cs). This part holds the type tables the
-// three share.
+// (CArgumentHelper.Matching.cs), numeric coercion (.NumberCoercion.cs),
+// array coercion (.ArrayCoercion.cs) and host integers and names for
+// enumerations (.EnumCoercion.cs). This part holds the type tables the
+// first three share.
 using System;
 using System.Collections.Generic;
 using System.Reflection;

@@ -146,20 +146,39 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // The value is stored as the converter made it; whether it fits the
-        // element type is for the platform's SetValue to decide.
+        // The value is stored as the converter made it, except that an array
+        // of enumeration values takes a host integer or name by the
+        // arguments' rule for them; whether it fits the element type is for
+        // the platform's SetValue to decide.
         private bool SetOneDimensionalArrayElement(object objArray, int iIndex, object objValue)
         {
-            if (!s_oneDimensional.Contains(objArray.GetType())) return false;
-            ArrayServices.SetValue((Array)objArray, objValue, iIndex);
+            if (!s_oneDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 1)) return false;
+            ArrayServices.SetValue((Array)objArray, ToElement(objArray, objValue), iIndex);
             return true;
         }
 
         private bool SetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex, object objValue)
         {
-            if (!s_twoDimensional.Contains(objArray.GetType())) return false;
-            ArrayServices.SetValue((Array)objArray, objValue, iFirstIndex, iSecondIndex);
+            if (!s_twoDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 2)) return false;
+            ArrayServices.SetValue((Array)objArray, ToElement(objArray, objValue), iFirstIndex, iSecondIndex);
             return true;
+        }
+
+        private static object ToElement(object objArray, object objValue)
+        {
+            Type element = objArray.GetType().GetElementType();
+            return objValue != null && CArgumentHelper.EnumMatch(element, objValue.GetType())
+                ? CArgumentHelper.CoerceEnum(objValue, element)
+                : objValue;
+        }
+
+        // E[] or Nullable<E>[] (E[,], Nullable<E>[,] for rank 2) of an enumeration E.
+        private static bool IsEnumArray(Type arrayType, int rank)
+        {
+            if (!arrayType.IsArray || arrayType.GetArrayRank() != rank) return false;
+            Type element = arrayType.GetElementType();
+            if (CArgumentHelper.EnumTargetOf(element) == null) return false;
+            return arrayType == (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2));
         }
 
         private ICSValue GetArrayElement(object objArray, int[] pIndex)
@@ -175,14 +194,15 @@ namespace DotNetFrameworkInvokerNS
         private ICSValue GetOneDimensionalArrayElement(object objArray, int iIndex)
         {
             CCSValue value = new CCSValue();
-            if (s_oneDimensional.Contains(objArray.GetType())) value.SetValue(((Array)objArray).GetValue(iIndex));
+            if (s_oneDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 1))
+                value.SetValue(((Array)objArray).GetValue(iIndex));
             return TypedNull(value, objArray);
         }
 
         private ICSValue GetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex)
         {
             CCSValue value = new CCSValue();
-            if (s_twoDimensional.Contains(objArray.GetType()))
+            if (s_twoDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 2))
                 value.SetValue(((Array)objArray).GetValue(iFirstIndex, iSecondIndex));
             return TypedNull(value, objArray);
         }

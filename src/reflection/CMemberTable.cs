@@ -279,7 +279,17 @@ namespace DotNetFrameworkInvokerNS
             if (m_methodsByName.TryGetValue(name, out candidates))
             {
                 choice = Choose(candidates, m_methodParameters, arguments);
-                if (choice.Kind == MatchKind.None) choice = new MemberChoice(candidates[0], MatchKind.FirstOfName);
+                if (choice.Kind == MatchKind.None)
+                {
+                    // Host integers and names for enumerations come after the
+                    // other rules, and give way to a last-resort call that
+                    // the platform may accept as it always did.
+                    int first = candidates[0];
+                    choice = ChooseWithEnums(candidates, m_methodParameters, arguments);
+                    if (choice.Kind == MatchKind.None
+                        || (choice.Index != first && CArgumentHelper.MayTakeAsTheyAre(m_methodParameters[first], arguments)))
+                        choice = new MemberChoice(first, MatchKind.FirstOfName);
+                }
             }
             Remember(m_methodChoices, key, choice);
             return choice;
@@ -328,6 +338,7 @@ namespace DotNetFrameworkInvokerNS
             int[] all = new int[m_constructors.Length];
             for (int i = 0; i < all.Length; i++) all[i] = i;
             MemberChoice choice = Choose(all, m_constructorParameters, arguments);
+            if (choice.Kind == MatchKind.None) choice = ChooseWithEnums(all, m_constructorParameters, arguments);
             Remember(m_constructorChoices, key, choice);
             return choice;
         }
@@ -342,6 +353,18 @@ namespace DotNetFrameworkInvokerNS
             foreach (int i in candidates)
             {
                 if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
+                    return new MemberChoice(i, MatchKind.Loose);
+            }
+            return MemberChoice.NotFound;
+        }
+
+        // The first candidate that takes the arguments loosely once host
+        // integers and names may stand for enumeration values; a loose match.
+        private static MemberChoice ChooseWithEnums(int[] candidates, ParameterInfo[][] parameters, object[] arguments)
+        {
+            foreach (int i in candidates)
+            {
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false, true))
                     return new MemberChoice(i, MatchKind.Loose);
             }
             return MemberChoice.NotFound;

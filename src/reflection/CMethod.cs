@@ -339,6 +339,8 @@ namespace DotNetFrameworkInvokerNS
                 // it is not turned back.
                 if (CArgumentHelper.LooseMatchOf(after.GetType(), typQel) == CArgumentHelper.LooseMatch.Number)
                     arrRefParam[i] = CArgumentHelper.CoerceNumber(after, typQel);
+                else if (after.GetType().IsEnum && HostTypes.IsHostInteger(typQel))
+                    arrRefParam[i] = CArgumentHelper.EnumBackTo(after, typQel);
             }
 
             return CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);

@@ -66,6 +66,7 @@ namespace DotNetFrameworkInvokerNS
         private static object CoercedTo(Type propertyType, object value)
         {
             if (value == null) return null;
+            if (CArgumentHelper.EnumMatch(propertyType, value.GetType())) return CArgumentHelper.CoerceEnum(value, propertyType);
             object coerced = null;
             switch (CArgumentHelper.LooseMatchOf(propertyType, value.GetType()))
             {

@@ -618,4 +618,62 @@ TEST(QelcallHelp, EveryFormHasHelpWithExamples) {
     }
 }
 
+TEST(QelcallEnums, ARegexBuiltWithItsOptionsByName) {
+    const std::string system = dni_test::MonoAssemblyPath("System.dll");
+    const std::string regex = "System.Text.RegularExpressions.Regex";
+    Result r = Qelcall({system, regex, "string:colou?r", "string:IgnoreCase, CultureInvariant", "--", "IsMatch",
+                        "string:The COLOR red", "--get", "Options"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("  return       boolean true\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  value        long 513\n"), std::string::npos) << r.out;
+
+    r = Qelcall({system, regex, "string:a", "string:IgnoreCas"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("DotNetFailed (-1)\n  error        Requested value 'IgnoreCas' was not found.\n"), std::string::npos)
+        << r.out;
+
+    r = Qelcall({"describe", system, regex});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("      options          exact: (none)\n"
+                         "                       loose: int uint long ulong longlong longptr byte string\n"
+                         "                       names: None IgnoreCase Multiline"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("RegexOptions Options { get; }  reads as long\n"), std::string::npos);
+}
+
+TEST(QelcallEnums, DescribeListsNamesAndFlags) {
+    Result r = Qelcall({"--json", "describe", dni_test::FixturePath("Enumerations.dll"), "EnumFixtures.Palette"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u);
+    // A missing key reads as null, so that an answer without it fails the
+    // comparison rather than the test binary.
+    auto field = [](const json& o, const char* key) { return o.is_object() && o.contains(key) ? o.at(key) : json(); };
+    const json classes = field(docs[0], "classes");
+    ASSERT_TRUE(classes.is_array() && !classes.empty()) << r.out;
+    auto method = [&](const std::string& name) {
+        for (const auto& m : field(classes[0], "methods"))
+            if (field(m, "name") == name) return m;
+        return json();
+    };
+    auto firstParameter = [&](const std::string& name) {
+        json ps = field(method(name), "parameters");
+        return ps.is_array() && !ps.empty() ? ps[0] : json();
+    };
+    const json grant = firstParameter("Grant");
+    EXPECT_EQ(field(grant, "names"), json({"None", "Read", "Write", "Execute"}));
+    EXPECT_EQ(field(grant, "flags"), json(true));
+    const json advance = firstParameter("Advance");
+    EXPECT_EQ(field(advance, "names"), json({"Red", "Green", "Blue"}));
+    EXPECT_EQ(field(advance, "flags"), json(false));
+    EXPECT_EQ(field(advance, "loose"), json({"int", "uint", "long", "ulong", "longlong", "longptr", "byte", "string"}));
+    EXPECT_EQ(field(method("Grow"), "returnsHost"), "longlong");
+    EXPECT_EQ(field(method("SignedMinus"), "returnsHost"), "int");
+    EXPECT_EQ(field(method("All"), "returnsHost"), "long[]");
+    const json choose = firstParameter("Choose");
+    ASSERT_TRUE(choose.is_object());
+    EXPECT_FALSE(choose.contains("names"));
+}
+
 }  // namespace

@@ -226,7 +226,7 @@ TEST_F(ArrayProperties, ArraysThatCannotBeReachedElementByElement) {
     // writing fails without text, reading gives a null of the innermost type.
     const std::pair<const char*, const char*> unsupported[] = {
         {"Objects", "null none"}, {"Signed", "null none"}, {"Jagged", "null long"},
-        {"Days", "null none"},    {"Scalar", "null long"}, {"TwoInt32", "null long"},
+        {"Scalar", "null long"},  {"TwoInt32", "null long"},
     };
     for (const auto& c : unsupported) {
         EXPECT_EQ(Set1(c.first, 1, one), DotNetPropertyFailed) << c.first;

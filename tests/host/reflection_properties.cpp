@@ -90,13 +90,13 @@ TEST_F(Properties, ReadingGivesTheValueOrANullOfTheDeclaredType) {
     EXPECT_EQ(Read("When"), "datetime:2024-01-02 03:04:05");
     EXPECT_EQ(Read("Shared"), "string:shared");
     EXPECT_EQ(Read("ReadOnly"), "string:read only");
-    // An enumeration, or any class, has no host type.
-    EXPECT_EQ(Read("Mode"), "none");
+    // An enumeration reads as its underlying integer.
+    EXPECT_EQ(Read("Mode"), "long:0");
 }
 
 TEST_F(Properties, AnEnumerationTakesItsNumber) {
     EXPECT_EQ(SetTo("Mode", [](Args& a) { a.Long(1); }), DotNetSuccess) << Error();
-    EXPECT_EQ(Get(m_obj, "Mode"), "none");
+    EXPECT_EQ(Get(m_obj, "Mode"), "long:1");
 }
 
 TEST_F(Properties, AccessorsThatAreMissingOrNotPublicAnswerNotAccessible) {

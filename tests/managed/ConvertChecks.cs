@@ -318,7 +318,7 @@ namespace ManagedTests
 
             const string none = "type=0 null=0 array=0 dim=0 value=-";
             f.Equal("IntPtr", none, HostOf(IntPtr.Zero));
-            f.Equal("enumeration", none, HostOf(DayOfWeek.Monday));
+            f.Equal("enumeration, as its underlying integer", "type=2 null=0 array=0 dim=0 value=1", HostOf(DayOfWeek.Monday));
             f.Equal("other class", none, HostOf(new object()));
             f.Equal("DBNull", none, HostOf(DBNull.Value));
             f.Throws<InvalidCastException>("a foreign Int16 does not unbox", () => HostOf(new Foreign.Int16()));

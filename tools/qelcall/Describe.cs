@@ -293,7 +293,7 @@ namespace Qelcall
                 // Elements are stored as given, with no coercion.
                 j.Key("writes").Begin('[');
                 foreach (HostType h in s_arrHostTypes)
-                    if (!h.Net.IsArray && h.Net == plain) j.Str(h.Word);
+                    if (!h.Net.IsArray && (h.Net == plain || plain.IsEnum && IsEnumSource(h.Net))) j.Str(h.Word);
                 j.End(']');
                 j.End('}');
             }
@@ -342,12 +342,42 @@ namespace Qelcall
                 foreach (HostType h in s_arrHostTypes)
                     if (!Exact(target, h.Net) && Loose(target, h.Net)) m.Str(h.Word);
                 m.End(']');
+                WriteNames(m, target);
                 m.End('}');
                 string written = m.ToString();
                 known = written.Substring(1, written.Length - 2);
                 s_matches[target] = known;
             }
             j.Raw(known);
+        }
+
+        // The enumeration a parameter or property takes (seen through
+        // by-reference, nullable and array), or null.
+        private static Type EnumOf(Type t)
+        {
+            if (t.IsByRef) t = t.GetElementType();
+            if (t.IsArray) t = t.GetElementType();
+            t = Nullable.GetUnderlyingType(t) ?? t;
+            return t.IsEnum ? t : null;
+        }
+
+        // A host integer or string stands for an enumeration's value: an
+        // integer that fits its underlying type, or a name (for [Flags],
+        // several names separated by commas), in any case.
+        private static bool IsEnumSource(Type a)
+        {
+            return a == typeof(short) || a == typeof(ushort) || a == typeof(int) || a == typeof(uint)
+                || a == typeof(long) || a == typeof(byte) || a == typeof(string);
+        }
+
+        private static void WriteNames(Json m, Type target)
+        {
+            Type e = EnumOf(target);
+            if (e == null) return;
+            m.Key("names").Begin('[');
+            foreach (string name in Enum.GetNames(e)) m.Str(name);
+            m.End(']');
+            m.Key("flags").Bool(e.IsDefined(typeof(FlagsAttribute), false));
         }
 
         // Exact: the parameter type, seen through by-reference and nullable, is
@@ -371,9 +401,16 @@ namespace Qelcall
         // to an array of E of the same rank.
         private static bool Loose(Type p, Type a)
         {
+            Type p0 = p.IsByRef ? p.GetElementType() : p;
+            if (EnumOf(p0) != null)
+            {
+                if (!p0.IsArray) return IsEnumSource(a);
+                if (!a.IsArray || p0.GetArrayRank() != a.GetArrayRank() || p0.GetArrayRank() > 2) return false;
+                Type element = a.GetElementType();
+                return IsEnumSource(Nullable.GetUnderlyingType(element) ?? element);
+            }
             if (IsNumber(a) && (IsNumber(p) || IsNumberRef(p) || IsNumberNullable(p) || IsNumberNullableRef(p)))
                 return true;
-            Type p0 = p.IsByRef ? p.GetElementType() : p;
             if (!p0.IsArray || !a.IsArray || p0.GetArrayRank() != a.GetArrayRank()) return false;
             Type ae = a.GetElementType();
             Type held = Nullable.GetUnderlyingType(ae);
@@ -403,7 +440,8 @@ namespace Qelcall
             Type e = t.GetElementType();
             Type plain = Nullable.GetUnderlyingType(e) ?? e;
             if (plain == typeof(string)) return e == typeof(string) ? e : null;
-            if (plain == typeof(sbyte) || plain.IsEnum || !plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime))
+            if (plain.IsEnum) return e;
+            if (plain == typeof(sbyte) || !plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime))
                 return null;
             if (plain == typeof(IntPtr) || plain == typeof(UIntPtr)) return null;
             return e;
@@ -431,6 +469,8 @@ namespace Qelcall
 
         private static string Scalar(Type t)
         {
+            // An enumeration comes back as its underlying integer; SByte as int.
+            if (t.IsEnum) t = Enum.GetUnderlyingType(t) == typeof(sbyte) ? typeof(short) : Enum.GetUnderlyingType(t);
             if (t == typeof(bool)) return "boolean";
             if (t == typeof(byte)) return "byte";
             if (t == typeof(char)) return "char";

@@ -58,6 +58,8 @@ Examples
   qelcall --json Sample.dll Sample.Calculator -- Sum 'long[]:[1,null,3]'
   qelcall mscorlib.dll System.Math -- Max long:3 long:4
   qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
+  qelcall /usr/lib/mono/4.5/System.dll System.Text.RegularExpressions.Regex \
+      string:ab string:IgnoreCase -- IsMatch string:xABy
 )";
 
 constexpr const char* kHelpValues = R"(Values: a literal names its host type and its value.
@@ -79,6 +81,12 @@ Host types and the .NET type a scalar becomes
   blob     bytes, written as hex digits
 Arrays of these arrive as arrays of nullable elements (string arrays as
 String[], blob arrays as arrays of byte arrays).
+
+Enumerations take an integer (int uint long ulong longlong longptr byte)
+that fits the underlying type, or a string naming a member in any case; a
+[Flags] enumeration takes several names separated by commas:
+  long:1  string:IgnoreCase  'string:IgnoreCase, Multiline'
+An enumeration comes back as its underlying integer (an Int32 one as long).
 
 Writing values
   numbers     long:-5  ulong:4000000000  double:2.5e3  real:nan  double:-inf
@@ -147,7 +155,9 @@ and writable property it shows the host types whose values reach it:
           ref/out and Nullable); chosen in the first pass
   loose   numeric to numeric (coerced), or a host array (nullable elements)
           to an array of plain elements of the same rank; used only when no
-          overload fits exactly
+          overload fits exactly. An enumeration takes integers and strings
+  names   an enumeration's members, which a string may name (for [Flags],
+          several, comma-separated)
 A null of any host type fits every parameter. Each method also shows the
 host type its result comes back as.
 

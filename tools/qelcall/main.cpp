@@ -331,6 +331,11 @@ void PrintMatches(std::ostream& out, const std::string& label, const json& m) {
     std::snprintf(pad, sizeof pad, "      %-16s ", label.c_str());
     out << pad << "exact: " << Words(List(m, "exact")) << "\n";
     out << std::string(23, ' ') << "loose: " << Words(List(m, "loose")) << "\n";
+    if (m.contains("names")) {
+        out << std::string(23, ' ') << "names: " << Words(List(m, "names"));
+        if (Flag(m, "flags")) out << "  (flags: several, comma-separated)";
+        out << "\n";
+    }
 }
 
 void PrintDescription(const json& d) {
