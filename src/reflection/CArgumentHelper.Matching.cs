@@ -15,7 +15,15 @@ namespace DotNetFrameworkInvokerNS
             Exact = 1,          // as the exact pass takes it
             Number = 2,         // a number, coerced to the parameter's numeric type
             NullableArray = 3,  // an array of nullable elements, for plain elements
+            Text = 4,           // a string, read as the parameter's Guid or TimeSpan
+            Elements = 5,       // an array whose elements each convert to the parameter's
         }
+
+        // Or-ed into a remembered match that only the widened pass takes:
+        // those that reach SByte, Guid and TimeSpan, which no loose match
+        // reached before, so that they never take a call from the candidate
+        // the loose pass would choose.
+        private const int WidenedMatch = 0x100;
 
         public static bool ExactMatch(Type parameterType, Type argumentType)
         {
@@ -48,28 +56,43 @@ namespace DotNetFrameworkInvokerNS
 
         public static LooseMatch LooseMatchOf(Type parameterType, Type argumentType)
         {
-            if (parameterType == null || argumentType == null) return LooseMatch.None;
-            int known;
-            if (s_looseMatches.TryGet(parameterType, argumentType, out known)) return (LooseMatch)known;
-            LooseMatch match = LooseMatchFor(parameterType, argumentType);
-            s_looseMatches.Store(parameterType, argumentType, (int)match);
-            return match;
+            return (LooseMatch)(LooseMatchBits(parameterType, argumentType) & ~WidenedMatch);
         }
 
-        private static LooseMatch LooseMatchFor(Type parameterType, Type argumentType)
+        // Whether the parameter takes the argument in the widened pass only.
+        public static bool IsWidenedMatch(Type parameterType, Type argumentType)
         {
-            if (ExactMatch(parameterType, argumentType)) return LooseMatch.Exact;
+            return (LooseMatchBits(parameterType, argumentType) & WidenedMatch) != 0;
+        }
+
+        private static int LooseMatchBits(Type parameterType, Type argumentType)
+        {
+            if (parameterType == null || argumentType == null) return (int)LooseMatch.None;
+            int known;
+            if (s_looseMatches.TryGet(parameterType, argumentType, out known)) return known;
+            return s_looseMatches.Store(parameterType, argumentType, LooseMatchFor(parameterType, argumentType));
+        }
+
+        private static int LooseMatchFor(Type parameterType, Type argumentType)
+        {
+            if (ExactMatch(parameterType, argumentType)) return (int)LooseMatch.Exact;
+            if (IsNumber(argumentType) && GroupOf(parameterType) == NumberGroup.SByte)
+                return (int)LooseMatch.Number | WidenedMatch;
+            if (argumentType == typeof(string) && TextTargetOf(parameterType) != null)
+                return (int)LooseMatch.Text | WidenedMatch;
             if (IsNumber(argumentType)
                 && (IsNumber(parameterType) || IsNumberRef(parameterType)
                     || IsNumberNullable(parameterType) || IsNumberNullableRef(parameterType)))
-                return LooseMatch.Number;
+                return (int)LooseMatch.Number;
             if (parameterType.IsByRef) parameterType = parameterType.GetElementType();
             if (parameterType.IsArray && argumentType.IsArray && parameterType.GetArrayRank() == argumentType.GetArrayRank())
             {
                 Type[] arguments = TypeServices.GetGenericArguments(argumentType);
-                if (arguments.Length > 0 && parameterType.GetElementType() == arguments[0]) return LooseMatch.NullableArray;
+                if (arguments.Length > 0 && parameterType.GetElementType() == arguments[0]) return (int)LooseMatch.NullableArray;
+                if (ElementRuleOf(parameterType.GetElementType(), argumentType.GetElementType()) != null)
+                    return (int)LooseMatch.Elements | WidenedMatch;
             }
-            return LooseMatch.None;
+            return (int)LooseMatch.None;
         }
 
         public static bool IsNumber(Type type)
@@ -111,6 +134,17 @@ namespace DotNetFrameworkInvokerNS
         // loosely, with the parameters left over all able to be left out.
         public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact)
         {
+            return ArgumentsMatch(parameters, arguments, exact, false);
+        }
+
+        // The loose test, widened to the matches of IsWidenedMatch.
+        public static bool ArgumentsMatchWidened(ParameterInfo[] parameters, object[] arguments)
+        {
+            return ArgumentsMatch(parameters, arguments, false, true);
+        }
+
+        private static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact, bool widened)
+        {
             if (parameters == null || arguments == null) return false;
             if (parameters.Length < arguments.Length) return false;
             for (int i = 0; i < arguments.Length; i++)
@@ -118,9 +152,16 @@ namespace DotNetFrameworkInvokerNS
                 object argument = arguments[i];
                 if (argument == null) continue;
                 Type parameterType = parameters[i].ParameterType;
-                bool fits = exact
-                    ? ExactMatch(parameterType, argument.GetType())
-                    : LooseMatchOf(parameterType, argument.GetType()) != LooseMatch.None;
+                bool fits;
+                if (exact)
+                {
+                    fits = ExactMatch(parameterType, argument.GetType());
+                }
+                else
+                {
+                    int match = LooseMatchBits(parameterType, argument.GetType());
+                    fits = match != (int)LooseMatch.None && (widened || (match & WidenedMatch) == 0);
+                }
                 if (!fits) return false;
             }
             // Trailing parameters may be left out only when they have a default
@@ -138,18 +179,21 @@ namespace DotNetFrameworkInvokerNS
             if (parameters == null || arguments == null) return;
             for (int i = 0; i < arguments.Length && i < parameters.Length; i++)
             {
-                object argument = arguments[i];
-                if (argument == null) continue;
-                Type parameterType = parameters[i].ParameterType;
-                switch (LooseMatchOf(parameterType, argument.GetType()))
-                {
-                    case LooseMatch.Number:
-                        arguments[i] = CoerceNumber(argument, parameterType);
-                        break;
-                    case LooseMatch.NullableArray:
-                        arguments[i] = CoerceArray(argument, parameterType);
-                        break;
-                }
+                if (arguments[i] != null) arguments[i] = CoerceLoose(arguments[i], parameters[i].ParameterType);
+            }
+        }
+
+        // A value brought into the type that takes it loosely; unchanged where
+        // the loose pass leaves it as it is.
+        public static object CoerceLoose(object value, Type target)
+        {
+            switch (LooseMatchOf(target, value.GetType()))
+            {
+                case LooseMatch.Number: return CoerceNumber(value, target);
+                case LooseMatch.NullableArray: return CoerceArray(value, target);
+                case LooseMatch.Text: return CoerceText((string)value, target);
+                case LooseMatch.Elements: return CoerceElements((Array)value, target);
+                default: return value;
             }
         }
 

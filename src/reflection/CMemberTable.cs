@@ -322,6 +322,13 @@ namespace DotNetFrameworkInvokerNS
                 if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
                     return new MemberChoice(i, MatchKind.Loose);
             }
+            // SByte, Guid and TimeSpan parameters are reached only where no
+            // candidate took the arguments before they were.
+            foreach (int i in candidates)
+            {
+                if (CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments))
+                    return new MemberChoice(i, MatchKind.Loose);
+            }
             return MemberChoice.NotFound;
         }
 
