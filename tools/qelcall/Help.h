@@ -73,6 +73,13 @@ Host types and the .NET type a scalar becomes
 Arrays of these arrive as arrays of nullable elements (string arrays as
 String[], blob arrays as arrays of byte arrays).
 
+.NET types that no host value becomes, and what reaches them
+  SByte     host integers, saturated at -128 and 127; it comes back as int
+  Guid      a string in the form 01234567-89ab-cdef-0123-456789abcdef
+  TimeSpan  a string in the form [-][d.]hh:mm:ss[.fffffff], e.g. 1.02:03:04.5
+  Both come back as strings in the same forms. Arrays of SByte take int[]
+  and int[,], arrays of Guid and TimeSpan take string[] and string[,].
+
 Writing values
   numbers     long:-5  ulong:4000000000  double:2.5e3  real:nan  double:-inf
   text        string:abc  string:"a b"  string:""  (quoted text follows JSON
@@ -141,6 +148,8 @@ and writable property it shows the host types whose values reach it:
   loose   numeric to numeric (coerced), or a host array (nullable elements)
           to an array of plain elements of the same rank; used only when no
           overload fits exactly
+          (numbers to SByte, strings to Guid and TimeSpan, and arrays of
+          them are tried last, when no overload fits loosely otherwise)
 A null of any host type fits every parameter. Each method also shows the
 host type its result comes back as.
 
