@@ -55,6 +55,14 @@ echo "== other host types"
 show qelcall samples/Sample.dll Sample.Formatter -- AddTax decimal:19.99 decimal:0.2 -- AddDays datetime:"2024-02-28 12:00:00" long:1 -- Join 'string[]:["a",null,"c"]' string:/
 
 echo
+echo "== SByte, Guid and TimeSpan on the platform's own value types: host integers and strings reach them"
+corlib=/usr/lib/mono/4.5/mscorlib.dll
+show qelcall "$corlib" System.TimeSpan long:1 long:30 long:0 -- Add string:00:00:30
+show qelcall "$corlib" System.DateTime long:2024 long:1 long:2 long:3 long:4 long:5 --get TimeOfDay
+show qelcall "$corlib" System.Guid string:01234567-89AB-CDEF-0123-456789ABCDEF -- Equals string:01234567-89ab-cdef-0123-456789abcdef -- CompareTo string:0123
+show qelcall "$corlib" System.SByte -- Parse string:-128 -- CompareTo long:1000
+
+echo
 echo "== failures: a result code with the error text, and a usage error"
 show qelcall samples/Sample.dll Sample.Calculator -- Divide long:1 long:0
 show qelcall samples/Sample.dll Sample.Calculator -- Nope
