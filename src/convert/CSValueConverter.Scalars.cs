@@ -142,6 +142,13 @@ namespace DotNetFrameworkInvokerNS
                 { "TimeSpan", EncodeTimeSpan },
             };
 
+        // The encoders above that take only the platform's type of that name.
+        private static readonly Dictionary<string, Type> s_encodedByIdentity =
+            new Dictionary<string, Type>(StringComparer.Ordinal)
+            {
+                { "SByte", typeof(sbyte) }, { "Guid", typeof(Guid) }, { "TimeSpan", typeof(TimeSpan) },
+            };
+
         private static readonly HashSet<string> s_sqlcaTypeNames =
             new HashSet<string>(StringComparer.Ordinal) { "__ComObject", "AdoConnectionProxy", "IAdoConnectionProxy" };
 

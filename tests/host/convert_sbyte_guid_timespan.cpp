@@ -106,6 +106,8 @@ TEST_F(SByteGuidTimeSpan, ScalarsCrossBothWays) {
         {"EchoNullableSpan", [](Args& a) { a.Str("00:00:00.0000001"); }, Str("00:00:00.0000001")},
         {"Joined", [](Args& a) { a.Str(kEmptyGuid).Str("12:00:00").Long(-1); },
          Str(std::string(kEmptyGuid) + "|12:00:00|-1")},
+        // Types of another namespace that share the simple names.
+        {"OtherGuid", [](Args&) {}, "none"},
     };
     for (const auto& c : cases) EXPECT_EQ(Run(c.method, c.fill), c.expected) << c.method;
 }
@@ -189,6 +191,24 @@ TEST_F(SByteGuidTimeSpan, ArraysFollowTheirElementsInBothShapes) {
     // One malformed element fails the whole call.
     std::string got = Run("Guids", [](Args& a) { a.StringArray({kSomeGuid, "x"}); });
     EXPECT_EQ(got, "code -10: Unrecognized Guid format.");
+}
+
+TEST_F(SByteGuidTimeSpan, ConstructorsTakeThemByTheSameRules) {
+    Args args;
+    args.Str("-00:00:05").Double(-1e9);
+    uint64_t made = NewObject(s_assembly, "TypesFixtures.Values", args);
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(Get(made, "Span"), Str("-00:00:05"));
+    EXPECT_EQ(Get(made, "Small"), "int:-128");
+    Invoker()->DotNetObject_Destroy(made);
+
+    Args bad;
+    bad.Str("five seconds").Long(1);
+    uint64_t none = Invoker()->DotNetObject_Create();
+    EXPECT_EQ(Invoker()->DotNetAssembly_CreateInstance(s_assembly, U("TypesFixtures.Values").c_str(), none, bad),
+              DotNetFailed);
+    EXPECT_EQ(AssemblyError(s_assembly), "String was not recognized as a valid TimeSpan.");
+    Invoker()->DotNetObject_Destroy(none);
 }
 
 TEST_F(SByteGuidTimeSpan, PropertiesAndTheirElements) {
