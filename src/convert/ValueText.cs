@@ -34,7 +34,7 @@ namespace DotNetFrameworkInvokerNS
         {
             return value.ToString(DateTimePattern, CultureInfo.InvariantCulture);
         }
-    
+
         // Guids cross as 32 hexadecimal digits in five groups
         // (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx), read in either case.
         public const string GuidFormat = "D";

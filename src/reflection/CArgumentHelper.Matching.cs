@@ -20,9 +20,8 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Or-ed into a remembered match that only the widened pass takes:
-        // those that reach SByte, Guid and TimeSpan, which no loose match
-        // reached before, so that they never take a call from the candidate
-        // the loose pass would choose.
+        // those that reach SByte, Guid and TimeSpan. That pass runs after the
+        // loose one, so they never take a call from a candidate it chooses.
         private const int WidenedMatch = 0x100;
 
         public static bool ExactMatch(Type parameterType, Type argumentType)
@@ -57,12 +56,6 @@ namespace DotNetFrameworkInvokerNS
         public static LooseMatch LooseMatchOf(Type parameterType, Type argumentType)
         {
             return (LooseMatch)(LooseMatchBits(parameterType, argumentType) & ~WidenedMatch);
-        }
-
-        // Whether the parameter takes the argument in the widened pass only.
-        public static bool IsWidenedMatch(Type parameterType, Type argumentType)
-        {
-            return (LooseMatchBits(parameterType, argumentType) & WidenedMatch) != 0;
         }
 
         private static int LooseMatchBits(Type parameterType, Type argumentType)
@@ -137,7 +130,7 @@ namespace DotNetFrameworkInvokerNS
             return ArgumentsMatch(parameters, arguments, exact, false);
         }
 
-        // The loose test, widened to the matches of IsWidenedMatch.
+        // The loose test, taking the widened pass's matches as well.
         public static bool ArgumentsMatchWidened(ParameterInfo[] parameters, object[] arguments)
         {
             return ArgumentsMatch(parameters, arguments, false, true);
