@@ -261,6 +261,15 @@ TEST_F(SByteGuidTimeSpan, PropertiesAndTheirElements) {
               DotNetSuccess) << Error();
     EXPECT_EQ(get2("SpanCells", 2, 1), Str("00:30:00"));
     EXPECT_EQ(get2("SpanCells", 1, 2), Str("00:00:00"));
+
+    // A whole array property takes a host array by the element rules.
+    Args guids, spans;
+    guids.StringArray({"", kSomeGuid}, {1, 0});
+    StringGrid(spans, {"00:00:01", "00:00:02", "00:00:03", "00:00:04"}, 2, 2);
+    EXPECT_EQ(Set(m_obj, "GuidCells", guids), DotNetSuccess) << Error();
+    EXPECT_EQ(Get(m_obj, "GuidCells"), "string-ar1:null," + std::string(kSomeGuid));
+    EXPECT_EQ(Set(m_obj, "SpanCells", spans), DotNetSuccess) << Error();
+    EXPECT_EQ(Get(m_obj, "SpanCells"), "string-ar2:2x2:00:00:01,00:00:02,00:00:03,00:00:04");
 }
 
 // The platform's own value types, through instances: their static members
