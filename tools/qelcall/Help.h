@@ -74,7 +74,7 @@ Arrays of these arrive as arrays of nullable elements (string arrays as
 String[], blob arrays as arrays of byte arrays).
 
 .NET types that no host value becomes, and what reaches them
-  SByte     host integers, saturated at -128 and 127; it comes back as int
+  SByte     any host number, saturated at -128 and 127; it comes back as int
   Guid      a string in the form 01234567-89ab-cdef-0123-456789abcdef
   TimeSpan  a string in the form [-][d.]hh:mm:ss[.fffffff], e.g. 1.02:03:04.5
   Both come back as strings in the same forms. Arrays of SByte take int[]
