@@ -58,9 +58,9 @@ echo
 echo "== SByte, Guid and TimeSpan on the platform's own value types: host integers and strings reach them"
 corlib=/usr/lib/mono/4.5/mscorlib.dll
 show qelcall "$corlib" System.TimeSpan long:1 long:30 long:0 -- Add string:00:00:30
-show qelcall "$corlib" System.DateTime long:2024 long:1 long:2 long:3 long:4 long:5 --get TimeOfDay
-show qelcall "$corlib" System.Guid string:01234567-89AB-CDEF-0123-456789ABCDEF -- Equals string:01234567-89ab-cdef-0123-456789abcdef -- CompareTo string:0123
-show qelcall "$corlib" System.SByte -- Parse string:-128 -- CompareTo long:1000
+show qelcall "$corlib" System.DateTime long:2024 long:1 long:2 long:3 long:4 long:5 --get TimeOfDay -- Subtract string:7.00:00:00
+show qelcall "$corlib" System.Guid string:01234567-89AB-CDEF-0123-456789ABCDEF -- ToString -- op_Equality string:01234567-89ab-cdef-0123-456789abcdef string:01234567-89AB-CDEF-0123-456789ABCDEF -- op_Equality string:01234567-89ab-cdef-0123-456789abcdef string:0123
+show qelcall "$corlib" System.SByte -- Parse string:-128
 
 echo
 echo "== failures: a result code with the error text, and a usage error"

@@ -166,6 +166,54 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
+        // Whether the platform's own invocation takes the arguments as they
+        // are: one per parameter, each null, an instance of the parameter's
+        // type (seen through by-reference, nullable and enumeration), or a
+        // primitive that widens to it.
+        public static bool BindsAsGiven(ParameterInfo[] parameters, object[] arguments)
+        {
+            if (parameters == null || arguments == null || parameters.Length != arguments.Length) return false;
+            for (int i = 0; i < arguments.Length; i++)
+            {
+                object argument = arguments[i];
+                if (argument == null) continue;
+                Type t = parameters[i].ParameterType;
+                if (t.IsByRef) t = t.GetElementType();
+                t = Nullable.GetUnderlyingType(t) ?? t;
+                if (t.IsInstanceOfType(argument)) continue;
+                if (t.IsEnum) t = Enum.GetUnderlyingType(t);
+                if (!Widens(Type.GetTypeCode(argument.GetType()), Type.GetTypeCode(t)) || !argument.GetType().IsPrimitive)
+                    return false;
+            }
+            return true;
+        }
+
+        // The runtime's widening between primitives, by type code.
+        private static bool Widens(TypeCode from, TypeCode to)
+        {
+            if (from == to) return true;
+            switch (from)
+            {
+                case TypeCode.Char: return to == TypeCode.UInt16 || to == TypeCode.UInt32 || to == TypeCode.Int32 ||
+                                           to == TypeCode.UInt64 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.SByte: return to == TypeCode.Int16 || to == TypeCode.Int32 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.Byte: return to == TypeCode.Char || to == TypeCode.UInt16 || to == TypeCode.Int16 ||
+                                           to == TypeCode.UInt32 || to == TypeCode.Int32 || to == TypeCode.UInt64 ||
+                                           to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int16: return to == TypeCode.Int32 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.UInt16: return to == TypeCode.UInt32 || to == TypeCode.Int32 || to == TypeCode.UInt64 ||
+                                             to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int32: return to == TypeCode.Int64 || Real(to);
+                case TypeCode.UInt32: return to == TypeCode.UInt64 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int64:
+                case TypeCode.UInt64: return Real(to);
+                case TypeCode.Single: return to == TypeCode.Double;
+                default: return false;
+            }
+        }
+
+        private static bool Real(TypeCode code) { return code == TypeCode.Single || code == TypeCode.Double; }
+
         // The loose pass's coercion of each argument to its parameter, in place.
         public static void CoerceLooseArguments(ParameterInfo[] parameters, ref object[] arguments)
         {

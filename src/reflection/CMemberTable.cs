@@ -241,7 +241,8 @@ namespace DotNetFrameworkInvokerNS
 
         // The overload for a call: the first exact match among the methods of
         // that name (ignoring case) in the platform's order, else the first
-        // loose match, else the first method of that name at all.
+        // loose match, else the first widened match unless the first method
+        // of that name takes the arguments as they are, else that method.
         public MemberChoice ChooseMethod(string name, object[] arguments)
         {
             EnsureMethods();
@@ -256,7 +257,7 @@ namespace DotNetFrameworkInvokerNS
             int[] candidates;
             if (m_methodsByName.TryGetValue(name, out candidates))
             {
-                choice = Choose(candidates, m_methodParameters, arguments);
+                choice = Choose(candidates, m_methodParameters, arguments, new[] { candidates[0] });
                 if (choice.Kind == MatchKind.None) choice = new MemberChoice(candidates[0], MatchKind.FirstOfName);
             }
             Remember(m_methodChoices, key, choice);
@@ -305,12 +306,16 @@ namespace DotNetFrameworkInvokerNS
             }
             int[] all = new int[m_constructors.Length];
             for (int i = 0; i < all.Length; i++) all[i] = i;
-            MemberChoice choice = Choose(all, m_constructorParameters, arguments);
+            MemberChoice choice = Choose(all, m_constructorParameters, arguments, all);
             Remember(m_constructorChoices, key, choice);
             return choice;
         }
 
-        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments)
+        // fallback: the candidates the platform's own call, which follows
+        // when no pass here chooses one, would take the arguments as they are
+        // by (the first of the name for a method, any for a constructor).
+        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
+                                           int[] fallback)
         {
             foreach (int i in candidates)
             {
@@ -322,8 +327,12 @@ namespace DotNetFrameworkInvokerNS
                 if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
                     return new MemberChoice(i, MatchKind.Loose);
             }
-            // SByte, Guid and TimeSpan parameters are reached only where no
-            // candidate took the arguments before they were.
+            // SByte, Guid and TimeSpan parameters are reached only where nothing
+            // took the arguments before: neither pass above, nor that call.
+            foreach (int i in fallback)
+            {
+                if (CArgumentHelper.BindsAsGiven(parameters[i], arguments)) return MemberChoice.NotFound;
+            }
             foreach (int i in candidates)
             {
                 if (CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments))

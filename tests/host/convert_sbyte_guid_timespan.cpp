@@ -157,9 +157,28 @@ TEST_F(SByteGuidTimeSpan, ByReferenceValuesComeBackInTheirHostTypes) {
     EXPECT_EQ(out, std::vector<std::string>{"string-ar1:00:00:03,00:00:00,00:00:01"});
 }
 
-TEST_F(SByteGuidTimeSpan, TheLoosePassKeepsItsChoiceOverTheWidenedOne) {
+// The widened pass comes after the loose one and gives way to the platform's
+// own call that follows when neither chooses: what was chosen stays chosen.
+TEST_F(SByteGuidTimeSpan, TheWidenedPassTakesNoCallChosenBefore) {
     EXPECT_EQ(Run("Pick", [](Args& a) { a.Long(1000); }), "string:short 1000");
     EXPECT_EQ(Run("Tag", [](Args& a) { a.Str(kSomeGuid).Int(1); }), Str(std::string("string ") + kSomeGuid));
+    EXPECT_EQ(Run("Either", [](Args& a) { a.Str(kSomeGuid); }), Str(std::string("object ") + kSomeGuid));
+
+    const struct {
+        std::function<void(Args&)> fill;
+        const char* kind;
+    } constructors[] = {
+        {[](Args& a) { a.Str(kSomeGuid); }, "string:object"},
+        {[](Args& a) { a.Str("01:00:00").Long(-5); }, "string:timespan 01:00:00 -5"},
+    };
+    for (const auto& c : constructors) {
+        Args args;
+        c.fill(args);
+        uint64_t holder = NewObject(s_assembly, "TypesFixtures.Holder", args);
+        ASSERT_NE(holder, 0u);
+        EXPECT_EQ(Get(holder, "Kind"), c.kind);
+        Invoker()->DotNetObject_Destroy(holder);
+    }
 }
 
 TEST_F(SByteGuidTimeSpan, ArraysFollowTheirElementsInBothShapes) {
@@ -281,6 +300,10 @@ TEST_F(SByteGuidTimeSpan, ThePlatformsOwnTypes) {
     uint64_t when = NewObject(s_platform, "System.DateTime", date);
     ASSERT_NE(when, 0u);
     EXPECT_EQ(Get(when, "TimeOfDay"), Str("03:04:05"));
+    Args week;
+    week.Str("7.00:00:00");
+    // Subtract(DateTime) comes first and cannot take a string.
+    EXPECT_EQ(Call(when, "Subtract", week).Ret(), "datetime:2023-12-26 03:04:05");
     inv->DotNetObject_Destroy(when);
 
     Args hms;
@@ -293,8 +316,9 @@ TEST_F(SByteGuidTimeSpan, ThePlatformsOwnTypes) {
         std::string expected;
     } cases[] = {
         {"Add", [](Args& a) { a.Str("00:00:30"); }, Str("01:30:30")},
+        {"Subtract", [](Args& a) { a.Str(kMaxSpan); }, Str("-10675199.01:18:05.4775807")},
         {"Negate", [](Args&) {}, Str("-01:30:00")},
-        {"CompareTo", [](Args& a) { a.Str(kMaxSpan); }, "long:-1"},
+        {"Compare", [](Args& a) { a.Str(kMinSpan).Str("00:00:00"); }, "long:-1"},
         {"FromSeconds", [](Args& a) { a.Double(1.5); }, Str("00:00:01.5000000")},
         {"Parse", [](Args& a) { a.Str("3.04:05:06"); }, Str("3.04:05:06")},
     };
@@ -314,10 +338,14 @@ TEST_F(SByteGuidTimeSpan, ThePlatformsOwnTypes) {
     uint64_t guid = NewObject(s_platform, "System.Guid", text);
     ASSERT_NE(guid, 0u);
     Args same, other;
-    same.Str("01234567-89AB-CDEF-0123-456789ABCDEF");
-    other.Str(kEmptyGuid);
-    EXPECT_EQ(Call(guid, "Equals", same).Ret(), "boolean:true");
-    EXPECT_EQ(Call(guid, "Equals", other).Ret(), "boolean:false");
+    same.Str(kSomeGuid).Str("01234567-89AB-CDEF-0123-456789ABCDEF");
+    other.Str(kSomeGuid).Str(kEmptyGuid);
+    EXPECT_EQ(Call(guid, "op_Equality", same).Ret(), "boolean:true");
+    EXPECT_EQ(Call(guid, "op_Equality", other).Ret(), "boolean:false");
+    // Equals(Object) comes first and takes the string as it is, as before.
+    Args text2;
+    text2.Str(kSomeGuid);
+    EXPECT_EQ(Call(guid, "Equals", text2).Ret(), "boolean:false");
     EXPECT_EQ(Call(guid, "ToString").Ret(), Str(kSomeGuid));
     CallResult fresh = Call(guid, "NewGuid");
     EXPECT_EQ(fresh.code, DotNetSuccess);
@@ -326,11 +354,11 @@ TEST_F(SByteGuidTimeSpan, ThePlatformsOwnTypes) {
 
     uint64_t small = NewObject(s_platform, "System.SByte");
     ASSERT_NE(small, 0u);
-    Args lowest, beyond;
+    Args lowest, highest;
     lowest.Str("-128");
-    beyond.Long(1000);
+    highest.Str("127");
     EXPECT_EQ(Call(small, "Parse", lowest).Ret(), "int:-128");
-    EXPECT_EQ(Call(small, "CompareTo", beyond).Ret(), "long:-127");
+    EXPECT_EQ(Call(small, "Parse", highest).Ret(), "int:127");
     inv->DotNetObject_Destroy(small);
 }
 

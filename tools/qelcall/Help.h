@@ -149,7 +149,8 @@ and writable property it shows the host types whose values reach it:
           to an array of plain elements of the same rank; used only when no
           overload fits exactly
           (numbers to SByte, strings to Guid and TimeSpan, and arrays of
-          them are tried last, when no overload fits loosely otherwise)
+          them are tried last: when no overload fits loosely otherwise and
+          the first overload of the name cannot take the values as they are)
 A null of any host type fits every parameter. Each method also shows the
 host type its result comes back as.
 
