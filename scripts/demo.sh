@@ -65,6 +65,12 @@ echo "\$ qelcall describe $system System.Text.RegularExpressions.Regex | grep -m
 qelcall describe "$system" System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)$'
 show qelcall "$system" System.Text.RegularExpressions.Regex 'string:colou?r' 'string:IgnoreCase, CultureInvariant' -- IsMatch 'string:The COLOR red' --get Options
 show qelcall "$system" System.Text.RegularExpressions.Regex string:a string:IgnoreCas
+echo "== SByte, Guid and TimeSpan on the platform's own value types: host integers and strings reach them"
+corlib=/usr/lib/mono/4.5/mscorlib.dll
+show qelcall "$corlib" System.TimeSpan long:1 long:30 long:0 -- Add string:00:00:30
+show qelcall "$corlib" System.DateTime long:2024 long:1 long:2 long:3 long:4 long:5 --get TimeOfDay -- Subtract string:7.00:00:00
+show qelcall "$corlib" System.Guid string:01234567-89AB-CDEF-0123-456789ABCDEF -- ToString -- op_Equality string:01234567-89ab-cdef-0123-456789abcdef string:01234567-89AB-CDEF-0123-456789ABCDEF -- op_Equality string:01234567-89ab-cdef-0123-456789abcdef string:0123
+show qelcall "$corlib" System.SByte -- Parse string:-128
 
 echo
 echo "== failures: a result code with the error text, and a usage error"

@@ -390,6 +390,42 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
+    // SByte arrays toward the host: widened to the Int16 arrays of the same
+    // shape, null elements kept, and written by the int family's row.
+    internal sealed class SByteRow : ArrayRow
+    {
+        private readonly ArrayRow m_ints;
+
+        public SByteRow(ArrayRow ints) : base("SByte", EnumQelValueType.QelType_Int) { m_ints = ints; }
+
+        public override void ToQel(Array source, QelValue value)
+        {
+            bool nullable = source.GetType().GetElementType() != typeof(sbyte);
+            Type element = nullable ? typeof(short?) : typeof(short);
+            Array wide;
+            if (source.Rank == 1)
+            {
+                wide = Array.CreateInstance(element, source.Length);
+                for (int i = 0; i < wide.Length; i++) wide.SetValue(Widen(source.GetValue(i)), i);
+            }
+            else
+            {
+                uint rows, cols;
+                ArrayShape.ShapeOf(source, out rows, out cols);
+                wide = Array.CreateInstance(element, (int)rows, (int)cols);
+                // An empty dimension leaves nothing to walk, however long the other.
+                for (int i = 0; cols > 0 && i < rows; i++)
+                    for (int j = 0; j < cols; j++) wide.SetValue(Widen(source.GetValue(i, j)), i, j);
+            }
+            m_ints.ToQel(wide, value);
+        }
+
+        private static object Widen(object element)
+        {
+            return element == null ? null : (object)(short)(sbyte)element;
+        }
+    }
+
     // Blob arrays: Byte[][] and Byte[][,], one byte vector per element.
     internal sealed unsafe class BlobRow : VariableRow<byte[]>
     {
@@ -481,6 +517,11 @@ namespace DotNetFrameworkInvokerNS
             ToQel(new TextRow<DateTime>("DateTime", EnumQelValueType.QelType_DateTime, null, ValueText.FormatDateTime),
                 null, typeof(DateTime[]), null, typeof(DateTime[,]));
 
+            ToQel(new SByteRow(s_byHostType[(int)EnumQelValueType.QelType_Int]),
+                typeof(sbyte?[]), typeof(sbyte[]), typeof(sbyte?[,]), typeof(sbyte[,]));
+            Texts<Guid>("Guid", ValueText.FormatGuid);
+            Texts<TimeSpan>("TimeSpan", ValueText.FormatTimeSpan);
+
             // C# byte[,][] is the rank-2 array of byte arrays the runtime names Byte[][,].
             ArrayRow blobs = new BlobRow();
             ToCS(blobs);
@@ -493,6 +534,15 @@ namespace DotNetFrameworkInvokerNS
             ArrayRow row = new NumericRow<T>(typeWord, hostType, kind, true, filler);
             ToCS(row);
             ToQel(row, typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
+        }
+
+        // A type that crosses as host strings, toward the host only: host
+        // string arrays arrive as String[] and are coerced from there.
+        private static void Texts<T>(string typeWord, Func<T, string> format) where T : struct
+        {
+            ToQel(new TextRow<T?>(typeWord, EnumQelValueType.QelType_String, null, e => e.HasValue ? format(e.Value) : null),
+                typeof(T?[]), null, typeof(T?[,]), null);
+            ToQel(new TextRow<T>(typeWord, EnumQelValueType.QelType_String, null, format), null, typeof(T[]), null, typeof(T[,]));
         }
 
         private static void ToCS(ArrayRow row)

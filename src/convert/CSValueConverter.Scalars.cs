@@ -88,6 +88,7 @@ namespace DotNetFrameworkInvokerNS
         private static HostScalar EncodeByte(object o) { return new HostScalar(EnumQelValueType.QelType_Byte, (byte)o); }
         private static HostScalar EncodeChar(object o) { return new HostScalar(EnumQelValueType.QelType_Char, (char)o); }
         private static HostScalar EncodeInt(object o) { return new HostScalar(EnumQelValueType.QelType_Int, (short)o); }
+        private static HostScalar EncodeSByte(object o) { return new HostScalar(EnumQelValueType.QelType_Int, (sbyte)o); }
         private static HostScalar EncodeUInt(object o) { return new HostScalar(EnumQelValueType.QelType_UInt, (ushort)o); }
         private static HostScalar EncodeLong(object o) { return new HostScalar(EnumQelValueType.QelType_Long, (int)o); }
         private static HostScalar EncodeULong(object o) { return new HostScalar(EnumQelValueType.QelType_ULong, (uint)o); }
@@ -115,6 +116,8 @@ namespace DotNetFrameworkInvokerNS
         private static HostScalar EncodeString(object o) { return new HostScalar(EnumQelValueType.QelType_String, o.ToString()); }
         private static HostScalar EncodeDecimal(object o) { return new HostScalar(EnumQelValueType.QelType_Decimal, ValueText.FormatDecimal((decimal)o)); }
         private static HostScalar EncodeDateTime(object o) { return new HostScalar(EnumQelValueType.QelType_DateTime, ValueText.FormatDateTime((DateTime)o)); }
+        private static HostScalar EncodeGuid(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatGuid((Guid)o)); }
+        private static HostScalar EncodeTimeSpan(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatTimeSpan((TimeSpan)o)); }
 
         // Keyed by the simple name of the runtime type, compared ordinally.
         private static readonly Dictionary<string, Func<object, HostScalar>> s_encoderByTypeName =
@@ -123,6 +126,7 @@ namespace DotNetFrameworkInvokerNS
                 { "Boolean", EncodeBool },
                 { "Byte", EncodeByte },
                 { "Char", EncodeChar },
+                { "SByte", EncodeSByte },
                 { "Int16", EncodeInt },
                 { "UInt16", EncodeUInt },
                 { "Int32", EncodeLong },
@@ -134,6 +138,15 @@ namespace DotNetFrameworkInvokerNS
                 { "Decimal", EncodeDecimal },
                 { "String", EncodeString },
                 { "DateTime", EncodeDateTime },
+                { "Guid", EncodeGuid },
+                { "TimeSpan", EncodeTimeSpan },
+            };
+
+        // The encoders above that take only the platform's type of that name.
+        private static readonly Dictionary<string, Type> s_encodedByIdentity =
+            new Dictionary<string, Type>(StringComparer.Ordinal)
+            {
+                { "SByte", typeof(sbyte) }, { "Guid", typeof(Guid) }, { "TimeSpan", typeof(TimeSpan) },
             };
 
         private static readonly HashSet<string> s_sqlcaTypeNames =

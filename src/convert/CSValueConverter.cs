@@ -214,6 +214,10 @@ namespace DotNetFrameworkInvokerNS
                 }
                 string name = type.Name;
                 s_encoderByTypeName.TryGetValue(name, out Encode);
+                // Types of other namespaces share these simple names often
+                // enough: only the platform's own are encoded.
+                Type platform;
+                if (Encode != null && s_encodedByIdentity.TryGetValue(name, out platform) && platform != type) Encode = null;
                 IsSQLCA = Encode == null && s_sqlcaTypeNames.Contains(name);
             }
 

@@ -1,4 +1,4 @@
-// The text forms in which decimal and date-time values cross.
+// The text forms in which decimal, date-time, Guid and TimeSpan values cross.
 using System;
 using System.Globalization;
 
@@ -33,6 +33,34 @@ namespace DotNetFrameworkInvokerNS
         public static string FormatDateTime(DateTime value)
         {
             return value.ToString(DateTimePattern, CultureInfo.InvariantCulture);
+        }
+
+        // Guids cross as 32 hexadecimal digits in five groups
+        // (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx), read in either case.
+        public const string GuidFormat = "D";
+
+        // Time spans cross in the constant form [-][d.]hh:mm:ss[.fffffff],
+        // which no culture changes.
+        public const string TimeSpanFormat = "c";
+
+        public static Guid ParseGuid(string text)
+        {
+            return Guid.ParseExact(text, GuidFormat);
+        }
+
+        public static string FormatGuid(Guid value)
+        {
+            return value.ToString(GuidFormat);
+        }
+
+        public static TimeSpan ParseTimeSpan(string text)
+        {
+            return TimeSpan.ParseExact(text, TimeSpanFormat, CultureInfo.InvariantCulture);
+        }
+
+        public static string FormatTimeSpan(TimeSpan value)
+        {
+            return value.ToString(TimeSpanFormat, CultureInfo.InvariantCulture);
         }
     }
 }

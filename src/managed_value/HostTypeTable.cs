@@ -61,7 +61,8 @@ namespace DotNetFrameworkInvokerNS
 
         // In the order argument coercion tests them: the numbers of the
         // scalar coercion first (NumberCount of them), then the other element
-        // types of the array coercion (ElementCount in all), then String.
+        // types of the array coercion (ElementCount in all), then String and
+        // the types that cross as its texts.
         public static readonly HostTypeRow[] Rows =
         {
             new HostTypeRow(typeof(short), EnumQelValueType.QelType_Int, "int", ElemKind.Int16, Bits, Same),
@@ -74,15 +75,20 @@ namespace DotNetFrameworkInvokerNS
             new HostTypeRow(typeof(float), EnumQelValueType.QelType_Real, "real", ElemKind.Single, Bits, Same),
             new HostTypeRow(typeof(double), EnumQelValueType.QelType_Double, "double", ElemKind.Double, Bits, Same),
             new HostTypeRow(typeof(decimal), EnumQelValueType.QelType_Decimal, "decimal", ElemKind.None, NoBits, Differs),
+            // Goes to the host as int, its elements one by one.
+            new HostTypeRow(typeof(sbyte), EnumQelValueType.QelType_Int, "sbyte", ElemKind.None, NoBits, Differs),
             new HostTypeRow(typeof(DateTime), EnumQelValueType.QelType_DateTime, "datetime", ElemKind.None, NoBits, Differs),
             new HostTypeRow(typeof(bool), EnumQelValueType.QelType_Boolean, "boolean", ElemKind.Boolean, Bits, Differs),
             new HostTypeRow(typeof(byte), EnumQelValueType.QelType_Byte, "byte", ElemKind.Byte, Bits, Same),
             new HostTypeRow(typeof(char), EnumQelValueType.QelType_Char, "char", ElemKind.Char, Bits, Same),
             new HostTypeRow(typeof(string), EnumQelValueType.QelType_String, "string", ElemKind.None, NoBits, Differs),
+            // Cross as host strings in one fixed text form (ValueText).
+            new HostTypeRow(typeof(Guid), EnumQelValueType.QelType_String, "guid", ElemKind.None, NoBits, Differs),
+            new HostTypeRow(typeof(TimeSpan), EnumQelValueType.QelType_String, "timespan", ElemKind.None, NoBits, Differs),
         };
 
-        public const int NumberCount = 9;
-        public const int ElementCount = 13;
+        public const int NumberCount = 10;
+        public const int ElementCount = 14;
 
         // The .NET types of the rows from first on, count of them.
         public static Type[] TypesOf(int first, int count)

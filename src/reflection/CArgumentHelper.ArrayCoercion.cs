@@ -39,6 +39,7 @@ namespace DotNetFrameworkInvokerNS
                 case ElementKind.Single: { float[] r = new float[n]; for (int i = 0; i < n; i++) r[i] = ClampSingle(source.GetValue(i)); return r; }
                 case ElementKind.Double: { double[] r = new double[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDouble(source.GetValue(i)); return r; }
                 case ElementKind.Decimal: { decimal[] r = new decimal[n]; for (int i = 0; i < n; i++) r[i] = ClampDecimal(source.GetValue(i)); return r; }
+                case ElementKind.SByte: { sbyte[] r = new sbyte[n]; for (int i = 0; i < n; i++) r[i] = ElementSByte(source.GetValue(i)); return r; }
                 case ElementKind.DateTime: { DateTime[] r = new DateTime[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToDateTime(source.GetValue(i)); return r; }
                 case ElementKind.Boolean: { bool[] r = new bool[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToBoolean(source.GetValue(i)); return r; }
                 case ElementKind.Byte: { byte[] r = new byte[n]; for (int i = 0; i < n; i++) r[i] = Convert.ToByte(source.GetValue(i)); return r; }
@@ -109,7 +110,7 @@ namespace DotNetFrameworkInvokerNS
             new ElementOps<short>(null), new ElementOps<ushort>(null), new ElementOps<int>(null),
             new ElementOps<uint>(null), new ElementOps<long>(null), new ElementOps<ulong>(null),
             new ElementOps<float>(x => x > float.MaxValue ? float.MaxValue : x < -float.MaxValue ? -float.MaxValue : x),
-            new ElementOps<double>(null), new ElementOps<decimal>(null), new ElementOps<DateTime>(null),
+            new ElementOps<double>(null), new ElementOps<decimal>(null), new ElementOps<sbyte>(null), new ElementOps<DateTime>(null),
             new ElementOps<bool>(null), new ElementOps<byte>(null), new ElementOps<char>(null),
         };
 
@@ -206,6 +207,7 @@ namespace DotNetFrameworkInvokerNS
                 case ElementKind.Single: return ClampSingle(v);
                 case ElementKind.Double: return Convert.ToDouble(v);
                 case ElementKind.Decimal: return ClampDecimal(v);
+                case ElementKind.SByte: return ElementSByte(v);
                 case ElementKind.DateTime: return Convert.ToDateTime(v);
                 case ElementKind.Boolean: return Convert.ToBoolean(v);
                 case ElementKind.Byte: return Convert.ToByte(v);
@@ -220,6 +222,14 @@ namespace DotNetFrameworkInvokerNS
             if (test > short.MaxValue) return short.MaxValue;
             if (test < short.MinValue) return short.MinValue;
             return Convert.ToInt16(v);
+        }
+
+        private static sbyte ElementSByte(object v)
+        {
+            long test = Convert.ToInt64(v);
+            if (test > sbyte.MaxValue) return sbyte.MaxValue;
+            if (test < sbyte.MinValue) return sbyte.MinValue;
+            return Convert.ToSByte(v);
         }
 
         private static ushort ElementUInt16(object v)

@@ -122,28 +122,5 @@ namespace DotNetFrameworkInvokerNS
             }
             return two;
         }
-
-        // Whether the platform's invocation may take the arguments as they
-        // are, for the last-resort call: one per parameter, each null, an
-        // instance of its parameter type, or a primitive toward a primitive
-        // or enumeration parameter, which the platform's widening may take.
-        // Errs toward yes: a yes keeps the last-resort call as it always was.
-        public static bool MayTakeAsTheyAre(System.Reflection.ParameterInfo[] parameters, object[] arguments)
-        {
-            if (parameters == null || arguments == null || parameters.Length != arguments.Length) return false;
-            for (int i = 0; i < arguments.Length; i++)
-            {
-                object argument = arguments[i];
-                if (argument == null) continue;
-                Type p = parameters[i].ParameterType;
-                if (p.IsByRef) p = p.GetElementType();
-                Type t = Nullable.GetUnderlyingType(p) ?? p;
-                if (p.IsInstanceOfType(argument) || t.IsInstanceOfType(argument)) continue;
-                if (t.IsEnum) t = Enum.GetUnderlyingType(t);
-                if (argument.GetType().IsPrimitive && t.IsPrimitive) continue;
-                return false;
-            }
-            return true;
-        }
     }
 }

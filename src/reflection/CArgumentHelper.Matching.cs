@@ -15,7 +15,14 @@ namespace DotNetFrameworkInvokerNS
             Exact = 1,          // as the exact pass takes it
             Number = 2,         // a number, coerced to the parameter's numeric type
             NullableArray = 3,  // an array of nullable elements, for plain elements
+            Text = 4,           // a string, read as the parameter's Guid or TimeSpan
+            Elements = 5,       // an array whose elements each convert to the parameter's
         }
+
+        // Or-ed into a remembered match that only the widened pass takes:
+        // those that reach SByte, Guid and TimeSpan. That pass runs after the
+        // loose one, so they never take a call from a candidate it chooses.
+        private const int WidenedMatch = 0x100;
 
         public static bool ExactMatch(Type parameterType, Type argumentType)
         {
@@ -48,28 +55,37 @@ namespace DotNetFrameworkInvokerNS
 
         public static LooseMatch LooseMatchOf(Type parameterType, Type argumentType)
         {
-            if (parameterType == null || argumentType == null) return LooseMatch.None;
-            int known;
-            if (s_looseMatches.TryGet(parameterType, argumentType, out known)) return (LooseMatch)known;
-            LooseMatch match = LooseMatchFor(parameterType, argumentType);
-            s_looseMatches.Store(parameterType, argumentType, (int)match);
-            return match;
+            return (LooseMatch)(LooseMatchBits(parameterType, argumentType) & ~WidenedMatch);
         }
 
-        private static LooseMatch LooseMatchFor(Type parameterType, Type argumentType)
+        private static int LooseMatchBits(Type parameterType, Type argumentType)
         {
-            if (ExactMatch(parameterType, argumentType)) return LooseMatch.Exact;
+            if (parameterType == null || argumentType == null) return (int)LooseMatch.None;
+            int known;
+            if (s_looseMatches.TryGet(parameterType, argumentType, out known)) return known;
+            return s_looseMatches.Store(parameterType, argumentType, LooseMatchFor(parameterType, argumentType));
+        }
+
+        private static int LooseMatchFor(Type parameterType, Type argumentType)
+        {
+            if (ExactMatch(parameterType, argumentType)) return (int)LooseMatch.Exact;
+            if (IsNumber(argumentType) && GroupOf(parameterType) == NumberGroup.SByte)
+                return (int)LooseMatch.Number | WidenedMatch;
+            if (argumentType == typeof(string) && TextTargetOf(parameterType) != null)
+                return (int)LooseMatch.Text | WidenedMatch;
             if (IsNumber(argumentType)
                 && (IsNumber(parameterType) || IsNumberRef(parameterType)
                     || IsNumberNullable(parameterType) || IsNumberNullableRef(parameterType)))
-                return LooseMatch.Number;
+                return (int)LooseMatch.Number;
             if (parameterType.IsByRef) parameterType = parameterType.GetElementType();
             if (parameterType.IsArray && argumentType.IsArray && parameterType.GetArrayRank() == argumentType.GetArrayRank())
             {
                 Type[] arguments = TypeServices.GetGenericArguments(argumentType);
-                if (arguments.Length > 0 && parameterType.GetElementType() == arguments[0]) return LooseMatch.NullableArray;
+                if (arguments.Length > 0 && parameterType.GetElementType() == arguments[0]) return (int)LooseMatch.NullableArray;
+                if (ElementRuleOf(parameterType.GetElementType(), argumentType.GetElementType()) != null)
+                    return (int)LooseMatch.Elements | WidenedMatch;
             }
-            return LooseMatch.None;
+            return (int)LooseMatch.None;
         }
 
         public static bool IsNumber(Type type)
@@ -114,9 +130,15 @@ namespace DotNetFrameworkInvokerNS
             return ArgumentsMatch(parameters, arguments, exact, false);
         }
 
-        // The same, where in the loose pass a host integer or name may also
-        // stand for an enumeration value (enums).
-        public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact, bool enums)
+        // The loose test, taking the widened pass's matches as well: host
+        // integers and names for enumerations, and the SByte, Guid and TimeSpan
+        // matches.
+        public static bool ArgumentsMatchWidened(ParameterInfo[] parameters, object[] arguments)
+        {
+            return ArgumentsMatch(parameters, arguments, false, true);
+        }
+
+        private static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact, bool widened)
         {
             if (parameters == null || arguments == null) return false;
             if (parameters.Length < arguments.Length) return false;
@@ -125,10 +147,17 @@ namespace DotNetFrameworkInvokerNS
                 object argument = arguments[i];
                 if (argument == null) continue;
                 Type parameterType = parameters[i].ParameterType;
-                bool fits = exact
-                    ? ExactMatch(parameterType, argument.GetType())
-                    : LooseMatchOf(parameterType, argument.GetType()) != LooseMatch.None
-                      || (enums && EnumMatch(parameterType, argument.GetType()));
+                bool fits;
+                if (exact)
+                {
+                    fits = ExactMatch(parameterType, argument.GetType());
+                }
+                else
+                {
+                    int match = LooseMatchBits(parameterType, argument.GetType());
+                    fits = (match != (int)LooseMatch.None && (widened || (match & WidenedMatch) == 0))
+                           || (widened && EnumMatch(parameterType, argument.GetType()));
+                }
                 if (!fits) return false;
             }
             // Trailing parameters may be left out only when they have a default
@@ -140,31 +169,81 @@ namespace DotNetFrameworkInvokerNS
             return true;
         }
 
+        // Whether the platform's own invocation takes the arguments as they
+        // are: one per parameter, each null, an instance of the parameter's
+        // type (seen through by-reference and nullable), or, by value, a
+        // primitive that widens to it or to an enumeration's underlying type.
+        public static bool BindsAsGiven(ParameterInfo[] parameters, object[] arguments)
+        {
+            if (parameters == null || arguments == null || parameters.Length != arguments.Length) return false;
+            for (int i = 0; i < arguments.Length; i++)
+            {
+                object argument = arguments[i];
+                if (argument == null) continue;
+                Type t = parameters[i].ParameterType;
+                bool byRef = t.IsByRef;
+                if (byRef) t = t.GetElementType();
+                t = Nullable.GetUnderlyingType(t) ?? t;
+                if (t.IsInstanceOfType(argument)) continue;
+                // The platform widens nothing into a by-reference parameter.
+                if (byRef) return false;
+                if (t.IsEnum) t = Enum.GetUnderlyingType(t);
+                if (!Widens(Type.GetTypeCode(argument.GetType()), Type.GetTypeCode(t)) || !argument.GetType().IsPrimitive)
+                    return false;
+            }
+            return true;
+        }
+
+        // The runtime's widening between primitives, by type code.
+        private static bool Widens(TypeCode from, TypeCode to)
+        {
+            if (from == to) return true;
+            switch (from)
+            {
+                case TypeCode.Char: return to == TypeCode.UInt16 || to == TypeCode.UInt32 || to == TypeCode.Int32 ||
+                                           to == TypeCode.UInt64 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.SByte: return to == TypeCode.Int16 || to == TypeCode.Int32 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.Byte: return to == TypeCode.Char || to == TypeCode.UInt16 || to == TypeCode.Int16 ||
+                                           to == TypeCode.UInt32 || to == TypeCode.Int32 || to == TypeCode.UInt64 ||
+                                           to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int16: return to == TypeCode.Int32 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.UInt16: return to == TypeCode.UInt32 || to == TypeCode.Int32 || to == TypeCode.UInt64 ||
+                                             to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int32: return to == TypeCode.Int64 || Real(to);
+                case TypeCode.UInt32: return to == TypeCode.UInt64 || to == TypeCode.Int64 || Real(to);
+                case TypeCode.Int64:
+                case TypeCode.UInt64: return Real(to);
+                case TypeCode.Single: return to == TypeCode.Double;
+                default: return false;
+            }
+        }
+
+        private static bool Real(TypeCode code) { return code == TypeCode.Single || code == TypeCode.Double; }
+
         // The loose pass's coercion of each argument to its parameter, in place.
         public static void CoerceLooseArguments(ParameterInfo[] parameters, ref object[] arguments)
         {
             if (parameters == null || arguments == null) return;
             for (int i = 0; i < arguments.Length && i < parameters.Length; i++)
             {
-                object argument = arguments[i];
-                if (argument == null) continue;
-                Type parameterType = parameters[i].ParameterType;
-                // An enumeration takes a host integer or name by its own rule,
-                // which also checks the range the number rule would not.
-                if (EnumMatch(parameterType, argument.GetType()))
-                {
-                    arguments[i] = CoerceEnum(argument, parameterType);
-                    continue;
-                }
-                switch (LooseMatchOf(parameterType, argument.GetType()))
-                {
-                    case LooseMatch.Number:
-                        arguments[i] = CoerceNumber(argument, parameterType);
-                        break;
-                    case LooseMatch.NullableArray:
-                        arguments[i] = CoerceArray(argument, parameterType);
-                        break;
-                }
+                if (arguments[i] != null) arguments[i] = CoerceLoose(arguments[i], parameters[i].ParameterType);
+            }
+        }
+
+        // A value brought into the type that takes it loosely; unchanged where
+        // the loose pass leaves it as it is.
+        public static object CoerceLoose(object value, Type target)
+        {
+            // An enumeration takes a host integer or name by its own rule,
+            // which also checks the range the number rule would not.
+            if (EnumMatch(target, value.GetType())) return CoerceEnum(value, target);
+            switch (LooseMatchOf(target, value.GetType()))
+            {
+                case LooseMatch.Number: return CoerceNumber(value, target);
+                case LooseMatch.NullableArray: return CoerceArray(value, target);
+                case LooseMatch.Text: return CoerceText((string)value, target);
+                case LooseMatch.Elements: return CoerceElements((Array)value, target);
+                default: return value;
             }
         }
 

@@ -30,6 +30,7 @@ namespace DotNetFrameworkInvokerNS
                 case NumberGroup.Single: return ClampSingle(v);
                 case NumberGroup.Double: return Convert.ToDouble(v);
                 case NumberGroup.Decimal: return ClampDecimal(v);
+                case NumberGroup.SByte: { sbyte b; return SByteBound(Convert.ToInt64(v), out b) ? b : Convert.ToSByte(v); }
                 default: return value;
             }
         }
@@ -40,6 +41,12 @@ namespace DotNetFrameworkInvokerNS
         {
             bound = test > short.MaxValue ? short.MaxValue : short.MinValue;
             return test > short.MaxValue || test < short.MinValue;
+        }
+
+        private static bool SByteBound(long test, out sbyte bound)
+        {
+            bound = test > sbyte.MaxValue ? sbyte.MaxValue : sbyte.MinValue;
+            return test > sbyte.MaxValue || test < sbyte.MinValue;
         }
 
         private static bool UInt16Bound(ulong test, out ushort bound)
@@ -111,6 +118,7 @@ namespace DotNetFrameworkInvokerNS
                 case NumberGroup.UInt32: testName = "ToInt64"; boundName = "UInt32Bound"; break;
                 case NumberGroup.Single: testName = "ToDouble"; boundName = "SingleBound"; break;
                 case NumberGroup.Decimal: testName = "ToDouble"; boundName = "DecimalBound"; break;
+                case NumberGroup.SByte: testName = "ToInt64"; boundName = "SByteBound"; break;
             }
             convert = typeof(Convert).GetMethod("To" + s_numberNames[(int)group - 1], new[] { from });
             if (convert == null) return false;

@@ -1,8 +1,8 @@
 // The rules that fit host arguments to a candidate's parameters: matching
 // (CArgumentHelper.Matching.cs), numeric coercion (.NumberCoercion.cs),
-// array coercion (.ArrayCoercion.cs) and host integers and names for
-// enumerations (.EnumCoercion.cs). This part holds the type tables the
-// first three share.
+// array coercion (.ArrayCoercion.cs), host integers and names for
+// enumerations (.EnumCoercion.cs) and the widened pass's other coercions
+// (.WidenedCoercion.cs). This part holds the type tables they share.
 using System;
 using System.Collections.Generic;
 using System.Reflection;
@@ -12,10 +12,10 @@ namespace DotNetFrameworkInvokerNS
     public static partial class CArgumentHelper
     {
         // Target groups of the scalar coercion, in the order they are tested.
-        private enum NumberGroup { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal }
+        private enum NumberGroup { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal, SByte }
 
         // Element types of the array coercion, in the order they are tested.
-        private enum ElementKind { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal, DateTime, Boolean, Byte, Char }
+        private enum ElementKind { None, Int16, UInt16, Int32, UInt32, Int64, UInt64, Single, Double, Decimal, SByte, DateTime, Boolean, Byte, Char }
 
         private static readonly string[] s_numberNames = HostTypes.NamesOf(0, HostTypes.NumberCount);
 
@@ -30,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
         private static readonly HashSet<Type> s_numberNullable = new HashSet<Type>
         {
             typeof(short?), typeof(ushort?), typeof(int?), typeof(uint?), typeof(long?), typeof(ulong?),
-            typeof(float?), typeof(double?), typeof(decimal?)
+            typeof(float?), typeof(double?), typeof(decimal?), typeof(sbyte?)
         };
 
         private static readonly Dictionary<Type, NumberGroup> s_numberGroups = BuildNumberGroups();

@@ -19,10 +19,18 @@ namespace DotNetFrameworkInvokerNS
         {
             typeof(byte?), typeof(char?), typeof(short?), typeof(ushort?), typeof(int?), typeof(uint?),
             typeof(long?), typeof(ulong?), typeof(float?), typeof(double?), typeof(decimal?), typeof(string),
-            typeof(bool?), typeof(DateTime?),
+            typeof(bool?), typeof(DateTime?), typeof(sbyte?), typeof(Guid?), typeof(TimeSpan?),
             typeof(byte), typeof(char), typeof(short), typeof(ushort), typeof(int), typeof(uint),
             typeof(long), typeof(ulong), typeof(float), typeof(double), typeof(decimal), typeof(bool),
-            typeof(DateTime),
+            typeof(DateTime), typeof(sbyte), typeof(Guid), typeof(TimeSpan),
+        };
+
+        // No host value converts to these element types: a value written to
+        // one of them is coerced by the loose rules (saturated into SByte,
+        // parsed into Guid or TimeSpan) before it is stored.
+        private static readonly HashSet<Type> s_coercedElements = new HashSet<Type>
+        {
+            typeof(sbyte?), typeof(Guid?), typeof(TimeSpan?), typeof(sbyte), typeof(Guid), typeof(TimeSpan),
         };
 
         private static readonly HashSet<Type> s_oneDimensional = BuildArrayTypes(1);
@@ -90,7 +98,10 @@ namespace DotNetFrameworkInvokerNS
             ICSValue csValue = CSValueConverter.FromQelValue(pValue);
             if (csValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
 
-            return SetArrayElement(array, arrIndex, csValue.GetValue())
+            object value = csValue.GetValue();
+            Type element = array.GetType().GetElementType();
+            if (value != null && s_coercedElements.Contains(element)) value = CArgumentHelper.CoerceLoose(value, element);
+            return SetArrayElement(array, arrIndex, value)
                 ? (int)EnumDotNetErrorCode.DotNetSuccess
                 : (int)EnumDotNetErrorCode.DotNetPropertyFailed;
         }

@@ -263,7 +263,8 @@ namespace DotNetFrameworkInvokerNS
 
         // The overload for a call: the first exact match among the methods of
         // that name (ignoring case) in the platform's order, else the first
-        // loose match, else the first method of that name at all.
+        // loose match, else the first widened match unless the first method
+        // of that name takes the arguments as they are, else that method.
         public MemberChoice ChooseMethod(string name, object[] arguments)
         {
             EnsureMethods();
@@ -278,18 +279,8 @@ namespace DotNetFrameworkInvokerNS
             int[] candidates;
             if (m_methodsByName.TryGetValue(name, out candidates))
             {
-                choice = Choose(candidates, m_methodParameters, arguments);
-                if (choice.Kind == MatchKind.None)
-                {
-                    // Host integers and names for enumerations come after the
-                    // other rules, and give way to a last-resort call that
-                    // the platform may accept as it always did.
-                    int first = candidates[0];
-                    choice = ChooseWithEnums(candidates, m_methodParameters, arguments);
-                    if (choice.Kind == MatchKind.None
-                        || (choice.Index != first && CArgumentHelper.MayTakeAsTheyAre(m_methodParameters[first], arguments)))
-                        choice = new MemberChoice(first, MatchKind.FirstOfName);
-                }
+                choice = Choose(candidates, m_methodParameters, arguments, new[] { candidates[0] });
+                if (choice.Kind == MatchKind.None) choice = new MemberChoice(candidates[0], MatchKind.FirstOfName);
             }
             Remember(m_methodChoices, key, choice);
             return choice;
@@ -337,13 +328,16 @@ namespace DotNetFrameworkInvokerNS
             }
             int[] all = new int[m_constructors.Length];
             for (int i = 0; i < all.Length; i++) all[i] = i;
-            MemberChoice choice = Choose(all, m_constructorParameters, arguments);
-            if (choice.Kind == MatchKind.None) choice = ChooseWithEnums(all, m_constructorParameters, arguments);
+            MemberChoice choice = Choose(all, m_constructorParameters, arguments, all);
             Remember(m_constructorChoices, key, choice);
             return choice;
         }
 
-        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments)
+        // fallback: the candidates the platform's own call, which follows
+        // when no pass here chooses one, would take the arguments as they are
+        // by (the first of the name for a method, any for a constructor).
+        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
+                                           int[] fallback)
         {
             foreach (int i in candidates)
             {
@@ -355,17 +349,21 @@ namespace DotNetFrameworkInvokerNS
                 if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
                     return new MemberChoice(i, MatchKind.Loose);
             }
-            return MemberChoice.NotFound;
-        }
-
-        // The first candidate that takes the arguments loosely once host
-        // integers and names may stand for enumeration values; a loose match.
-        private static MemberChoice ChooseWithEnums(int[] candidates, ParameterInfo[][] parameters, object[] arguments)
-        {
+            // The widened pass (enumerations from host integers and names;
+            // SByte, Guid and TimeSpan) is taken only where nothing took the
+            // arguments before: neither pass above, nor the platform's own
+            // fallback call with the arguments as they are, through another
+            // member than the one the pass chose (through that one, the
+            // pass's coercion gives what the platform's binding would).
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false, true))
-                    return new MemberChoice(i, MatchKind.Loose);
+                if (!CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments)) continue;
+                foreach (int other in fallback)
+                {
+                    if (other != i && CArgumentHelper.BindsAsGiven(parameters[other], arguments))
+                        return MemberChoice.NotFound;
+                }
+                return new MemberChoice(i, MatchKind.Loose);
             }
             return MemberChoice.NotFound;
         }

@@ -66,14 +66,7 @@ namespace DotNetFrameworkInvokerNS
         private static object CoercedTo(Type propertyType, object value)
         {
             if (value == null) return null;
-            if (CArgumentHelper.EnumMatch(propertyType, value.GetType())) return CArgumentHelper.CoerceEnum(value, propertyType);
-            object coerced = null;
-            switch (CArgumentHelper.LooseMatchOf(propertyType, value.GetType()))
-            {
-                case CArgumentHelper.LooseMatch.Number: coerced = CArgumentHelper.CoerceNumber(value, propertyType); break;
-                case CArgumentHelper.LooseMatch.NullableArray: coerced = CArgumentHelper.CoerceArray(value, propertyType); break;
-            }
-            return coerced ?? value;
+            return CArgumentHelper.CoerceLoose(value, propertyType) ?? value;
         }
 
         // What SetProperty reads of a property by its name, once per name.

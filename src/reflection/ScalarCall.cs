@@ -89,7 +89,7 @@ namespace DotNetFrameworkInvokerNS
         // host scalar converts to them.
         private static bool CoercibleParameter(Type t)
         {
-            return Coercible(t) || t == typeof(decimal) || t == typeof(ulong);
+            return Coercible(t) || t == typeof(decimal) || t == typeof(ulong) || t == typeof(sbyte);
         }
 
         // Compiled code for a loose match: arguments of the given .NET types

@@ -225,7 +225,7 @@ TEST_F(ArrayProperties, ArraysThatCannotBeReachedElementByElement) {
     // Unsupported element types, and a rank the operation does not address:
     // writing fails without text, reading gives a null of the innermost type.
     const std::pair<const char*, const char*> unsupported[] = {
-        {"Objects", "null none"}, {"Signed", "null none"}, {"Jagged", "null long"},
+        {"Objects", "null none"}, {"Jagged", "null long"},
         {"Scalar", "null long"},  {"TwoInt32", "null long"},
     };
     for (const auto& c : unsupported) {

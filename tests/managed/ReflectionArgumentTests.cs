@@ -301,7 +301,7 @@ namespace ManagedTests
             Failures f = new Failures();
             long[] integers =
             {
-                0, 1, -1, 2, 127, 255, 32767, 32768, -32768, -32769, 65535, 65536, int.MaxValue, int.MinValue,
+                0, 1, -1, 2, 127, 128, -128, -129, 255, 32767, 32768, -32768, -32769, 65535, 65536, int.MaxValue, int.MinValue,
                 (long)int.MaxValue + 1, uint.MaxValue, (long)uint.MaxValue + 1, long.MaxValue, long.MinValue,
                 (1L << 53) + 1, 16777217
             };
@@ -312,10 +312,11 @@ namespace ManagedTests
                 -7.9228162514264338e28, 8e28, -8e28, 1e39, -1e39, 3.4028234663852886e38, 3.4028235677973366e38,
                 double.NaN, double.PositiveInfinity, double.NegativeInfinity, double.Epsilon, float.Epsilon
             };
+            // SByte is a source on the way back only: no host value arrives as one.
             Type[] sources =
             {
                 typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
-                typeof(float), typeof(double), typeof(decimal)
+                typeof(float), typeof(double), typeof(decimal), typeof(sbyte)
             };
             List<object> values = new List<object>();
             foreach (Type source in sources)
@@ -330,7 +331,7 @@ namespace ManagedTests
             Type[] targets =
             {
                 typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
-                typeof(float), typeof(double), typeof(decimal)
+                typeof(float), typeof(double), typeof(decimal), typeof(sbyte)
             };
             int typed = 0;
             foreach (Type source in sources)
@@ -354,7 +355,7 @@ namespace ManagedTests
                 }
             }
             // The typed steps are in use from every source toward every target.
-            f.Check(typed == 2 * 9 * 9, typed + " typed coercions");
+            f.Check(typed == 2 * 10 * 10, typed + " typed coercions");
             return f.ToString();
         }
 

@@ -290,10 +290,12 @@ namespace Qelcall
                 j.Key("type").Str(Friendly(element));
                 Type plain = Nullable.GetUnderlyingType(element) ?? element;
                 j.Key("readsAs").Str(HostOfResult(plain));
-                // Elements are stored as given, with no coercion.
+                // Elements are stored as given, with no coercion, except
+                // those no host value is of, which take their loose rules.
+                bool coerced = IsWidened(plain);
                 j.Key("writes").Begin('[');
                 foreach (HostType h in s_arrHostTypes)
-                    if (!h.Net.IsArray && (h.Net == plain || plain.IsEnum && IsEnumSource(h.Net))) j.Str(h.Word);
+                    if (!h.Net.IsArray && (h.Net == plain || plain.IsEnum && IsEnumSource(h.Net) || coerced && Loose(plain, h.Net))) j.Str(h.Word);
                 j.End(']');
                 j.End('}');
             }
@@ -398,7 +400,9 @@ namespace Qelcall
 
         // Loose: numeric to numeric (by-reference and nullable numeric
         // parameters and enumerations included), and a host array of nullable E
-        // to an array of E of the same rank.
+        // to an array of E of the same rank. Widened (taken when no candidate
+        // fits loosely): numeric to SByte, a string to Guid and TimeSpan, and
+        // host int and string arrays to arrays of these, plain or nullable.
         private static bool Loose(Type p, Type a)
         {
             Type p0 = p.IsByRef ? p.GetElementType() : p;
@@ -411,10 +415,32 @@ namespace Qelcall
             }
             if (IsNumber(a) && (IsNumber(p) || IsNumberRef(p) || IsNumberNullable(p) || IsNumberNullableRef(p)))
                 return true;
+            if (WidenedTakes(Plain(p), a)) return true;
             if (!p0.IsArray || !a.IsArray || p0.GetArrayRank() != a.GetArrayRank()) return false;
             Type ae = a.GetElementType();
             Type held = Nullable.GetUnderlyingType(ae);
-            return held != null && p0.GetElementType() == held;
+            if (held != null && p0.GetElementType() == held) return true;
+            Type pe = Plain(p0.GetElementType());
+            return pe == typeof(sbyte) ? ae == typeof(short?) : WidenedTakes(pe, ae);
+        }
+
+        // The type seen through by-reference and nullable.
+        private static Type Plain(Type t)
+        {
+            Type t0 = t.IsByRef ? t.GetElementType() : t;
+            return Nullable.GetUnderlyingType(t0) ?? t0;
+        }
+
+        private static bool IsWidened(Type plain)
+        {
+            return plain == typeof(sbyte) || plain == typeof(Guid) || plain == typeof(TimeSpan);
+        }
+
+        // Whether a value of type a reaches the plain type by the widened rules.
+        private static bool WidenedTakes(Type plain, Type a)
+        {
+            if (plain == typeof(sbyte)) return IsNumber(a);
+            return (plain == typeof(Guid) || plain == typeof(TimeSpan)) && a == typeof(string);
         }
 
         private static bool IsNumber(Type t)
@@ -441,7 +467,7 @@ namespace Qelcall
             Type plain = Nullable.GetUnderlyingType(e) ?? e;
             if (plain == typeof(string)) return e == typeof(string) ? e : null;
             if (plain.IsEnum) return e;
-            if (plain == typeof(sbyte) || !plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime))
+            if (!plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime) && !IsWidened(plain))
                 return null;
             if (plain == typeof(IntPtr) || plain == typeof(UIntPtr)) return null;
             return e;
@@ -474,7 +500,7 @@ namespace Qelcall
             if (t == typeof(bool)) return "boolean";
             if (t == typeof(byte)) return "byte";
             if (t == typeof(char)) return "char";
-            if (t == typeof(short)) return "int";
+            if (t == typeof(short) || t == typeof(sbyte)) return "int";
             if (t == typeof(ushort)) return "uint";
             if (t == typeof(int)) return "long";
             if (t == typeof(uint)) return "ulong";
@@ -482,7 +508,7 @@ namespace Qelcall
             if (t == typeof(float)) return "real";
             if (t == typeof(double)) return "double";
             if (t == typeof(decimal)) return "decimal";
-            if (t == typeof(string)) return "string";
+            if (t == typeof(string) || t == typeof(Guid) || t == typeof(TimeSpan)) return "string";
             if (t == typeof(DateTime)) return "datetime";
             if (t == typeof(object) || t.IsInterface || t.IsAbstract) return "depends";
             if (IsConnectionProxy(t)) return "sqlca";

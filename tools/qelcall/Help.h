@@ -88,6 +88,13 @@ that fits the underlying type, or a string naming a member in any case; a
   long:1  string:IgnoreCase  'string:IgnoreCase, Multiline'
 An enumeration comes back as its underlying integer (an Int32 one as long).
 
+.NET types that no host value becomes, and what reaches them
+  SByte     any host number, saturated at -128 and 127; it comes back as int
+  Guid      a string in the form 01234567-89ab-cdef-0123-456789abcdef
+  TimeSpan  a string in the form [-][d.]hh:mm:ss[.fffffff], e.g. 1.02:03:04.5
+  Both come back as strings in the same forms. Arrays of SByte take int[]
+  and int[,], arrays of Guid and TimeSpan take string[] and string[,].
+
 Writing values
   numbers     long:-5  ulong:4000000000  double:2.5e3  real:nan  double:-inf
   text        string:abc  string:"a b"  string:""  (quoted text follows JSON
@@ -155,7 +162,10 @@ and writable property it shows the host types whose values reach it:
           ref/out and Nullable); chosen in the first pass
   loose   numeric to numeric (coerced), or a host array (nullable elements)
           to an array of plain elements of the same rank; used only when no
-          overload fits exactly. An enumeration takes integers and strings
+          overload fits exactly. An enumeration takes integers and strings,
+          and numbers reach SByte, strings Guid and TimeSpan (and arrays of
+          them), in a pass tried last: when no overload fits loosely otherwise
+          and the first overload of the name cannot take the values as they are
   names   an enumeration's members, which a string may name (for [Flags],
           several, comma-separated)
 A null of any host type fits every parameter. Each method also shows the
