@@ -58,6 +58,8 @@ echo
 echo "== the platform's own static classes: the handle stands for the class"
 show qelcall mscorlib.dll System.Math -- Max long:3 long:4
 show qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
+
+echo
 echo "== the platform's enumerations: a member's name, or an integer, in; the integer out"
 system=/usr/lib/mono/4.5/System.dll
 echo
@@ -65,6 +67,8 @@ echo "\$ qelcall describe $system System.Text.RegularExpressions.Regex | grep -m
 qelcall describe "$system" System.Text.RegularExpressions.Regex | grep -m1 -A5 'RegexOptions options)$'
 show qelcall "$system" System.Text.RegularExpressions.Regex 'string:colou?r' 'string:IgnoreCase, CultureInvariant' -- IsMatch 'string:The COLOR red' --get Options
 show qelcall "$system" System.Text.RegularExpressions.Regex string:a string:IgnoreCas
+
+echo
 echo "== SByte, Guid and TimeSpan on the platform's own value types: host integers and strings reach them"
 corlib=/usr/lib/mono/4.5/mscorlib.dll
 show qelcall "$corlib" System.TimeSpan long:1 long:30 long:0 -- Add string:00:00:30
