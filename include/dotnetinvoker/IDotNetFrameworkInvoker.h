@@ -103,10 +103,12 @@ public:
     // until the next successful property get, an element until the next
     // successful element get, and all of them until the instance is replaced
     // or the proxy ends (below).
-    // A failed call leaves the earlier result of its kind valid, including
-    // one whose result could not be turned into a host value; the one
-    // exception is -7 from slot 8, which delivers the new argument list and
-    // a null return value.
+    // A call that fails before its new result is built (no instance, no such
+    // member, the member threw) leaves the earlier result of its kind as it
+    // was. One that fails after (the result could not be turned into a host
+    // value) leaves the earlier values readable but empty (type none), never
+    // released; -7 from slot 8 delivers the new argument list and a null
+    // return value.
     //
     // Texts handed out (slots 5, 15, 16, 17). A fresh copy on every call,
     // owned by the handle; an empty or missing text is a null pointer. An

@@ -75,6 +75,7 @@ void RegisterHostCalls(bool raw) {
     DNI_ICALL("ReplaceScalarResults", ReplaceScalarResults);
     DNI_ICALL("ReplaceScalar", ReplaceScalar);
     DNI_ICALL("SwapInScalar", SwapInScalar);
+    DNI_ICALL("EmptyResults", EmptyResults);
     DNI_ICALL("StripNullable", StripNullable);
     DNI_ICALL("FastPathEnabled", FastPathEnabled);
     DNI_ICALL("SetFastPathEnabled", SetFastPathEnabled);

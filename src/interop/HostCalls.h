@@ -73,6 +73,7 @@ int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots
 int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits);
 int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits);
 int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits);
+int64_t EmptyResults(void* list, void* value);
 
 }  // namespace hostcall
 }  // namespace dni

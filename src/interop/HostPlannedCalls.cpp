@@ -275,6 +275,28 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
     return 0;
 }
 
+// Lets the library's own values among the previous results go back to the
+// state of new values, freeing their storage while the objects stay: the
+// next results can then take that memory over warm, and a host that still
+// reads a previous result after a call that failed finds an empty value, not
+// a released one. Values the host put into the list are left as they are.
+int64_t EmptyResults(void* list, void* value) {
+    if (list) {
+        auto* own = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(list));
+        int64_t status = Guard(own, [&] {
+            uint32_t count = own->DotNetNS::CQelArgumentList::GetCount();
+            for (uint32_t i = 0; i < count; ++i) {
+                IQelValue* v = own->DotNetNS::CQelArgumentList::GetArgument(i);
+                if (v && IsOwnValue(v)) static_cast<DotNetNS::CQelValue*>(v)->Renew();
+            }
+            return int64_t{0};
+        });
+        if (status == kFault) return kFault;
+    }
+    if (value && IsOwnValue(value)) static_cast<DotNetNS::CQelValue*>(AsValue(value))->Renew();
+    return 0;
+}
+
 // A new scalar of the library's own, made as NewScalar(type, bits) makes it,
 // goes to *value before the value held there is released.
 int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits) {

@@ -140,6 +140,10 @@ namespace DotNetFrameworkInvokerNS
         // Puts NewScalar(type, bits) in *value, then releases the value that
         // was there.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long SwapInScalar(IntPtr* value, int type, long* bits);
+        // Empties the library's own values among a previous result list
+        // (zero for none) and a previous value (zero for none), in place:
+        // their storage goes, the objects stay.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long EmptyResults(IntPtr list, IntPtr value);
 
         // Copies the values of count Nullable<E> elements into plain E
         // elements, the zero of E where an element has no value. Kinds whose

@@ -133,7 +133,7 @@ namespace DotNetFrameworkInvokerNS
             object objReturnValue = call.Stub(m_clsClass, bits);
 
             // The previous results go and the new ones come in one call, in
-            // the order NewArgumentList and NewReturnValue keep.
+            // the order RunSteps makes them in.
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
@@ -172,10 +172,17 @@ namespace DotNetFrameworkInvokerNS
                 ? compiled.Invoke(m_clsClass, passed)
                 : m_methods[choice.Index].Invoke(m_clsClass, passed);
 
-            // Both results are made before the previous ones go: a result that
-            // cannot reach the host fails the call, and a failed call leaves
-            // the host what it was handed last.
-            IntPtr list = NewArgumentList(arguments, passed);
+            // An argument that cannot be turned back fails the call before the
+            // host's previous results are touched. Then the previous results
+            // give up their storage, so that the new ones take that memory
+            // over warm (a large result made beside the previous one paid a
+            // fresh copy's page faults); their objects go only once the new
+            // results are made. A result that cannot reach the host fails the
+            // call and leaves the host its previous values emptied, never
+            // released.
+            bool turnedBack = TurnBackArguments(arguments, passed);
+            EmptyPreviousResults(m_pOutArgList, m_pReturnValue);
+            IntPtr list = turnedBack ? CCSArgumentListConverter.ObjectsToQelArgumentList(passed) : IntPtr.Zero;
             IntPtr pReturn;
             try
             {
@@ -300,6 +307,7 @@ namespace DotNetFrameworkInvokerNS
 
         private IntPtr ReturnValueToHost(object objValue, Type tType)
         {
+            EmptyPreviousResults(IntPtr.Zero, m_pReturnValue);
             IntPtr made = NewReturnValue(objValue, tType);
             IntPtr previous = m_pReturnValue;
             m_pReturnValue = made;
@@ -307,8 +315,14 @@ namespace DotNetFrameworkInvokerNS
             return made;
         }
 
-        // The return value as a new host value, the previous one untouched: a
-        // conversion that throws leaves the host what it was handed last.
+        internal static void EmptyPreviousResults(IntPtr list, IntPtr value)
+        {
+            if (list == IntPtr.Zero && value == IntPtr.Zero) return;
+            if (NativeHost.EmptyResults(list, value) == NativeHost.Fault) throw QelValue.LastFault();
+        }
+
+        // The return value as a new host value; the previous one is not
+        // released here.
         private static IntPtr NewReturnValue(object objValue, Type tType)
         {
             // A value that is not null crosses by its runtime type alone.
@@ -322,11 +336,11 @@ namespace DotNetFrameworkInvokerNS
         // The arguments as the method left them, each turned back into the
         // type the host's argument had where the call or the coercion changed
         // it to another numeric type or to an array of plain elements.
-        // A new host list of them, the previous one untouched; zero when there
-        // are fewer than the host sent.
-        private static IntPtr NewArgumentList(object[] arrQelParam, object[] arrRefParam)
+        // Turns them back in place; false when there are fewer than the host
+        // sent. May throw, before any host value is touched.
+        private static bool TurnBackArguments(object[] arrQelParam, object[] arrRefParam)
         {
-            if (arrQelParam.Length > arrRefParam.Length) return IntPtr.Zero;
+            if (arrQelParam.Length > arrRefParam.Length) return false;
 
             for (int i = 0; i < arrQelParam.Length; i++)
             {
@@ -342,8 +356,7 @@ namespace DotNetFrameworkInvokerNS
                 else if (after.GetType().IsEnum && HostTypes.IsHostInteger(typQel))
                     arrRefParam[i] = CArgumentHelper.EnumBackTo(after, typQel);
             }
-
-            return CCSArgumentListConverter.ObjectsToQelArgumentList(arrRefParam);
+            return true;
         }
     }
 

@@ -104,8 +104,9 @@ namespace DotNetFrameworkInvokerNS
 
             object value = property.GetValue(m_clsClass, null);
 
-            // The new value is made before the previous one goes: a value that
-            // cannot reach the host leaves the host what it was handed last.
+            // The previous value gives up its storage first and goes once the
+            // new one is made, as a method call's results do (CMethod).
+            CMethod.EmptyPreviousResults(IntPtr.Zero, m_pQelValue);
             IntPtr made;
             if (value != null)
             {

@@ -248,9 +248,10 @@ TEST(HostFaults, OnAnotherThread) {
 namespace reliability {
 
 // A call whose result cannot reach the host fails after the method has run.
-// What the host was handed by the last successful call stays valid (the
-// sanitizer run would see a read of released memory).
-TEST(HostFaults, AFailedResultLeavesThePreviousResultsValid) {
+// What the host was handed by the last successful call stays a value it may
+// read, emptied, and is not released under it (the sanitizer run would see a
+// read of released memory).
+TEST(HostFaults, AFailedResultLeavesThePreviousResultsReadable) {
     Loaded t;
     auto* inv = Invoker();
 
@@ -262,17 +263,28 @@ TEST(HostFaults, AFailedResultLeavesThePreviousResultsValid) {
     ASSERT_EQ(good.code, DotNetSuccess) << ObjectError(t.o);
     ASSERT_NE(good.out, nullptr);
     CallResult bad = Call(t.o, U("GridFromOne"), &args);
-    EXPECT_NE(bad.code, DotNetSuccess);
+    EXPECT_EQ(bad.code, DotNetInvokeFailed);
+    EXPECT_EQ(good.ret->GetQelType(), DotNetNS::QelType_None);
+    EXPECT_EQ(good.ret->IsNull(), 0);
+    // The list may already hold the failed call's arguments (a planned call
+    // renews it in place before the result is converted), or be emptied.
+    ASSERT_EQ(good.out->GetCount(), 1u);
+    int32_t listed = good.out->GetArgument(0)->GetQelType();
+    EXPECT_TRUE(listed == DotNetNS::QelType_None || listed == DotNetNS::QelType_Long) << listed;
+    // The next successful call hands back new results as ever.
+    CallResult again = Call(t.o, U("Echo"), &args);
+    ASSERT_EQ(again.code, DotNetSuccess) << ObjectError(t.o);
     int32_t back = 0;
-    EXPECT_TRUE(good.ret->GetLong(&back));
+    EXPECT_TRUE(again.ret->GetLong(&back));
     EXPECT_EQ(back, 7);
-    EXPECT_EQ(good.out->GetCount(), 1u);
 
     IQelValue* text = nullptr;
     ASSERT_EQ(inv->DotNetObject_GetProperty(t.o, U("ReadOnly").c_str(), &text), DotNetSuccess);
     IQelValue* none = nullptr;
     EXPECT_EQ(inv->DotNetObject_GetProperty(t.o, U("GridFromOneValue").c_str(), &none), DotNetPropertyFailed);
     EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(text->GetQelType(), DotNetNS::QelType_None);
+    ASSERT_EQ(inv->DotNetObject_GetProperty(t.o, U("ReadOnly").c_str(), &text), DotNetSuccess);
     EXPECT_EQ(StringOf(text), "read only");
 }
 
