@@ -151,13 +151,8 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The integer type an enumeration's value crosses to the host as: its
-        // underlying type, except SByte, which no row holds and which widens
-        // to Int16 as the integer rules would carry it.
-        public static Type EnumCarrierOf(Type enumType)
-        {
-            Type underlying = Enum.GetUnderlyingType(enumType);
-            return underlying == typeof(sbyte) ? typeof(short) : underlying;
-        }
+        // underlying type, each of which has a row (SByte's goes as int).
+        public static Type EnumCarrierOf(Type enumType) { return Enum.GetUnderlyingType(enumType); }
 
         // Whether a host value arriving as this .NET type is an integer (not a
         // boolean or a code unit), which may stand for an enumeration's value.

@@ -121,8 +121,9 @@ TEST_F(Enums, ResultsComeBackAsTheUnderlyingInteger) {
         {"Next", [](Args& a) { a.Str("Blue"); }, DotNetSuccess, "long:0", nullptr},
         {"Grow", [](Args&) {}, DotNetSuccess, "longlong:1099511627776", nullptr},
         {"TinyOne", [](Args&) {}, DotNetSuccess, "byte:1", nullptr},
-        // SByte has no host type of its own: it widens to int.
+        // SByte has no host type of its own: it goes as int.
         {"SignedMinus", [](Args&) {}, DotNetSuccess, "int:-1", nullptr},
+        {"SignedSome", [](Args&) {}, DotNetSuccess, "int-ar1:1,null,-1", nullptr},
         // UInt64 underneath is clamped as a UInt64 is.
         {"VastTop", [](Args&) {}, DotNetSuccess, "longlong:9223372036854775807", nullptr},
         {"Nothing", [](Args&) {}, DotNetSuccess, "null long", nullptr},
