@@ -32,6 +32,14 @@ namespace DotNetFrameworkInvokerNS
             return status;
         }
 
+        // Empties the library's own values among previous results in place
+        // (NativeHost.EmptyResults); zero pointers are skipped.
+        internal static void EmptyResults(IntPtr list, IntPtr value)
+        {
+            if (list == IntPtr.Zero && value == IntPtr.Zero) return;
+            Check(NativeHost.EmptyResults(list, value));
+        }
+
         internal static HostFaultException LastFault()
         {
             IntPtr text = NativeHost.LastFault();

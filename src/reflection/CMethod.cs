@@ -181,7 +181,7 @@ namespace DotNetFrameworkInvokerNS
             // call and leaves the host its previous values emptied, never
             // released.
             bool turnedBack = TurnBackArguments(arguments, passed);
-            EmptyPreviousResults(m_pOutArgList, m_pReturnValue);
+            QelValue.EmptyResults(m_pOutArgList, m_pReturnValue);
             IntPtr list = turnedBack ? CCSArgumentListConverter.ObjectsToQelArgumentList(passed) : IntPtr.Zero;
             IntPtr pReturn;
             try
@@ -307,18 +307,12 @@ namespace DotNetFrameworkInvokerNS
 
         private IntPtr ReturnValueToHost(object objValue, Type tType)
         {
-            EmptyPreviousResults(IntPtr.Zero, m_pReturnValue);
+            QelValue.EmptyResults(IntPtr.Zero, m_pReturnValue);
             IntPtr made = NewReturnValue(objValue, tType);
             IntPtr previous = m_pReturnValue;
             m_pReturnValue = made;
             if (previous != IntPtr.Zero) new QelValue(previous).Release();
             return made;
-        }
-
-        internal static void EmptyPreviousResults(IntPtr list, IntPtr value)
-        {
-            if (list == IntPtr.Zero && value == IntPtr.Zero) return;
-            if (NativeHost.EmptyResults(list, value) == NativeHost.Fault) throw QelValue.LastFault();
         }
 
         // The return value as a new host value; the previous one is not

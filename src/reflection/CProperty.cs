@@ -106,7 +106,7 @@ namespace DotNetFrameworkInvokerNS
 
             // The previous value gives up its storage first and goes once the
             // new one is made, as a method call's results do (CMethod).
-            CMethod.EmptyPreviousResults(IntPtr.Zero, m_pQelValue);
+            QelValue.EmptyResults(IntPtr.Zero, m_pQelValue);
             IntPtr made;
             if (value != null)
             {
