@@ -510,9 +510,8 @@ TEST(HostGuest, CrashesWriteNoReportIntoTheWorkingDirectory) {
 constexpr const char* kAnotherUser = "another user in a directory it cannot write";
 
 // Both domain modes work. The isolated domain is based on the working
-// directory; when the host has deleted it the domain cannot be had and the
-// proxies live in the current domain instead (the isolation tests cover that
-// fallback), so only there the domain's name is not asked.
+// directory; when the host has deleted it the domain cannot be had, and a
+// load that asks for it fails with a text saying so.
 TEST(GuestChild, UnusualEnvironment) {
     CHILD_ONLY("UnusualEnvironment");
     const bool deleted = Case() == "deleted working directory";
@@ -551,6 +550,19 @@ TEST(GuestChild, UnusualEnvironment) {
     if (!HasFailure()) Say("the library works with " + Case());
 }
 
+// Whether a user other than the owner may open the file: every folder on
+// the way must let others through.
+bool OthersCanReach(const std::string& file) {
+    fs::path p = fs::absolute(file);
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IROTH)) return false;
+    for (p = p.parent_path(); !p.empty(); p = p.parent_path()) {
+        if (stat(p.c_str(), &st) != 0 || !(st.st_mode & S_IXOTH)) return false;
+        if (p == p.root_path()) break;
+    }
+    return true;
+}
+
 TEST(HostGuest, WorksWithoutTheUsualWorkingDirectoryHomeOrUser) {
     fs::path locked = fs::temp_directory_path() / ("dni-guest-locked-" + std::to_string(getpid()));
     fs::create_directories(locked);
@@ -566,10 +578,14 @@ TEST(HostGuest, WorksWithoutTheUsualWorkingDirectoryHomeOrUser) {
         {"deleted working directory", {}, "", false},
         {"no HOME", {{"HOME", std::nullopt}}, "", false},
     };
-    if (geteuid() == 0)
-        rows.push_back({kAnotherUser, {{"HOME", "/nonexistent"}}, locked.string(), true});
-    else
+    if (geteuid() != 0)
         std::printf("not root: the run as another user is left out; this run is already unprivileged\n");
+    else if (!OthersCanReach(ThisExecutable()) || !OthersCanReach(FixturePath("GuestTarget.dll")))
+        // A build under a private folder (mktemp -d makes them 0700) cannot
+        // be run by another user at all; that says nothing of the library.
+        std::printf("the build folder is private: the run as another user is left out\n");
+    else
+        rows.push_back({kAnotherUser, {{"HOME", "/nonexistent"}}, locked.string(), true});
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         ChildRun run;
