@@ -8,19 +8,19 @@ namespace DotNetFrameworkInvokerNS
 {
     public class CAppDomainContext
     {
-        private static CAppDomainContext m_sInstance;
+        private static readonly CAppDomainContext m_sInstance = new CAppDomainContext();
         private static readonly string m_strAppDomainName = "CustomDomain";
         private static readonly ResolveEventHandler m_LoadEventHandler = CurrentDomain_AssemblyResolve;
 
-        private AppDomain m_domain;
+        private volatile AppDomain m_domain;
 
         private CAppDomainContext() { m_domain = null; }
 
-        public static CAppDomainContext GetInstance()
-        {
-            if (m_sInstance == null) m_sInstance = new CAppDomainContext();
-            return m_sInstance;
-        }
+        public static CAppDomainContext GetInstance() { return m_sInstance; }
+
+        // Held while the domain is made, since threads that may each make a
+        // proxy in it share the domain gate.
+        private readonly object m_creationLock = new object();
 
         internal AppDomain Domain { get { return m_domain; } }
 
@@ -29,6 +29,7 @@ namespace DotNetFrameworkInvokerNS
         // this raises IsolatedDomainException with the reason, rather than
         // handing back a current-domain proxy that the host would take for an
         // isolated one.
+        // The caller holds the domain gate shared (IsolatedDomainGate).
         public T CreateInstanceAndUnwrap<T>(int bIsUseDomain) where T : class, new()
         {
             if (bIsUseDomain == 0) return Activator.CreateInstance<T>();
@@ -58,15 +59,23 @@ namespace DotNetFrameworkInvokerNS
         // domain. Their host values and text copies are native memory that
         // outlives the domain, so each such proxy lets go of them first; its
         // handle stays registered and answers failure codes from now on.
+        // Waits until no other thread works in the domain. Called from inside
+        // an operation that works in the domain itself, it does nothing.
         public void UnLoad()
         {
-            AppDomain domain = m_domain;
-            if (domain == null) return;
-            m_domain = null;
-            try { ReleaseProxiesIn(domain.Id); }
-            catch (Exception) { }
-            try { AppDomain.Unload(domain); }
-            catch (Exception) { }
+            try { IsolatedDomainGate.EnterAlone(); }
+            catch (System.Threading.LockRecursionException) { return; }
+            try
+            {
+                AppDomain domain = m_domain;
+                if (domain == null) return;
+                m_domain = null;
+                try { ReleaseProxiesIn(domain.Id); }
+                catch (Exception) { }
+                try { AppDomain.Unload(domain); }
+                catch (Exception) { }
+            }
+            finally { IsolatedDomainGate.ExitAlone(); }
         }
 
         private static void ReleaseProxiesIn(int nDomainId)
@@ -90,6 +99,11 @@ namespace DotNetFrameworkInvokerNS
 
         // Null when the domain exists now; otherwise why it could not be created.
         private Exception InitAppDomain()
+        {
+            lock (m_creationLock) return CreateDomainIfNone();
+        }
+
+        private Exception CreateDomainIfNone()
         {
             if (m_domain != null) return null;
             try

@@ -45,7 +45,12 @@ namespace DotNetFrameworkInvokerNS
                         if (unknown != IntPtr.Zero)
                         {
                             SqlcaCarrierState state;
-                            object carried = NativeHost.ResolveSqlcaCarrier(unknown, out state);
+                            object carried;
+                            // The object's form is made in its own domain, which must stay
+                            // while that runs.
+                            IsolatedDomainGate.EnterShared();
+                            try { carried = NativeHost.ResolveSqlcaCarrier(unknown, out state); }
+                            finally { IsolatedDomainGate.ExitShared(); }
                             if (state == SqlcaCarrierState.SameDomain) return carried;
                             if (state == SqlcaCarrierState.OtherDomain) return SqlcaCrossing.Import(carried as byte[]);
                             if (state == SqlcaCarrierState.DomainUnloaded) throw SqlcaCrossing.Unloaded();

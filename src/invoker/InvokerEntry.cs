@@ -1,6 +1,7 @@
 // The managed side of the invoker's operations. Native code enters each
 // operation once, here; nothing raised below may leave: every exception ends
 // as a failure code, or as no action for the operations without a result.
+// Each operation holds the handles it works on for its whole length.
 using System;
 
 namespace DotNetFrameworkInvokerNS
@@ -8,16 +9,6 @@ namespace DotNetFrameworkInvokerNS
     public static class InvokerEntry
     {
         private const int Failed = (int)EnumDotNetErrorCode.DotNetFailed;
-
-        private static CDotNetAssemblyReal AssemblyOf(ulong nHandle)
-        {
-            return CRealInstanceManager.Get(nHandle) as CDotNetAssemblyReal;
-        }
-
-        private static CDotNetObjectReal ObjectOf(ulong nHandle)
-        {
-            return CRealInstanceManager.GetObject(nHandle);
-        }
 
         public static ulong AssemblyCreate()
         {
@@ -31,14 +22,15 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { ThreadAborts.EndIfRequested(); return 0; }
         }
 
-        // Either kind: a handle names one proxy, whichever kind it is.
+        // A handle of the other kind is left as it is.
         public static void Destroy(ulong nHandle, int isObject)
         {
             try
             {
-                object proxy = CRealInstanceManager.Get(nHandle);
-                bool matches = isObject != 0 ? proxy is CDotNetObjectReal : proxy is CDotNetAssemblyReal;
-                if (matches) CRealInstanceManager.Remove(nHandle);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, isObject != 0);
+                if (!held.Found) return;
+                try { CRealInstanceManager.Remove(held); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
@@ -47,25 +39,30 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetAssemblyReal proxy = AssemblyOf(nHandle);
-                if (proxy == null) return Failed;
-                if (proxy.GetIsUseAppDomain() != bIsAppdomain)
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, false, bIsAppdomain != 0);
+                if (!held.Found) return Failed;
+                try
                 {
-                    CDotNetAssemblyReal replacement;
-                    try
+                    CDotNetAssemblyReal proxy = (CDotNetAssemblyReal)held.Entry.Proxy;
+                    if (proxy.GetIsUseAppDomain() != bIsAppdomain)
                     {
-                        replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetAssemblyReal>(bIsAppdomain);
+                        CDotNetAssemblyReal replacement;
+                        try
+                        {
+                            replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetAssemblyReal>(bIsAppdomain);
+                        }
+                        catch (IsolatedDomainException e)
+                        {
+                            proxy.RecordFailure(e.Message);
+                            return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
+                        }
+                        replacement.SetIsUseAppDomain(bIsAppdomain);
+                        CRealInstanceManager.Set(held, replacement);
+                        proxy = replacement;
                     }
-                    catch (IsolatedDomainException e)
-                    {
-                        proxy.RecordFailure(e.Message);
-                        return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
-                    }
-                    replacement.SetIsUseAppDomain(bIsAppdomain);
-                    CRealInstanceManager.Set(nHandle, replacement);
-                    proxy = replacement;
+                    return proxy.Load(lpLibraryPath);
                 }
-                return proxy.Load(lpLibraryPath);
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -74,27 +71,37 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetAssemblyReal assembly = AssemblyOf(nHandle);
-                CDotNetObjectReal obj = ObjectOf(nDotNetObjectHandle);
-                if (assembly == null || obj == null) return Failed;
-                int mode = assembly.GetIsUseAppDomain();
-                if (obj.GetIsUseAppDomain() != mode)
+                HeldProxy heldAssembly, heldObject;
+                if (!CRealInstanceManager.HoldAssemblyAndObject(nHandle, nDotNetObjectHandle, out heldAssembly, out heldObject))
+                    return Failed;
+                try
                 {
-                    CDotNetObjectReal replacement;
-                    try
+                    CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Entry.Proxy;
+                    CDotNetObjectReal obj = heldObject.Entry.ObjectProxy;
+                    int mode = assembly.GetIsUseAppDomain();
+                    if (obj.GetIsUseAppDomain() != mode)
                     {
-                        replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetObjectReal>(mode);
+                        CDotNetObjectReal replacement;
+                        try
+                        {
+                            replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetObjectReal>(mode);
+                        }
+                        catch (IsolatedDomainException e)
+                        {
+                            assembly.RecordFailure(e.Message);
+                            return Failed;
+                        }
+                        replacement.SetIsUseAppDomain(mode);
+                        CRealInstanceManager.Set(heldObject, replacement);
+                        obj = replacement;
                     }
-                    catch (IsolatedDomainException e)
-                    {
-                        assembly.RecordFailure(e.Message);
-                        return Failed;
-                    }
-                    replacement.SetIsUseAppDomain(mode);
-                    CRealInstanceManager.Set(nDotNetObjectHandle, replacement);
-                    obj = replacement;
+                    return assembly.CreateInstance(lpClassName, obj, pArgList);
                 }
-                return assembly.CreateInstance(lpClassName, obj, pArgList);
+                finally
+                {
+                    heldObject.Release();
+                    heldAssembly.Release();
+                }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -103,8 +110,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetAssemblyReal proxy = AssemblyOf(nHandle);
-                if (proxy != null) proxy.GetErrorText(pErrorText);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, false);
+                if (!held.Found) return;
+                try { ((CDotNetAssemblyReal)held.Entry.Proxy).GetErrorText(pErrorText); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
@@ -114,9 +123,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = CRealInstanceManager.GetObject(nHandle);
-                if (proxy == null) return Failed;
-                return proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -125,8 +135,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed : proxy.SetProperty(lpPropertyName, pValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.SetProperty(lpPropertyName, pValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -135,8 +147,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed : proxy.GetProperty(lpPropertyName, ppReturnValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -145,8 +159,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed : proxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -155,8 +171,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed : proxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -165,9 +183,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed
-                    : proxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -176,9 +195,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                return proxy == null ? Failed
-                    : proxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return Failed;
+                try { return held.Entry.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue); }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -188,11 +208,16 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                CDotNetObjectReal proxy = ObjectOf(nHandle);
-                if (proxy == null) return;
-                if (which == 0) proxy.GetErrorText(ppText);
-                else if (which == 1) proxy.GetAssemblyPath(ppText);
-                else proxy.GetClassName(ppText);
+                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
+                if (!held.Found) return;
+                try
+                {
+                    CDotNetObjectReal proxy = held.Entry.ObjectProxy;
+                    if (which == 0) proxy.GetErrorText(ppText);
+                    else if (which == 1) proxy.GetAssemblyPath(ppText);
+                    else proxy.GetClassName(ppText);
+                }
+                finally { held.Release(); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }

@@ -1,99 +1,241 @@
 // Maps host handles to live proxies. Assembly and object proxies share one map
-// and one key sequence. Process-wide, unguarded: the host calls from one
-// thread at a time.
+// and one key sequence.
+//
+// Host threads may call at the same moment. The map is guarded by its own
+// lock, held only to add, find or remove; every operation on a handle holds
+// the handle's lock for its whole length (Hold), so that the operations on one
+// handle run one after another while those on different handles run side by
+// side. A proxy living in the isolated domain is also held under the domain
+// gate, which an unload waits for.
 using System;
 using System.Collections.Generic;
+using System.Runtime.Remoting;
 
 namespace DotNetFrameworkInvokerNS
 {
+    // One registered handle. The proxy behind it can be replaced (when the
+    // host changes the domain mode) and is dropped when the handle is
+    // destroyed; both only while the handle is held.
+    internal sealed class RegisteredProxy : ProxyLock
+    {
+        public readonly ulong Key;
+        public readonly bool IsObject;
+
+        private object m_proxy;
+        private CDotNetObjectReal m_objectProxy;  // m_proxy, when it is an object proxy
+        private volatile bool m_isolated;
+        private volatile bool m_removed;
+
+        public RegisteredProxy(ulong key, object proxy)
+        {
+            Key = key;
+            IsObject = proxy is CDotNetObjectReal;
+            Put(proxy);
+        }
+
+        public object Proxy { get { return m_proxy; } }
+        public CDotNetObjectReal ObjectProxy { get { return m_objectProxy; } }
+        public bool Isolated { get { return m_isolated; } }
+        public bool Removed { get { return m_removed; } }
+
+        internal void Put(object proxy)
+        {
+            m_proxy = proxy;
+            m_objectProxy = proxy as CDotNetObjectReal;
+            m_isolated = proxy != null && RemotingServices.IsTransparentProxy(proxy);
+        }
+
+        internal object TakeForRemoval()
+        {
+            m_removed = true;
+            object proxy = m_proxy;
+            Put(null);
+            return proxy;
+        }
+    }
+
+    // A handle held for one operation; Release gives it back. Default (no
+    // Entry) when the handle names nothing, or a proxy of the other kind.
+    internal struct HeldProxy
+    {
+        public readonly RegisteredProxy Entry;
+        private readonly bool m_gated;
+
+        public HeldProxy(RegisteredProxy entry, bool gated)
+        {
+            Entry = entry;
+            m_gated = gated;
+        }
+
+        public bool Found { get { return Entry != null; } }
+
+        public void Release()
+        {
+            if (Entry == null) return;
+            Entry.Exit();
+            if (m_gated) IsolatedDomainGate.ExitShared();
+        }
+    }
+
     public static class CRealInstanceManager
     {
         private const ulong MaxKey = ulong.MaxValue;
 
-        private static readonly Dictionary<ulong, object> m_dicInstances = new Dictionary<ulong, object>();
+        private static readonly Dictionary<ulong, RegisteredProxy> m_dicInstances = new Dictionary<ulong, RegisteredProxy>();
+        private static readonly object s_mapLock = new object();
         private static ulong m_nKey;
         private static int m_IsRepeatKey;
 
-        // The handle looked up last and its proxy: a host works on one handle
-        // many times in a row. Dropped by every change to the map; one object,
-        // so that the pair is always read whole.
-        private sealed class LastHit
-        {
-            public readonly ulong Key;
-            public readonly object Proxy;
-            public readonly CDotNetObjectReal ObjectProxy;  // the proxy when it is an object proxy
-            public LastHit(ulong key, object proxy)
-            {
-                Key = key;
-                Proxy = proxy;
-                ObjectProxy = proxy as CDotNetObjectReal;
-            }
-        }
-
-        private static LastHit s_lastHit;
+        // The handle this thread held last: a host works on one handle many
+        // times in a row, and this spares the map and its lock. An entry
+        // stays valid until it is removed, which the holder checks.
+        [ThreadStatic] private static RegisteredProxy t_lastHeld;
 
         public static ulong Add(object proxy)
         {
-            ulong key = GenerateKey();
-            if (key == 0 || proxy == null) return 0;
-            s_lastHit = null;
-            m_dicInstances[key] = proxy;
-            return key;
-        }
-
-        // Replacing a proxy ends the life of the one it replaces.
-        public static void Set(ulong nKey, object proxy)
-        {
-            s_lastHit = null;
-            object old;
-            if (m_dicInstances.TryGetValue(nKey, out old) && !ReferenceEquals(old, proxy))
+            if (proxy == null) return 0;
+            lock (s_mapLock)
             {
-                m_dicInstances[nKey] = proxy;
-                EndOfLife(old);
-            }
-            else
-            {
-                m_dicInstances[nKey] = proxy;
+                ulong key = GenerateKey();
+                if (key == 0) return 0;
+                m_dicInstances[key] = new RegisteredProxy(key, proxy);
+                return key;
             }
         }
 
-        public static void Remove(ulong nKey)
+        // Holds the handle for an operation on a proxy of the kind asked for.
+        // enteringIsolatedDomain: the operation may make a proxy in the
+        // isolated domain, so it holds the domain gate whatever the handle's
+        // proxy is now.
+        //
+        // The order that keeps threads from waiting on each other for good:
+        // the gate is taken before any handle's lock, and a thread that holds
+        // a handle's lock never waits for the gate (it lets go and starts
+        // again); of two handles, the assembly's is taken first. The kind is
+        // checked before the lock is taken, so that this order holds whatever
+        // handles the host passes.
+        internal static HeldProxy Hold(ulong nKey, bool isObject, bool enteringIsolatedDomain = false)
         {
-            object old;
-            if (!m_dicInstances.TryGetValue(nKey, out old)) return;
-            s_lastHit = null;
-            m_dicInstances.Remove(nKey);
-            EndOfLife(old);
+            RegisteredProxy entry = Guess(nKey);
+            bool gated = enteringIsolatedDomain || (entry != null && entry.Isolated);
+            for (;;)
+            {
+                if (gated) IsolatedDomainGate.EnterShared();
+                HoldOutcome outcome = TryHold(nKey, isObject, gated, ref entry);
+                if (outcome == HoldOutcome.Held) return new HeldProxy(entry, gated);
+                if (gated) IsolatedDomainGate.ExitShared();
+                if (outcome == HoldOutcome.NotFound) return default(HeldProxy);
+                gated = true;
+            }
         }
 
+        // An assembly handle and an object handle, for an operation on both;
+        // false when either names no proxy of its kind. Both are released
+        // with the assembly's HeldProxy; the object's never holds the gate.
+        internal static bool HoldAssemblyAndObject(ulong nAssembly, ulong nObject, out HeldProxy assembly, out HeldProxy obj)
+        {
+            RegisteredProxy a = Guess(nAssembly), o = Guess(nObject);
+            bool gated = (a != null && a.Isolated) || (o != null && o.Isolated);
+            for (;;)
+            {
+                if (gated) IsolatedDomainGate.EnterShared();
+                HoldOutcome outcome = TryHold(nAssembly, false, gated, ref a);
+                if (outcome == HoldOutcome.Held)
+                {
+                    outcome = TryHold(nObject, true, gated, ref o);
+                    if (outcome != HoldOutcome.Held) a.Exit();
+                }
+                if (outcome == HoldOutcome.Held)
+                {
+                    assembly = new HeldProxy(a, gated);
+                    obj = new HeldProxy(o, false);
+                    return true;
+                }
+                if (gated) IsolatedDomainGate.ExitShared();
+                if (outcome == HoldOutcome.NotFound)
+                {
+                    assembly = obj = default(HeldProxy);
+                    return false;
+                }
+                gated = true;
+            }
+        }
+
+        private enum HoldOutcome { Held, NotFound, NeedsGate }
+
+        // entry: the guess for the handle's entry, found again when it was
+        // removed meanwhile; on Held, the entry held.
+        private static HoldOutcome TryHold(ulong nKey, bool isObject, bool gated, ref RegisteredProxy entry)
+        {
+            while (entry != null && entry.IsObject == isObject)
+            {
+                entry.Enter();
+                // Only a holder changes the entry, so what is seen now stays.
+                if (!entry.Removed)
+                {
+                    if (!gated && entry.Isolated)
+                    {
+                        entry.Exit();
+                        return HoldOutcome.NeedsGate;
+                    }
+                    t_lastHeld = entry;
+                    return HoldOutcome.Held;
+                }
+                entry.Exit();
+                entry = Find(nKey);
+            }
+            return HoldOutcome.NotFound;
+        }
+
+        // The handle's entry as last seen, without its lock; TryHold checks it.
+        private static RegisteredProxy Guess(ulong nKey)
+        {
+            RegisteredProxy entry = t_lastHeld;
+            return entry != null && entry.Key == nKey && !entry.Removed ? entry : Find(nKey);
+        }
+
+        // The proxy a handle names now, whatever the kind, without holding
+        // it: for the tests' look behind the handles.
         public static object Get(ulong nKey)
         {
-            LastHit last = s_lastHit;
-            if (last != null && last.Key == nKey) return last.Proxy;
-            object proxy;
-            if (!m_dicInstances.TryGetValue(nKey, out proxy)) return null;
-            s_lastHit = new LastHit(nKey, proxy);
-            return proxy;
+            RegisteredProxy entry = Find(nKey);
+            return entry == null ? null : entry.Proxy;
         }
 
-        // Get(nKey) as CDotNetObjectReal, with the type test made once per hit.
-        public static CDotNetObjectReal GetObject(ulong nKey)
+        // Replaces the proxy of a held handle; the one replaced ends its life.
+        internal static void Set(HeldProxy held, object proxy)
         {
-            LastHit last = s_lastHit;
-            if (last != null && last.Key == nKey) return last.ObjectProxy;
-            object proxy;
-            if (!m_dicInstances.TryGetValue(nKey, out proxy)) return null;
-            last = new LastHit(nKey, proxy);
-            s_lastHit = last;
-            return last.ObjectProxy;
+            object old = held.Entry.Proxy;
+            held.Entry.Put(proxy);
+            if (!ReferenceEquals(old, proxy)) EndOfLife(old);
+        }
+
+        // Removes a held handle; its proxy ends its life.
+        internal static void Remove(HeldProxy held)
+        {
+            lock (s_mapLock) m_dicInstances.Remove(held.Entry.Key);
+            EndOfLife(held.Entry.TakeForRemoval());
         }
 
         // Every proxy currently registered, for the domain context's clean-up.
         internal static List<object> Snapshot()
         {
-            return new List<object>(m_dicInstances.Values);
+            lock (s_mapLock)
+            {
+                List<object> proxies = new List<object>(m_dicInstances.Count);
+                foreach (RegisteredProxy entry in m_dicInstances.Values)
+                    if (entry.Proxy != null) proxies.Add(entry.Proxy);
+                return proxies;
+            }
         }
 
+        private static RegisteredProxy Find(ulong nKey)
+        {
+            RegisteredProxy entry;
+            lock (s_mapLock) return m_dicInstances.TryGetValue(nKey, out entry) ? entry : null;
+        }
+
+        // Under the map's lock.
         private static ulong GenerateKey()
         {
             unchecked
@@ -126,12 +268,15 @@ namespace DotNetFrameworkInvokerNS
         // Test hooks: the host interface does not reach these.
         internal static void SetKeyStateForTest(ulong key, int isRepeat)
         {
-            m_nKey = key;
-            m_IsRepeatKey = isRepeat;
+            lock (s_mapLock)
+            {
+                m_nKey = key;
+                m_IsRepeatKey = isRepeat;
+            }
         }
 
-        internal static ulong CurrentKeyForTest { get { return m_nKey; } }
-        internal static int IsRepeatKeyForTest { get { return m_IsRepeatKey; } }
-        internal static int CountForTest { get { return m_dicInstances.Count; } }
+        internal static ulong CurrentKeyForTest { get { lock (s_mapLock) return m_nKey; } }
+        internal static int IsRepeatKeyForTest { get { lock (s_mapLock) return m_IsRepeatKey; } }
+        internal static int CountForTest { get { lock (s_mapLock) return m_dicInstances.Count; } }
     }
 }
