@@ -9,6 +9,7 @@
 // gate, which an unload waits for.
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 using System.Runtime.Remoting;
 
 namespace DotNetFrameworkInvokerNS
@@ -69,6 +70,7 @@ namespace DotNetFrameworkInvokerNS
 
         public bool Found { get { return Entry != null; } }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Release()
         {
             if (Entry == null) return;
@@ -114,7 +116,22 @@ namespace DotNetFrameworkInvokerNS
         // again); of two handles, the assembly's is taken first. The kind is
         // checked before the lock is taken, so that this order holds whatever
         // handles the host passes.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static HeldProxy Hold(ulong nKey, bool isObject, bool enteringIsolatedDomain = false)
+        {
+            // Nearly every operation: the handle this thread held last, free,
+            // in the current domain.
+            RegisteredProxy last = t_lastHeld;
+            if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.IsObject == isObject &&
+                !last.Isolated && last.TryEnterFree())
+            {
+                if (!last.Removed && !last.Isolated) return new HeldProxy(last, false);
+                last.Exit();
+            }
+            return HoldAnyway(nKey, isObject, enteringIsolatedDomain);
+        }
+
+        private static HeldProxy HoldAnyway(ulong nKey, bool isObject, bool enteringIsolatedDomain)
         {
             RegisteredProxy entry = Guess(nKey);
             bool gated = enteringIsolatedDomain || (entry != null && entry.Isolated);
@@ -178,7 +195,7 @@ namespace DotNetFrameworkInvokerNS
                         entry.Exit();
                         return HoldOutcome.NeedsGate;
                     }
-                    t_lastHeld = entry;
+                    if (!ReferenceEquals(t_lastHeld, entry)) t_lastHeld = entry;
                     return HoldOutcome.Held;
                 }
                 entry.Exit();

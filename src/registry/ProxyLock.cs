@@ -4,6 +4,7 @@
 // monitor costs about five times that here. It is reentrant, because managed
 // code called through a handle may call back into the invoker, on the same
 // thread, through the same handle.
+using System.Runtime.CompilerServices;
 using System.Threading;
 
 namespace DotNetFrameworkInvokerNS
@@ -28,6 +29,11 @@ namespace DotNetFrameworkInvokerNS
             EnterContended(me);
         }
 
+        // Takes the lock only when it is free: no reentry, no waiting.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public bool TryEnterFree() { return Interlocked.CompareExchange(ref m_owner, ThreadToken.Current, 0) == 0; }
+
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Exit()
         {
             if (m_depth > 0)
@@ -39,10 +45,12 @@ namespace DotNetFrameworkInvokerNS
             // seen free, so a thread about to sleep is either seen here or
             // finds the lock free itself.
             Interlocked.Exchange(ref m_owner, 0);
-            if (Volatile.Read(ref m_waiters) != 0)
-            {
-                lock (this) Monitor.PulseAll(this);
-            }
+            if (Volatile.Read(ref m_waiters) != 0) WakeWaiters();
+        }
+
+        private void WakeWaiters()
+        {
+            lock (this) Monitor.PulseAll(this);
         }
 
         private void EnterContended(int me)
@@ -77,6 +85,7 @@ namespace DotNetFrameworkInvokerNS
 
         public static int Current
         {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
                 int token = t_token;
