@@ -27,10 +27,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, isObject != 0);
-                if (!held.Found) return;
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, isObject != 0, out gated);
+                if (held == null) return;
                 try { CRealInstanceManager.Remove(held); }
-                finally { held.Release(); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
@@ -39,11 +40,12 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, false, bIsAppdomain != 0);
-                if (!held.Found) return Failed;
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, false, out gated, bIsAppdomain != 0);
+                if (held == null) return Failed;
                 try
                 {
-                    CDotNetAssemblyReal proxy = (CDotNetAssemblyReal)held.Entry.Proxy;
+                    CDotNetAssemblyReal proxy = (CDotNetAssemblyReal)held.Proxy;
                     if (proxy.GetIsUseAppDomain() != bIsAppdomain)
                     {
                         CDotNetAssemblyReal replacement;
@@ -62,7 +64,7 @@ namespace DotNetFrameworkInvokerNS
                     }
                     return proxy.Load(lpLibraryPath);
                 }
-                finally { held.Release(); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -71,13 +73,15 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy heldAssembly, heldObject;
-                if (!CRealInstanceManager.HoldAssemblyAndObject(nHandle, nDotNetObjectHandle, out heldAssembly, out heldObject))
+                RegisteredProxy heldAssembly, heldObject;
+                bool gated;
+                if (!CRealInstanceManager.HoldAssemblyAndObject(nHandle, nDotNetObjectHandle, out heldAssembly, out heldObject,
+                                                                out gated))
                     return Failed;
                 try
                 {
-                    CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Entry.Proxy;
-                    CDotNetObjectReal obj = heldObject.Entry.ObjectProxy;
+                    CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
+                    CDotNetObjectReal obj = heldObject.ObjectProxy;
                     int mode = assembly.GetIsUseAppDomain();
                     if (obj.GetIsUseAppDomain() != mode)
                     {
@@ -99,8 +103,8 @@ namespace DotNetFrameworkInvokerNS
                 }
                 finally
                 {
-                    heldObject.Release();
-                    heldAssembly.Release();
+                    CRealInstanceManager.Release(heldObject, false);
+                    CRealInstanceManager.Release(heldAssembly, gated);
                 }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
@@ -110,10 +114,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, false);
-                if (!held.Found) return;
-                try { ((CDotNetAssemblyReal)held.Entry.Proxy).GetErrorText(pErrorText); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, false, out gated);
+                if (held == null) return;
+                try { ((CDotNetAssemblyReal)held.Proxy).GetErrorText(pErrorText); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }
@@ -123,10 +128,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -135,10 +141,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.SetProperty(lpPropertyName, pValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.SetProperty(lpPropertyName, pValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -147,10 +154,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -159,10 +167,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -171,10 +180,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -183,10 +193,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -195,10 +206,11 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return Failed;
-                try { return held.Entry.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue); }
-                finally { held.Release(); }
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
@@ -208,16 +220,17 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                HeldProxy held = CRealInstanceManager.Hold(nHandle, true);
-                if (!held.Found) return;
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return;
                 try
                 {
-                    CDotNetObjectReal proxy = held.Entry.ObjectProxy;
+                    CDotNetObjectReal proxy = held.ObjectProxy;
                     if (which == 0) proxy.GetErrorText(ppText);
                     else if (which == 1) proxy.GetAssemblyPath(ppText);
                     else proxy.GetClassName(ppText);
                 }
-                finally { held.Release(); }
+                finally { CRealInstanceManager.Release(held, gated); }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
         }

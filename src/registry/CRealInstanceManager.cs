@@ -55,30 +55,6 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // A handle held for one operation; Release gives it back. Default (no
-    // Entry) when the handle names nothing, or a proxy of the other kind.
-    internal struct HeldProxy
-    {
-        public readonly RegisteredProxy Entry;
-        private readonly bool m_gated;
-
-        public HeldProxy(RegisteredProxy entry, bool gated)
-        {
-            Entry = entry;
-            m_gated = gated;
-        }
-
-        public bool Found { get { return Entry != null; } }
-
-        [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public void Release()
-        {
-            if (Entry == null) return;
-            Entry.Exit();
-            if (m_gated) IsolatedDomainGate.ExitShared();
-        }
-    }
-
     public static class CRealInstanceManager
     {
         private const ulong MaxKey = ulong.MaxValue;
@@ -105,7 +81,9 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // Holds the handle for an operation on a proxy of the kind asked for.
+        // Holds the handle for an operation on a proxy of the kind asked for;
+        // null when it names nothing, or a proxy of the other kind. Release
+        // gives it back, with the gated this answered.
         // enteringIsolatedDomain: the operation may make a proxy in the
         // isolated domain, so it holds the domain gate whatever the handle's
         // proxy is now.
@@ -116,8 +94,13 @@ namespace DotNetFrameworkInvokerNS
         // again); of two handles, the assembly's is taken first. The kind is
         // checked before the lock is taken, so that this order holds whatever
         // handles the host passes.
+        //
+        // What is held comes back as a plain reference and a flag rather than
+        // one struct: a reference stored into a struct in memory passes the
+        // collector's write barrier, whose shared card bytes made threads on
+        // different handles slow each other down.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        internal static HeldProxy Hold(ulong nKey, bool isObject, bool enteringIsolatedDomain = false)
+        internal static RegisteredProxy Hold(ulong nKey, bool isObject, out bool gated, bool enteringIsolatedDomain = false)
         {
             // Nearly every operation: the handle this thread held last, free,
             // in the current domain.
@@ -125,34 +108,46 @@ namespace DotNetFrameworkInvokerNS
             if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.IsObject == isObject &&
                 !last.Isolated && last.TryEnterFree())
             {
-                if (!last.Removed && !last.Isolated) return new HeldProxy(last, false);
+                if (!last.Removed && !last.Isolated)
+                {
+                    gated = false;
+                    return last;
+                }
                 last.Exit();
             }
-            return HoldAnyway(nKey, isObject, enteringIsolatedDomain);
+            return HoldAnyway(nKey, isObject, enteringIsolatedDomain, out gated);
         }
 
-        private static HeldProxy HoldAnyway(ulong nKey, bool isObject, bool enteringIsolatedDomain)
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static void Release(RegisteredProxy held, bool gated)
+        {
+            held.Exit();
+            if (gated) IsolatedDomainGate.ExitShared();
+        }
+
+        private static RegisteredProxy HoldAnyway(ulong nKey, bool isObject, bool enteringIsolatedDomain, out bool gated)
         {
             RegisteredProxy entry = Guess(nKey);
-            bool gated = enteringIsolatedDomain || (entry != null && entry.Isolated);
+            gated = enteringIsolatedDomain || (entry != null && entry.Isolated);
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
                 HoldOutcome outcome = TryHold(nKey, isObject, gated, ref entry);
-                if (outcome == HoldOutcome.Held) return new HeldProxy(entry, gated);
+                if (outcome == HoldOutcome.Held) return entry;
                 if (gated) IsolatedDomainGate.ExitShared();
-                if (outcome == HoldOutcome.NotFound) return default(HeldProxy);
+                if (outcome == HoldOutcome.NotFound) return null;
                 gated = true;
             }
         }
 
         // An assembly handle and an object handle, for an operation on both;
-        // false when either names no proxy of its kind. Both are released
-        // with the assembly's HeldProxy; the object's never holds the gate.
-        internal static bool HoldAssemblyAndObject(ulong nAssembly, ulong nObject, out HeldProxy assembly, out HeldProxy obj)
+        // false when either names no proxy of its kind. Released object first,
+        // each with Release, the gate with the assembly.
+        internal static bool HoldAssemblyAndObject(ulong nAssembly, ulong nObject, out RegisteredProxy assembly,
+                                                   out RegisteredProxy obj, out bool gated)
         {
             RegisteredProxy a = Guess(nAssembly), o = Guess(nObject);
-            bool gated = (a != null && a.Isolated) || (o != null && o.Isolated);
+            gated = (a != null && a.Isolated) || (o != null && o.Isolated);
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
@@ -164,14 +159,14 @@ namespace DotNetFrameworkInvokerNS
                 }
                 if (outcome == HoldOutcome.Held)
                 {
-                    assembly = new HeldProxy(a, gated);
-                    obj = new HeldProxy(o, false);
+                    assembly = a;
+                    obj = o;
                     return true;
                 }
                 if (gated) IsolatedDomainGate.ExitShared();
                 if (outcome == HoldOutcome.NotFound)
                 {
-                    assembly = obj = default(HeldProxy);
+                    assembly = obj = null;
                     return false;
                 }
                 gated = true;
@@ -220,18 +215,18 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Replaces the proxy of a held handle; the one replaced ends its life.
-        internal static void Set(HeldProxy held, object proxy)
+        internal static void Set(RegisteredProxy held, object proxy)
         {
-            object old = held.Entry.Proxy;
-            held.Entry.Put(proxy);
+            object old = held.Proxy;
+            held.Put(proxy);
             if (!ReferenceEquals(old, proxy)) EndOfLife(old);
         }
 
         // Removes a held handle; its proxy ends its life.
-        internal static void Remove(HeldProxy held)
+        internal static void Remove(RegisteredProxy held)
         {
-            lock (s_mapLock) m_dicInstances.Remove(held.Entry.Key);
-            EndOfLife(held.Entry.TakeForRemoval());
+            lock (s_mapLock) m_dicInstances.Remove(held.Key);
+            EndOfLife(held.TakeForRemoval());
         }
 
         // Every proxy currently registered, for the domain context's clean-up.
