@@ -28,7 +28,13 @@
 // object handles' section below allows. A null out-parameter pointer is never
 // written through; the operation does the rest of its work.
 //
-// Threads. Call from one thread at a time; it need not be the same thread.
+// Threads. Any thread may call, and threads may call at the same moment.
+// Operations on different handles run side by side; those on one handle
+// take turns, each holding the handle for its whole length. Results and
+// texts handed out stay valid as the sections below say, whichever thread
+// makes the next call on the handle: a host sharing one handle among threads
+// keeps its own lock from the call until it has read what it needs. UnLoad
+// waits until no other thread works in the isolated domain.
 //
 // Isolated domain. A nonzero domain mode puts a handle's proxy into a second
 // application domain that UnLoad can unload (docs/domains.md). A call that

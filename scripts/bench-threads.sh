@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the thread benchmark (Release, in
+# build-bench) and runs it under the runtime's default suspend policy and
+# under preemptive suspend. Arguments go to the benchmark.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+cmake --build "$build" -j"$(nproc)" --target bench_threads
+status=0
+for policy in default preemptive; do
+    echo "== thread suspend policy: $policy"
+    if [ "$policy" = default ]; then
+        env -u MONO_THREADS_SUSPEND "$build/bin/bench_threads" "$@" || status=1
+    else
+        MONO_THREADS_SUSPEND=$policy "$build/bin/bench_threads" "$@" || status=1
+    fi
+done
+exit $status
