@@ -121,8 +121,10 @@ public:
     // unknown handle writes nothing, so set the pointer before the call.
     //
     // Results and texts alike end with the handle's proxy: when the handle is
-    // destroyed, when a call in another domain mode replaces its proxy (slots
-    // 3 and 4), and, for a proxy in the isolated domain, at UnLoad.
+    // destroyed, and when a call in another domain mode replaces its proxy
+    // (slots 3 and 4). For a proxy in the isolated domain UnLoad ends the
+    // proxy but not what it handed out: that stays readable until the handle
+    // is destroyed.
     //
     // Array indexes (slots 11 to 14) are one-based, as the host counts; the
     // first index runs over the first .NET dimension.
@@ -221,8 +223,9 @@ public:
     // slot 18: unloads the isolated domain with everything loaded and created
     // in it; without one, does nothing. Handles whose proxies lived there stay
     // registered but answer DotNetFailed and write no text: destroy them.
-    // Everything they handed out is invalid from now on. The next nonzero
-    // domain mode makes a new isolated domain.
+    // What they handed out stays readable until then. Waits until no other
+    // thread works in the domain; from inside a call into the domain it does
+    // nothing. The next nonzero domain mode makes a new isolated domain.
     virtual void UnLoad() = 0;
 };
 

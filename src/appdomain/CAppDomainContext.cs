@@ -2,7 +2,6 @@
 // live, and the resolver that finds dependent assemblies next to the library.
 using System;
 using System.Reflection;
-using System.Runtime.Remoting;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -70,31 +69,12 @@ namespace DotNetFrameworkInvokerNS
                 AppDomain domain = m_domain;
                 if (domain == null) return;
                 m_domain = null;
-                try { ReleaseProxiesIn(domain.Id); }
+                try { CRealInstanceManager.ReleaseIsolatedProxies(domain.Id); }
                 catch (Exception) { }
                 try { AppDomain.Unload(domain); }
                 catch (Exception) { }
             }
             finally { IsolatedDomainGate.ExitAlone(); }
-        }
-
-        private static void ReleaseProxiesIn(int nDomainId)
-        {
-            foreach (object proxy in CRealInstanceManager.Snapshot())
-            {
-                // Proxies of this domain are reached by reference; those of
-                // the current domain hold nothing the unload could strand.
-                if (!RemotingServices.IsTransparentProxy(proxy)) continue;
-                try
-                {
-                    CProxyBase remote = proxy as CProxyBase;
-                    if (remote != null) remote.ReleaseIfInDomain(nDomainId);
-                }
-                catch (Exception)
-                {
-                    // A proxy of a domain unloaded earlier: nothing left to release.
-                }
-            }
         }
 
         // Null when the domain exists now; otherwise why it could not be created.

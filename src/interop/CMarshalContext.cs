@@ -25,6 +25,15 @@ namespace DotNetFrameworkInvokerNS
             m_copies = null;
         }
 
+        // Gives the copies to the caller unfreed (HandedOutMemory); the
+        // context is disposed after.
+        internal void HandOver(List<long> handedOut)
+        {
+            if (m_copies == null) return;
+            foreach (IntPtr p in m_copies) HandedOutMemory.AddText(handedOut, p);
+            m_copies = null;
+        }
+
         // Writes a new copy of text through the host's out-parameter, or null for
         // an empty text. A null out-parameter is never written through.
         public unsafe void WriteOut(IntPtr ppText, string text)

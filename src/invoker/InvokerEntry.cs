@@ -28,7 +28,7 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, isObject != 0, out gated);
+                RegisteredProxy held = CRealInstanceManager.HoldForRemoval(nHandle, isObject != 0, out gated);
                 if (held == null) return;
                 try { CRealInstanceManager.Remove(held); }
                 finally { CRealInstanceManager.Release(held, gated); }

@@ -76,6 +76,13 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Destroys the host value handed out last; safe to call again.
+        // Gives the result to the caller unfreed (HandedOutMemory).
+        internal void HandOver(List<long> handedOut)
+        {
+            HandedOutMemory.AddValue(handedOut, m_pQelValue);
+            m_pQelValue = IntPtr.Zero;
+        }
+
         public void Release()
         {
             IntPtr value = m_pQelValue;

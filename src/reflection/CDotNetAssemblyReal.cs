@@ -122,6 +122,9 @@ namespace DotNetFrameworkInvokerNS
             return type;
         }
 
+        // An assembly proxy hands out nothing but texts.
+        protected override void HandOverHeld(System.Collections.Generic.List<long> handedOut) { ReleaseHeld(); }
+
         protected override void ReleaseHeld()
         {
             m_clsClass = null;

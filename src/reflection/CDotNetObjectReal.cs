@@ -196,6 +196,16 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
+        protected override void HandOverHeld(System.Collections.Generic.List<long> handedOut)
+        {
+            if (m_method != null) m_method.HandOver(handedOut);
+            if (m_property != null) m_property.HandOver(handedOut);
+            if (m_arrayProperty != null) m_arrayProperty.HandOver(handedOut);
+            m_method = null;
+            m_property = null;
+            m_arrayProperty = null;
+        }
+
         protected override void ReleaseHeld()
         {
             try

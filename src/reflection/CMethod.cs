@@ -11,6 +11,7 @@
 // compiled form; otherwise it runs its steps: coerce, append defaults,
 // resolve missing values, invoke, and hand the results back.
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using System.Runtime.InteropServices;
 
@@ -208,6 +209,15 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Destroys the host values handed out last; safe to call again.
+        // Gives the results to the caller unfreed (HandedOutMemory).
+        internal void HandOver(List<long> handedOut)
+        {
+            HandedOutMemory.AddList(handedOut, m_pOutArgList);
+            HandedOutMemory.AddValue(handedOut, m_pReturnValue);
+            m_pOutArgList = IntPtr.Zero;
+            m_pReturnValue = IntPtr.Zero;
+        }
+
         public void Release()
         {
             IntPtr list = m_pOutArgList;

@@ -4,6 +4,7 @@
 // goes to the host as a new host value that this object keeps until the next
 // successful read.
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
@@ -168,6 +169,13 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Destroys the host value handed out last; safe to call again.
+        // Gives the result to the caller unfreed (HandedOutMemory).
+        internal void HandOver(List<long> handedOut)
+        {
+            HandedOutMemory.AddValue(handedOut, m_pQelValue);
+            m_pQelValue = IntPtr.Zero;
+        }
+
         public void Release()
         {
             IntPtr value = m_pQelValue;

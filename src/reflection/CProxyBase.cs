@@ -3,6 +3,7 @@
 // the text copies handed to the host, and an end of life that the registry
 // (or the domain context, before an unload) calls.
 using System;
+using System.Collections.Generic;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -63,13 +64,28 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // Asked by the domain context before it unloads the domain with this
-        // id: a proxy living there lets go of what it holds, as at its end.
-        public bool ReleaseIfInDomain(int nDomainId)
+        // Asked before the isolated domain with this id unloads: a proxy
+        // living there ends, but gives up what it handed to the host unfreed
+        // (HandedOutMemory), since a host thread may still be reading it.
+        // Null for a proxy of another domain.
+        public long[] HandOverIfInDomain(int nDomainId)
         {
-            if (AppDomain.CurrentDomain.Id != nDomainId) return false;
-            Dispose();
-            return true;
+            if (AppDomain.CurrentDomain.Id != nDomainId) return null;
+            List<long> handedOut = new List<long>();
+            try
+            {
+                HandOverHeld(handedOut);
+            }
+            finally
+            {
+                if (m_marshalContext != null) m_marshalContext.HandOver(handedOut);
+                ProxyLifetime.Disconnect(this);
+            }
+            return handedOut.ToArray();
         }
+
+        // Ends what the proxy holds, as ReleaseHeld, but hands over the host
+        // memory among it.
+        protected abstract void HandOverHeld(List<long> handedOut);
     }
 }

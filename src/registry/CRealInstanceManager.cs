@@ -26,6 +26,7 @@ namespace DotNetFrameworkInvokerNS
         private CDotNetObjectReal m_objectProxy;  // m_proxy, when it is an object proxy
         private volatile bool m_isolated;
         private volatile bool m_removed;
+        private long[] m_handedOut;  // what its proxy handed to the host before an unload took it
 
         public RegisteredProxy(ulong key, object proxy)
         {
@@ -44,6 +45,15 @@ namespace DotNetFrameworkInvokerNS
             m_proxy = proxy;
             m_objectProxy = proxy as CDotNetObjectReal;
             m_isolated = proxy != null && RemotingServices.IsTransparentProxy(proxy);
+        }
+
+        internal void KeepHandedOut(long[] handedOut) { m_handedOut = handedOut; }
+
+        internal long[] TakeHandedOut()
+        {
+            long[] handedOut = m_handedOut;
+            m_handedOut = null;
+            return handedOut;
         }
 
         internal object TakeForRemoval()
@@ -108,14 +118,21 @@ namespace DotNetFrameworkInvokerNS
             if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.IsObject == isObject &&
                 !last.Isolated && last.TryEnterFree())
             {
-                if (!last.Removed && !last.Isolated)
+                if (!last.Removed && !last.Isolated && last.Proxy != null)
                 {
                     gated = false;
                     return last;
                 }
                 last.Exit();
             }
-            return HoldAnyway(nKey, isObject, enteringIsolatedDomain, out gated);
+            return HoldAnyway(nKey, isObject, enteringIsolatedDomain, false, out gated);
+        }
+
+        // Hold for destroying the handle: a handle whose proxy an unload took
+        // is held too, so that it can go.
+        internal static RegisteredProxy HoldForRemoval(ulong nKey, bool isObject, out bool gated)
+        {
+            return HoldAnyway(nKey, isObject, false, true, out gated);
         }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
@@ -125,14 +142,15 @@ namespace DotNetFrameworkInvokerNS
             if (gated) IsolatedDomainGate.ExitShared();
         }
 
-        private static RegisteredProxy HoldAnyway(ulong nKey, bool isObject, bool enteringIsolatedDomain, out bool gated)
+        private static RegisteredProxy HoldAnyway(ulong nKey, bool isObject, bool enteringIsolatedDomain, bool forRemoval,
+                                                  out bool gated)
         {
             RegisteredProxy entry = Guess(nKey);
             gated = enteringIsolatedDomain || (entry != null && entry.Isolated);
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
-                HoldOutcome outcome = TryHold(nKey, isObject, gated, ref entry);
+                HoldOutcome outcome = TryHold(nKey, isObject, gated, forRemoval, ref entry);
                 if (outcome == HoldOutcome.Held) return entry;
                 if (gated) IsolatedDomainGate.ExitShared();
                 if (outcome == HoldOutcome.NotFound) return null;
@@ -151,10 +169,10 @@ namespace DotNetFrameworkInvokerNS
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
-                HoldOutcome outcome = TryHold(nAssembly, false, gated, ref a);
+                HoldOutcome outcome = TryHold(nAssembly, false, gated, false, ref a);
                 if (outcome == HoldOutcome.Held)
                 {
-                    outcome = TryHold(nObject, true, gated, ref o);
+                    outcome = TryHold(nObject, true, gated, false, ref o);
                     if (outcome != HoldOutcome.Held) a.Exit();
                 }
                 if (outcome == HoldOutcome.Held)
@@ -176,13 +194,20 @@ namespace DotNetFrameworkInvokerNS
         private enum HoldOutcome { Held, NotFound, NeedsGate }
 
         // entry: the guess for the handle's entry, found again when it was
-        // removed meanwhile; on Held, the entry held.
-        private static HoldOutcome TryHold(ulong nKey, bool isObject, bool gated, ref RegisteredProxy entry)
+        // removed meanwhile; on Held, the entry held. A handle whose proxy an
+        // unload took counts as not found, unless it is held for removal.
+        private static HoldOutcome TryHold(ulong nKey, bool isObject, bool gated, bool forRemoval, ref RegisteredProxy entry)
         {
             while (entry != null && entry.IsObject == isObject)
             {
                 entry.Enter();
-                // Only a holder changes the entry, so what is seen now stays.
+                // Only a holder (or an unload, with the gate held alone)
+                // changes the entry, so what is seen now stays.
+                if (!entry.Removed && entry.Proxy == null && !forRemoval)
+                {
+                    entry.Exit();
+                    return HoldOutcome.NotFound;
+                }
                 if (!entry.Removed)
                 {
                     if (!gated && entry.Isolated)
@@ -227,17 +252,40 @@ namespace DotNetFrameworkInvokerNS
         {
             lock (s_mapLock) m_dicInstances.Remove(held.Key);
             EndOfLife(held.TakeForRemoval());
+            HandedOutMemory.Free(held.TakeHandedOut());
         }
 
-        // Every proxy currently registered, for the domain context's clean-up.
-        internal static List<object> Snapshot()
+        // Before the isolated domain with this id unloads, with its gate held
+        // alone: every proxy living there ends, its handle keeps what it had
+        // handed to the host until the host destroys it (a thread may still
+        // be reading that), and no reference to the proxy. Such a handle stays
+        // registered and answers failure codes without reaching any domain: a
+        // proxy of an unloaded domain can be routed into a later one that the
+        // runtime gives the same id, and crash the runtime there.
+        internal static void ReleaseIsolatedProxies(int nDomainId)
         {
-            lock (s_mapLock)
+            List<RegisteredProxy> entries;
+            lock (s_mapLock) entries = new List<RegisteredProxy>(m_dicInstances.Values);
+            foreach (RegisteredProxy entry in entries)
             {
-                List<object> proxies = new List<object>(m_dicInstances.Count);
-                foreach (RegisteredProxy entry in m_dicInstances.Values)
-                    if (entry.Proxy != null) proxies.Add(entry.Proxy);
-                return proxies;
+                if (!entry.Isolated) continue;
+                // Without the gate an isolated handle is held only for a look,
+                // so this does not wait long.
+                entry.Enter();
+                try
+                {
+                    CProxyBase remote = entry.Proxy as CProxyBase;
+                    if (remote != null) entry.KeepHandedOut(remote.HandOverIfInDomain(nDomainId));
+                }
+                catch (Exception)
+                {
+                    // Nothing left to release.
+                }
+                finally
+                {
+                    entry.Put(null);
+                    entry.Exit();
+                }
             }
         }
 

@@ -142,8 +142,9 @@ TEST(Unload, WorksFromAnotherThreadThanTheDomainWasCreatedOn) {
 }
 
 // Host values and text copies are native memory: the domain going does not
-// free them, the proxies do before it goes.
-TEST(Unload, ReleasesTheHostValuesAndTextCopiesOfIsolatedProxies) {
+// free them. They stay readable after the unload, since another host thread
+// may still be reading them, and go when the handle is destroyed.
+TEST(Unload, TheHostValuesAndTextCopiesOfIsolatedProxiesGoWithTheirHandles) {
     auto* inv = Invoker();
     uint64_t a = LoadedAssembly(kIsolated);
     uint64_t o = NewInstance(a);
@@ -166,13 +167,34 @@ TEST(Unload, ReleasesTheHostValuesAndTextCopiesOfIsolatedProxies) {
     const size_t held = HeapInUse() - before;
     ASSERT_GT(held, 3u * 2 * kChars) << "the proxy should hold three large native blocks";
 
+    // What each block reads as: its length and its first and last letters
+    // (a copy of 8 MB blocks would spoil the heap figure below).
+    auto shape = [](const QelChar* t) {
+        size_t n = 0;
+        while (t && t[n]) ++n;
+        return n == 0 ? std::string("<empty>") : std::to_string(n) + static_cast<char>(t[0]) + static_cast<char>(t[n - 1]);
+    };
+    const std::string firstCopy = shape(copy1);
+    const std::string lastCopy = shape(copy2);
+    const QelChar* text = nullptr;
+    ASSERT_TRUE(ret && ret->GetString(&text));
+    const std::string result = shape(text);
+    EXPECT_EQ(result, std::to_string(kChars) + "xx");
+
     inv->UnLoad();
-    const size_t after = HeapInUse();
-    const size_t stillHeld = after > before ? after - before : 0;
-    EXPECT_LT(stillHeld, held / 10) << "held " << held << " bytes, still " << stillHeld << " after the unload";
+    // A call on the dead handle fails and leaves the results as they were.
+    EXPECT_EQ(inv->DotNetObject_InvokeMethod(o, U("Text").c_str(), &textArgs, &out, &ret), DotNetFailed);
+    text = nullptr;
+    ASSERT_TRUE(ret && ret->GetString(&text));
+    EXPECT_EQ(shape(text), result) << "the result changed at the unload";
+    EXPECT_EQ(shape(copy1), firstCopy);
+    EXPECT_EQ(shape(copy2), lastCopy);
 
     inv->DotNetObject_Destroy(o);
     inv->DotNetAssembly_Destroy(a);
+    const size_t after = HeapInUse();
+    const size_t stillHeld = after > before ? after - before : 0;
+    EXPECT_LT(stillHeld, held / 10) << "held " << held << " bytes, still " << stillHeld << " after the handles went";
 }
 
 // The same for a proxy that a replacement ends: its results go with it, across the domain boundary.

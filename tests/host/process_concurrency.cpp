@@ -234,6 +234,34 @@ void MixedCalls(int thread, int calls, bool unloads, Shared& shared) {
     if (o) inv->DotNetObject_Destroy(o);
 }
 
+// First in the file, so that in the plain run the library starts here: eight
+// threads open it, start the runtime, load and call all at once, and end,
+// the one that started the runtime among them. Those after them go on.
+TEST(HostConcurrency, EightThreadsStartTheLibraryTogether) {
+    constexpr int kThreads = 8;
+    Watchdog watchdog("eight threads starting the library", 300);
+    Failures failures;
+    std::atomic<int> ready{0};
+    auto firstUse = [&](int t) {
+        ++ready;
+        while (ready < kThreads) std::this_thread::yield();
+        uint64_t a = LoadedAssembly(kCurrent);
+        uint64_t o = a ? NewCounter(a, t) : 0;
+        Call c = o ? Invoke(o, "Add", {Long(t), Long(1)}) : Call();
+        if (!o || c.code != DotNetSuccess || !IsLong(c.ret, 2 * t + 1))
+            failures.Add("thread " + std::to_string(t) + ": first use failed");
+        if (o) Invoker()->DotNetObject_Destroy(o);
+        if (a) Invoker()->DotNetAssembly_Destroy(a);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(firstUse, t);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.Count(), 0) << failures.First();
+    std::thread later([&] { firstUse(kThreads); });
+    later.join();
+    EXPECT_EQ(failures.Count(), 0) << failures.First();
+}
+
 TEST(HostConcurrency, EightThreadsMakeMixedCallsAtTheSameMoment) {
     constexpr int kThreads = 8, kCalls = 20000;
     Watchdog watchdog("eight threads calling at once", 600);
@@ -292,14 +320,23 @@ TEST(HostConcurrency, UnloadRacingCallsIntoTheIsolatedDomain) {
             isolated.Drop();
         });
     }
+    // Each unload comes once the callers have answered again since the last
+    // one, so that it always races calls that are under way.
+    int unloads = 0;
     for (int u = 0; u < kUnloads; ++u) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        int before = answers;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (answers < before + kCallers && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (answers < before + kCallers) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Invoker()->UnLoad();
+        ++unloads;
     }
     stop = true;
     for (auto& t : callers) t.join();
     EXPECT_EQ(failures.Count(), 0) << failures.First();
-    EXPECT_GT(answers.load(), kCallers);
+    EXPECT_EQ(unloads, kUnloads) << "the callers stopped answering";
 
     IsolatedCounter after;
     after.seed = 5;
