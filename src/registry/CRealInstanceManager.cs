@@ -22,6 +22,12 @@ namespace DotNetFrameworkInvokerNS
         public readonly ulong Key;
         public readonly bool IsObject;
 
+        // What the common case of Hold checks in one read: the kind, when the
+        // handle names a live proxy of the current domain; else 0.
+        public const int ObjectKind = 1, AssemblyKind = 2;
+        private volatile int m_fastKind;
+        public int FastKind { get { return m_fastKind; } }
+
         private object m_proxy;
         private CDotNetObjectReal m_objectProxy;  // m_proxy, when it is an object proxy
         private volatile bool m_isolated;
@@ -45,6 +51,7 @@ namespace DotNetFrameworkInvokerNS
             m_proxy = proxy;
             m_objectProxy = proxy as CDotNetObjectReal;
             m_isolated = proxy != null && RemotingServices.IsTransparentProxy(proxy);
+            m_fastKind = proxy == null || m_isolated || m_removed ? 0 : IsObject ? ObjectKind : AssemblyKind;
         }
 
         internal void KeepHandedOut(long[] handedOut) { m_handedOut = handedOut; }
@@ -59,6 +66,7 @@ namespace DotNetFrameworkInvokerNS
         internal object TakeForRemoval()
         {
             m_removed = true;
+            m_fastKind = 0;
             object proxy = m_proxy;
             Put(null);
             return proxy;
@@ -74,10 +82,10 @@ namespace DotNetFrameworkInvokerNS
         private static ulong m_nKey;
         private static int m_IsRepeatKey;
 
-        // The handle this thread held last: a host works on one handle many
-        // times in a row, and this spares the map and its lock. An entry
-        // stays valid until it is removed, which the holder checks.
-        [ThreadStatic] private static RegisteredProxy t_lastHeld;
+        // Each thread's handle held last (HostThread.LastHeld): a host works
+        // on one handle many times in a row, and this spares the map and its
+        // lock. An entry stays valid until it is removed, which the holder
+        // checks.
 
         public static ulong Add(object proxy)
         {
@@ -114,11 +122,14 @@ namespace DotNetFrameworkInvokerNS
         {
             // Nearly every operation: the handle this thread held last, free,
             // in the current domain.
-            RegisteredProxy last = t_lastHeld;
-            if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.IsObject == isObject &&
-                !last.Isolated && last.TryEnterFree())
+            HostThread me = HostThread.Current;
+            RegisteredProxy last = me.LastHeld;
+            int kind = isObject ? RegisteredProxy.ObjectKind : RegisteredProxy.AssemblyKind;
+            if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.FastKind == kind &&
+                last.TryEnterFree(me.Token))
             {
-                if (!last.Removed && !last.Isolated && last.Proxy != null)
+                // Seen again under the lock: only a holder changes it.
+                if (last.FastKind == kind)
                 {
                     gated = false;
                     return last;
@@ -150,7 +161,14 @@ namespace DotNetFrameworkInvokerNS
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
-                HoldOutcome outcome = TryHold(nKey, isObject, gated, forRemoval, ref entry);
+                HoldOutcome outcome;
+                try { outcome = TryHold(nKey, isObject, gated, forRemoval, ref entry); }
+                catch (Exception)
+                {
+                    // An abort while waiting for the handle: the gate must not stay held.
+                    if (gated) IsolatedDomainGate.ExitShared();
+                    throw;
+                }
                 if (outcome == HoldOutcome.Held) return entry;
                 if (gated) IsolatedDomainGate.ExitShared();
                 if (outcome == HoldOutcome.NotFound) return null;
@@ -169,11 +187,25 @@ namespace DotNetFrameworkInvokerNS
             for (;;)
             {
                 if (gated) IsolatedDomainGate.EnterShared();
-                HoldOutcome outcome = TryHold(nAssembly, false, gated, false, ref a);
-                if (outcome == HoldOutcome.Held)
+                HoldOutcome outcome;
+                try
                 {
-                    outcome = TryHold(nObject, true, gated, false, ref o);
-                    if (outcome != HoldOutcome.Held) a.Exit();
+                    outcome = TryHold(nAssembly, false, gated, false, ref a);
+                    if (outcome == HoldOutcome.Held)
+                    {
+                        try { outcome = TryHold(nObject, true, gated, false, ref o); }
+                        catch (Exception)
+                        {
+                            a.Exit();
+                            throw;
+                        }
+                        if (outcome != HoldOutcome.Held) a.Exit();
+                    }
+                }
+                catch (Exception)
+                {
+                    if (gated) IsolatedDomainGate.ExitShared();
+                    throw;
                 }
                 if (outcome == HoldOutcome.Held)
                 {
@@ -215,7 +247,8 @@ namespace DotNetFrameworkInvokerNS
                         entry.Exit();
                         return HoldOutcome.NeedsGate;
                     }
-                    if (!ReferenceEquals(t_lastHeld, entry)) t_lastHeld = entry;
+                    HostThread me = HostThread.Current;
+                    if (!ReferenceEquals(me.LastHeld, entry)) me.LastHeld = entry;
                     return HoldOutcome.Held;
                 }
                 entry.Exit();
@@ -227,7 +260,7 @@ namespace DotNetFrameworkInvokerNS
         // The handle's entry as last seen, without its lock; TryHold checks it.
         private static RegisteredProxy Guess(ulong nKey)
         {
-            RegisteredProxy entry = t_lastHeld;
+            RegisteredProxy entry = HostThread.Current.LastHeld;
             return entry != null && entry.Key == nKey && !entry.Removed ? entry : Find(nKey);
         }
 

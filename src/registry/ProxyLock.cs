@@ -19,7 +19,7 @@ namespace DotNetFrameworkInvokerNS
 
         public void Enter()
         {
-            int me = ThreadToken.Current;
+            int me = HostThread.Current.Token;
             if (Interlocked.CompareExchange(ref m_owner, me, 0) == 0) return;
             if (Volatile.Read(ref m_owner) == me)
             {
@@ -29,9 +29,10 @@ namespace DotNetFrameworkInvokerNS
             EnterContended(me);
         }
 
-        // Takes the lock only when it is free: no reentry, no waiting.
+        // Takes the lock for the thread with this token only when it is free:
+        // no reentry, no waiting.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public bool TryEnterFree() { return Interlocked.CompareExchange(ref m_owner, ThreadToken.Current, 0) == 0; }
+        public bool TryEnterFree(int token) { return Interlocked.CompareExchange(ref m_owner, token, 0) == 0; }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Exit()
@@ -76,29 +77,36 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // A small number of this thread's own, never 0: cheaper to read than the
-    // thread's managed id, which goes through the runtime.
-    internal static class ThreadToken
+    // What the registry keeps per host thread: a small number of the thread's
+    // own (never 0), cheaper to read than its managed id, which goes through
+    // the runtime, and the handle it held last. One thread-static object, as
+    // each thread-static read costs a look-up.
+    internal sealed class HostThread
     {
-        [System.ThreadStatic] private static int t_token;
-        private static int s_last;
+        [System.ThreadStatic] private static HostThread t_current;
+        private static int s_lastToken;
 
-        public static int Current
+        public readonly int Token;
+        public RegisteredProxy LastHeld;
+
+        private HostThread(int token) { Token = token; }
+
+        public static HostThread Current
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
             get
             {
-                int token = t_token;
-                return token != 0 ? token : Assign();
+                HostThread current = t_current;
+                return current ?? Make();
             }
         }
 
-        private static int Assign()
+        private static HostThread Make()
         {
             int token;
-            do token = Interlocked.Increment(ref s_last); while (token == 0);
-            t_token = token;
-            return token;
+            do token = Interlocked.Increment(ref s_lastToken); while (token == 0);
+            t_current = new HostThread(token);
+            return t_current;
         }
     }
 }
