@@ -153,8 +153,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     auto* bench = benchmark::RegisterBenchmark("AddOnOwnObject", AddOnOwnObject)->UseRealTime();
     bench->ThreadRange(1, ThreadCountsUpTo());
-    // The ratio is of medians over repetitions, each thread count run in turn.
-    bench->Repetitions(5)->ReportAggregatesOnly(true);
+    // The ratio is of medians over repetitions; the script interleaves the
+    // repetitions of all thread counts, so that a drift of the machine's speed
+    // falls on each of them alike.
+    bench->Repetitions(9)->ReportAggregatesOnly(true);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     bool ok = reporter.PrintTable();

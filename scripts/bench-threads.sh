@@ -8,6 +8,9 @@ bash scripts/install-deps.sh
 build=${BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 cmake --build "$build" -j"$(nproc)" --target bench_threads
+if [ $# -eq 0 ]; then
+    set -- --benchmark_enable_random_interleaving=true --benchmark_min_time=0.3
+fi
 status=0
 for policy in default preemptive; do
     echo "== thread suspend policy: $policy"
