@@ -54,12 +54,11 @@ namespace DotNetFrameworkInvokerNS
             return proxy;
         }
 
-        // The registry keeps the handles of the proxies that lived in the
-        // domain. Their host values and text copies are native memory that
-        // outlives the domain, so each such proxy lets go of them first; its
-        // handle stays registered and answers failure codes from now on.
-        // Waits until no other thread works in the domain. Called from inside
-        // an operation that works in the domain itself, it does nothing.
+        // Waits until no other thread works in the domain. The registry keeps
+        // the handles of the proxies that lived there; each proxy ends first,
+        // and the host memory it handed out passes to its handle, which
+        // answers failure codes from now on. Called from inside an operation
+        // that works in the domain itself, it does nothing.
         public void UnLoad()
         {
             try { IsolatedDomainGate.EnterAlone(); }

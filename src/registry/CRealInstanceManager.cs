@@ -82,10 +82,6 @@ namespace DotNetFrameworkInvokerNS
         private static ulong m_nKey;
         private static int m_IsRepeatKey;
 
-        // Each thread's handle held last (HostThread.LastHeld): a host works
-        // on one handle many times in a row, and this spares the map and its
-        // lock. An entry stays valid until it is removed, which the holder
-        // checks.
 
         public static ulong Add(object proxy)
         {
@@ -101,7 +97,7 @@ namespace DotNetFrameworkInvokerNS
 
         // Holds the handle for an operation on a proxy of the kind asked for;
         // null when it names nothing, or a proxy of the other kind. Release
-        // gives it back, with the gated this answered.
+        // gives it back, told the gated flag that this answered.
         // enteringIsolatedDomain: the operation may make a proxy in the
         // isolated domain, so it holds the domain gate whatever the handle's
         // proxy is now.
@@ -120,7 +116,8 @@ namespace DotNetFrameworkInvokerNS
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         internal static RegisteredProxy Hold(ulong nKey, bool isObject, out bool gated, bool enteringIsolatedDomain = false)
         {
-            // Nearly every operation: the handle this thread held last, free,
+            // Nearly every operation: the handle this thread held last
+            // (HostThread.LastHeld, which spares the map and its lock), free,
             // in the current domain.
             HostThread me = HostThread.Current;
             RegisteredProxy last = me.LastHeld;
