@@ -45,23 +45,9 @@ namespace DotNetFrameworkInvokerNS
                 if (held == null) return Failed;
                 try
                 {
-                    CDotNetAssemblyReal proxy = (CDotNetAssemblyReal)held.Proxy;
-                    if (proxy.GetIsUseAppDomain() != bIsAppdomain)
-                    {
-                        CDotNetAssemblyReal replacement;
-                        try
-                        {
-                            replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetAssemblyReal>(bIsAppdomain);
-                        }
-                        catch (IsolatedDomainException e)
-                        {
-                            proxy.RecordFailure(e.Message);
-                            return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
-                        }
-                        replacement.SetIsUseAppDomain(bIsAppdomain);
-                        CRealInstanceManager.Set(held, replacement);
-                        proxy = replacement;
-                    }
+                    CDotNetAssemblyReal current = (CDotNetAssemblyReal)held.Proxy;
+                    CDotNetAssemblyReal proxy = InMode(held, current, bIsAppdomain, current);
+                    if (proxy == null) return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
                     return proxy.Load(lpLibraryPath);
                 }
                 finally { CRealInstanceManager.Release(held, gated); }
@@ -81,24 +67,8 @@ namespace DotNetFrameworkInvokerNS
                 try
                 {
                     CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
-                    CDotNetObjectReal obj = heldObject.ObjectProxy;
-                    int mode = assembly.GetIsUseAppDomain();
-                    if (obj.GetIsUseAppDomain() != mode)
-                    {
-                        CDotNetObjectReal replacement;
-                        try
-                        {
-                            replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<CDotNetObjectReal>(mode);
-                        }
-                        catch (IsolatedDomainException e)
-                        {
-                            assembly.RecordFailure(e.Message);
-                            return Failed;
-                        }
-                        replacement.SetIsUseAppDomain(mode);
-                        CRealInstanceManager.Set(heldObject, replacement);
-                        obj = replacement;
-                    }
+                    CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
+                    if (obj == null) return Failed;
                     return assembly.CreateInstance(lpClassName, obj, pArgList);
                 }
                 finally
@@ -108,6 +78,27 @@ namespace DotNetFrameworkInvokerNS
                 }
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+
+        // The held handle's proxy in the domain mode asked for: the one it has,
+        // or a new one in that mode that replaces it. Null when the isolated
+        // domain or the proxy in it cannot be had; failedOn then keeps why.
+        private static T InMode<T>(RegisteredProxy held, T proxy, int mode, CProxyBase failedOn) where T : CProxyBase, new()
+        {
+            if (proxy.GetIsUseAppDomain() == mode) return proxy;
+            T replacement;
+            try
+            {
+                replacement = CAppDomainContext.GetInstance().CreateInstanceAndUnwrap<T>(mode);
+            }
+            catch (IsolatedDomainException e)
+            {
+                failedOn.RecordFailure(e.Message);
+                return null;
+            }
+            replacement.SetIsUseAppDomain(mode);
+            CRealInstanceManager.Set(held, replacement);
+            return replacement;
         }
 
         public static void AssemblyGetErrorText(ulong nHandle, IntPtr pErrorText)
