@@ -12,19 +12,31 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // Whether the host text reads as text, without making a string of it.
+        // Runs on every call that names a member: two characters a turn, as
+        // each turn of a loop pays the runtime's safepoint check.
         public static unsafe bool Equals(IntPtr p, string text)
         {
-            if (p == IntPtr.Zero) return text.Length == 0;
             char* c = (char*)p;
-            int n = text.Length;
-            fixed (char* t = text)
+            if (c == null) return text.Length == 0;
+            fixed (char* start = text)
             {
-                for (int i = 0; i < n; i++)
+                char* t = start;
+                char* pairsEnd = start + (text.Length & ~1);
+                while (t != pairsEnd)
                 {
-                    if (c[i] != t[i]) return false;
+                    // The host's first character is read before its second:
+                    // a text that ends early is never read past its end.
+                    if (c[0] != t[0] || c[1] != t[1]) return false;
+                    c += 2;
+                    t += 2;
+                }
+                if ((text.Length & 1) != 0)
+                {
+                    if (c[0] != t[0]) return false;
+                    c++;
                 }
             }
-            return c[n] == '\0';
+            return *c == '\0';
         }
     }
 }

@@ -42,10 +42,12 @@ namespace DotNetFrameworkInvokerNS
             // coercion: the set accessor takes its bits.
             if (plan.Scalar != null && slot.Kind == SlotKind.Scalar && slot.Ok != 0 && ScalarCall.ManagedTypeOf(slot.Type) == plan.PropertyType)
             {
-                long* bits = stackalloc long[2];
-                bits[0] = slot.Bits;
-                bits[1] = 0;
-                plan.Scalar.Invoke(m_clsClass, bits);
+                // The value's bits and a word for the stub's answer, as a
+                // local rather than stackalloc (see GetScalar).
+                ValueAndAnswer bits;
+                bits.Value = slot.Bits;
+                bits.Answer = 0;
+                plan.Scalar.Invoke(m_clsClass, &bits.Value);
                 return (int)EnumDotNetErrorCode.DotNetSuccess;
             }
 
@@ -62,6 +64,12 @@ namespace DotNetFrameworkInvokerNS
         }
 
         private PropertyMemo<SetterPlan> m_setterPlan;
+
+        private struct ValueAndAnswer
+        {
+            public long Value;
+            public long Answer;
+        }
 
         // A value that fits the property's type only loosely, coerced to it.
         private static object CoercedTo(Type propertyType, object value)
@@ -131,11 +139,12 @@ namespace DotNetFrameworkInvokerNS
         // value straight into a new host value: the steps below, in order.
         private unsafe int GetScalar(ScalarCall getter, IntPtr ppReturnValue)
         {
-            long* bits = stackalloc long[1];
-            bits[0] = 0;
-            getter.Invoke(m_clsClass, bits);
+            // A local rather than stackalloc, which the runtime clears and
+            // aligns on every call.
+            long bits = 0;
+            getter.Invoke(m_clsClass, &bits);
             IntPtr value = m_pQelValue;
-            long status = NativeHost.ReplaceScalar(&value, getter.ReturnOutType, bits);
+            long status = NativeHost.ReplaceScalar(&value, getter.ReturnOutType, &bits);
             m_pQelValue = value;
             if (status == NativeHost.Fault) throw QelValue.LastFault();
             HostOut.Write(ppReturnValue, value);

@@ -4,6 +4,7 @@
 // (or the domain context, before an unload) calls.
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -31,6 +32,7 @@ namespace DotNetFrameworkInvokerNS
 
         // Every working operation starts here: the field is written only when
         // it holds a text, which spares the write barrier on the common path.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         protected void ClearErrorText()
         {
             if (!ReferenceEquals(m_strErrorText, s_noText)) m_strErrorText = s_noText;

@@ -7,6 +7,7 @@
 using System;
 using System.Reflection;
 using System.Reflection.Emit;
+using System.Runtime.CompilerServices;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -356,6 +357,7 @@ namespace DotNetFrameworkInvokerNS
             return (Func<object, object>)dm.CreateDelegate(typeof(Func<object, object>));
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public object Invoke(object target, long* bits)
         {
             return Stub(target, bits);
