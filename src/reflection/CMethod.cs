@@ -65,6 +65,16 @@ namespace DotNetFrameworkInvokerNS
                                                  CallScratch.Texts(scratch), CallScratch.TextChars);
             // A plan that fits stays alive through RunCompiled.
             if (fits != 0 && plan.Scalar != null) return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
+            return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, entries, slots, bits,
+                                   count, read, fits);
+        }
+
+        // The rest of Invoke, for a call that did not run its remembered plan
+        // at once: apart, so that the planned call's frame stays small.
+        private int InvokeConverted(MethodPlan plan, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
+                                    IntPtr ppReturnValue, IntPtr* entries, ScalarSlot* slots, long* bits, long count,
+                                    int read, int fits)
+        {
             GC.KeepAlive(plan);
             if (count == NativeHost.Fault) throw QelValue.LastFault();
 

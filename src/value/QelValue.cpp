@@ -112,7 +112,10 @@ void CQelValue::Release() {
 }
 
 void CQelValue::Renew() {
-    this->CQelValue::~CQelValue();
+    // The storage is all the destructor frees; with it taken out, a new
+    // value is made over this one without that call, which cost more than
+    // the rest of a renewal. The storage goes once the new value stands.
+    std::unique_ptr<Storage> previous = std::move(m_pStorage);
     ::new (static_cast<void*>(this)) CQelValue();
 }
 
