@@ -43,8 +43,6 @@ namespace DotNetFrameworkInvokerNS
             return set;
         }
 
-        private PropertyMemo m_lastFound;
-
         // instance: null for a handle bound to a class, whose table holds
         // only static members.
         internal CArrayProperty(object instance, CMemberTable table)
@@ -90,22 +88,26 @@ namespace DotNetFrameworkInvokerNS
             if (value != IntPtr.Zero) new QelValue(value).Release();
         }
 
-        private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
+        private unsafe int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            PropertyInfo property = m_lastFound.Find(m_table, pPropertyName);
+            SetterCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new SetterCheck(found));
+            PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            MethodInfo setter = property.GetSetMethod();
-            if (setter == null || !setter.IsPublic) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             // Read through whatever get accessor there is, public or not.
             object array = property.GetValue(m_clsClass, null);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
-            ICSValue csValue = CSValueConverter.FromQelValue(pValue);
-            if (csValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+            if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+            object value = CSValueConverter.QelValueToDotNetValue(pValue);
 
-            object value = csValue.GetValue();
+            // A number of exactly the element type, within the bounds: stored
+            // by typed access, as SetValue below would store it.
+            ElementWriter writer = ElementWriter.For(array.GetType());
+            if (writer != null && writer.Write(array, arrIndex, value)) return (int)EnumDotNetErrorCode.DotNetSuccess;
+
             Type element = array.GetType().GetElementType();
             if (value != null && s_coercedElements.Contains(element)) value = CArgumentHelper.CoerceLoose(value, element);
             return SetArrayElement(array, arrIndex, value)
@@ -236,6 +238,25 @@ namespace DotNetFrameworkInvokerNS
             return value;
         }
 
+        private PropertyMemo<SetterCheck> m_setterCheck;
+
+        // A property by its name and whether it has a public set accessor
+        // (which an element write requires, though it never calls it), read
+        // once per name.
+        private sealed class SetterCheck
+        {
+            public readonly PropertyInfo Property;
+            public readonly bool Public;
+
+            public SetterCheck(PropertyInfo property)
+            {
+                Property = property;
+                if (property == null) return;
+                MethodInfo setter = property.GetSetMethod();
+                Public = setter != null && setter.IsPublic;
+            }
+        }
+
         private PropertyMemo<GetterCheck> m_getterCheck;
 
         // A property by its name and whether it has a public get accessor,
@@ -350,6 +371,66 @@ namespace DotNetFrameworkInvokerNS
             {
                 T? element;
                 return ElementAt(array, index, out element) && element.HasValue ? Put(element.Value, bits) : 0;
+            }
+        }
+    }
+
+    // Stores a value into one element of an array of numbers (E[] or E[,] of
+    // the plain numeric element types listed for the array properties) by
+    // typed access, when the value is exactly an E: what SetValue gives for
+    // it, without its checks and boxed look-ups. False where the general path
+    // must answer: a value of another type or none, an index outside the
+    // bounds (for the platform's own exception).
+    internal abstract class ElementWriter
+    {
+        public abstract bool Write(object array, int[] index, object value);
+
+        private static readonly TypeCache<ElementWriter> s_writers = new TypeCache<ElementWriter>(Make);
+        private static readonly ElementWriter s_none = new NoWriter();
+
+        public static ElementWriter For(Type arrayType)
+        {
+            ElementWriter writer = s_writers.Of(arrayType);
+            return ReferenceEquals(writer, s_none) ? null : FastPath.Compiled(writer);
+        }
+
+        private static ElementWriter Make(Type arrayType)
+        {
+            if (!arrayType.IsArray) return s_none;
+            int rank = arrayType.GetArrayRank();
+            if (rank > 2) return s_none;
+            Type element = arrayType.GetElementType();
+            // Numbers with host bits of their own; SByte is coerced first.
+            if (element == typeof(sbyte) || ScalarCall.HostTypeOf(element) == 0) return s_none;
+            if (arrayType != (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2))) return s_none;
+            return (ElementWriter)Activator.CreateInstance(typeof(TypedWriter<>).MakeGenericType(element));
+        }
+
+        private sealed class NoWriter : ElementWriter
+        {
+            public override bool Write(object array, int[] index, object value) { return false; }
+        }
+
+        private sealed class TypedWriter<E> : ElementWriter where E : struct
+        {
+            public override bool Write(object array, int[] index, object value)
+            {
+                if (!(value is E)) return false;
+                E[] one = array as E[];
+                if (one != null)
+                {
+                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return false;
+                    one[index[0]] = (E)value;
+                    return true;
+                }
+                E[,] two = (E[,])array;
+                if (index.Length != 2) return false;
+                for (int d = 0; d < 2; d++)
+                {
+                    if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
+                }
+                two[index[0], index[1]] = (E)value;
+                return true;
             }
         }
     }
