@@ -56,8 +56,8 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 if (m_assembly == null) return (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
-                string name = HostText.FromPointer(lpClassName);
-                Type type = TypeNamed(name);
+                string name;
+                Type type = LastClassNamed(lpClassName, out name);
                 if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
 
                 // A static class has no instance: with no arguments the
@@ -108,6 +108,26 @@ namespace DotNetFrameworkInvokerNS
         private System.Collections.Generic.Dictionary<string, Type> m_types;
         private Assembly m_typesOf;
 
+        // A host that creates many instances names the same class again and
+        // again: its text is compared with the class found last before a
+        // string is made of it and looked up.
+        private string m_lastClassName;
+        private Type m_lastClass;
+
+        private Type LastClassNamed(IntPtr lpClassName, out string name)
+        {
+            if (m_lastClass != null && m_typesOf == m_assembly && HostText.Equals(lpClassName, m_lastClassName))
+            {
+                name = m_lastClassName;
+                return m_lastClass;
+            }
+            name = HostText.FromPointer(lpClassName);
+            Type type = TypeNamed(name);
+            m_lastClassName = name;
+            m_lastClass = type;
+            return type;
+        }
+
         private Type TypeNamed(string name)
         {
             if (m_typesOf != m_assembly)
@@ -131,6 +151,8 @@ namespace DotNetFrameworkInvokerNS
             m_assembly = null;
             m_types = null;
             m_typesOf = null;
+            m_lastClassName = null;
+            m_lastClass = null;
         }
     }
 }
