@@ -88,10 +88,10 @@ namespace DotNetFrameworkInvokerNS
             if (value != IntPtr.Zero) new QelValue(value).Release();
         }
 
-        private unsafe int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
+        private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            SetterCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new SetterCheck(found));
+            AccessorCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, false));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -118,7 +118,7 @@ namespace DotNetFrameworkInvokerNS
         private unsafe int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            GetterCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new GetterCheck(found));
+            AccessorCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, true));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -238,40 +238,23 @@ namespace DotNetFrameworkInvokerNS
             return value;
         }
 
-        private PropertyMemo<SetterCheck> m_setterCheck;
+        private PropertyMemo<AccessorCheck> m_setterCheck;
+        private PropertyMemo<AccessorCheck> m_getterCheck;
 
-        // A property by its name and whether it has a public set accessor
-        // (which an element write requires, though it never calls it), read
-        // once per name.
-        private sealed class SetterCheck
+        // A property by its name and whether it has a public get accessor (for
+        // a read) or set accessor (for a write, which requires one though it
+        // never calls it), read once per name.
+        private sealed class AccessorCheck
         {
             public readonly PropertyInfo Property;
             public readonly bool Public;
 
-            public SetterCheck(PropertyInfo property)
+            public AccessorCheck(PropertyInfo property, bool getter)
             {
                 Property = property;
                 if (property == null) return;
-                MethodInfo setter = property.GetSetMethod();
-                Public = setter != null && setter.IsPublic;
-            }
-        }
-
-        private PropertyMemo<GetterCheck> m_getterCheck;
-
-        // A property by its name and whether it has a public get accessor,
-        // read once per name.
-        private sealed class GetterCheck
-        {
-            public readonly PropertyInfo Property;
-            public readonly bool Public;
-
-            public GetterCheck(PropertyInfo property)
-            {
-                Property = property;
-                if (property == null) return;
-                MethodInfo getter = property.GetGetMethod();
-                Public = getter != null && getter.IsPublic;
+                MethodInfo accessor = getter ? property.GetGetMethod() : property.GetSetMethod();
+                Public = accessor != null && accessor.IsPublic;
             }
         }
     }

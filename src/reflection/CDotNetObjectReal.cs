@@ -68,12 +68,9 @@ namespace DotNetFrameworkInvokerNS
             {
                 ClearErrorText();
                 if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+                if (result == CMethod.Raised) result = InvokeFailed(m_method.TakeRaised());
             }
-            catch (Exception e)
-            {
-                result = InvokeFailureCode(e);
-                HandleErrorText(e);
-            }
+            catch (Exception e) { result = InvokeFailed(e); }
             return result;
         }
 
@@ -155,6 +152,12 @@ namespace DotNetFrameworkInvokerNS
 
         public virtual void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
         public virtual void GetClassName(IntPtr ppClassName) { m_marshalContext.WriteOut(ppClassName, m_strClassName); }
+
+        private int InvokeFailed(Exception e)
+        {
+            HandleErrorText(e);
+            return InvokeFailureCode(e);
+        }
 
         // The code of a failed method call: what the called code raised decides,
         // seen one level inside the platform's invocation wrapper.

@@ -24,18 +24,6 @@ namespace DotNetFrameworkInvokerNS
         public static readonly MemberChoice NotFound = new MemberChoice(-1, MatchKind.None);
     }
 
-    // The property a member object found last, reused while the host names it
-    // the same way: the table would answer the same.
-    internal struct PropertyMemo
-    {
-        private PropertyMemo<PropertyInfo> m_memo;
-
-        public PropertyInfo Find(CMemberTable table, IntPtr hostName)
-        {
-            return m_memo.Find(table, hostName, (t, property) => property);
-        }
-    }
-
     // What a member object reads of the property a name leads to (made by
     // make from the table and the property, null when there is none), kept
     // while the host names it the same way.

@@ -28,6 +28,19 @@ namespace DotNetFrameworkInvokerNS
         // The plan of the last call, kept for the next one.
         private MethodPlan m_plan;
 
+        // What Invoke answers when a planned call's method raised, in place of
+        // throwing it a second time; TakeRaised hands over the exception, as
+        // MethodBase.Invoke would have thrown it. Never a result code.
+        internal const int Raised = int.MinValue;
+        private Exception m_raised;
+
+        internal Exception TakeRaised()
+        {
+            Exception raised = m_raised;
+            m_raised = null;
+            return raised;
+        }
+
         // instance: null for a handle bound to a class, whose table holds
         // only static members.
         internal CMethod(object instance, CMemberTable table)
@@ -142,6 +155,12 @@ namespace DotNetFrameworkInvokerNS
         {
             ScalarCall call = plan.Scalar;
             object objReturnValue = call.Stub(m_clsClass, bits);
+            StubFailure failure = objReturnValue as StubFailure;
+            if (failure != null)
+            {
+                m_raised = failure.Wrapped;
+                return Raised;
+            }
 
             // The previous results go and the new ones come in one call, in
             // the order RunSteps makes them in.

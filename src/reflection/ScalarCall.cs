@@ -17,10 +17,22 @@ namespace DotNetFrameworkInvokerNS
     // receives it. Answers the result as an object otherwise (null for void).
     internal unsafe delegate object ScalarStub(object target, long* bits);
 
+    // What a stub answers in place of its result when the method raised: the
+    // exception wrapped as MethodBase.Invoke wraps it. Answered, not thrown,
+    // so that a planned call whose method raises pays for one exception, not
+    // two; no method can return an object of this type.
+    internal sealed class StubFailure
+    {
+        public readonly TargetInvocationException Wrapped;
+
+        public StubFailure(TargetInvocationException wrapped) { Wrapped = wrapped; }
+    }
+
     internal sealed unsafe class ScalarCall
     {
         // An exception of the method arrives wrapped, as MethodBase.Invoke
-        // delivers it, with the original as inner exception.
+        // delivers it, with the original as inner exception: answered as a
+        // StubFailure (Invoke throws it).
         public readonly ScalarStub Stub;
         private readonly Type[] m_taken;     // the .NET type each argument arrives in
 
@@ -226,6 +238,7 @@ namespace DotNetFrameworkInvokerNS
             }
             Type returned = method.ReturnType;
             LocalBuilder result = il.DeclareLocal(typeof(object));
+            LocalBuilder failure = il.DeclareLocal(typeof(StubFailure));
             LocalBuilder value = returnAsBits ? il.DeclareLocal(returned) : null;
             // Only the call itself is guarded: what the method raises is
             // wrapped, as MethodBase.Invoke wraps it.
@@ -249,8 +262,13 @@ namespace DotNetFrameworkInvokerNS
             }
             il.BeginCatchBlock(typeof(Exception));
             il.Emit(OpCodes.Newobj, typeof(TargetInvocationException).GetConstructor(new[] { typeof(Exception) }));
-            il.Emit(OpCodes.Throw);
+            il.Emit(OpCodes.Newobj, typeof(StubFailure).GetConstructor(new[] { typeof(TargetInvocationException) }));
+            il.Emit(OpCodes.Stloc, failure);
             il.EndExceptionBlock();
+            // A method that raised writes nothing back.
+            Label raised = il.DefineLabel();
+            il.Emit(OpCodes.Ldloc, failure);
+            il.Emit(OpCodes.Brtrue, raised);
             if (returnAsBits)
             {
                 SlotAddress(il, n);
@@ -267,6 +285,9 @@ namespace DotNetFrameworkInvokerNS
                 Store(il, taken[i]);
             }
             il.Emit(OpCodes.Ldloc, result);
+            il.Emit(OpCodes.Ret);
+            il.MarkLabel(raised);
+            il.Emit(OpCodes.Ldloc, failure);
             il.Emit(OpCodes.Ret);
             return (ScalarStub)dm.CreateDelegate(typeof(ScalarStub));
         }
@@ -357,10 +378,14 @@ namespace DotNetFrameworkInvokerNS
             return (Func<object, object>)dm.CreateDelegate(typeof(Func<object, object>));
         }
 
+        // The stub's result; what the method raised, wrapped, is thrown.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public object Invoke(object target, long* bits)
         {
-            return Stub(target, bits);
+            object result = Stub(target, bits);
+            StubFailure failure = result as StubFailure;
+            if (failure != null) throw failure.Wrapped;
+            return result;
         }
     }
 }
