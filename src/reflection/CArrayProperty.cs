@@ -272,23 +272,15 @@ namespace DotNetFrameworkInvokerNS
         private static readonly TypeCache<ElementReader> s_readers = new TypeCache<ElementReader>(Make);
         private static readonly ElementReader s_none = new NoReader();
 
-        public static ElementReader For(Type arrayType)
-        {
-            ElementReader reader = s_readers.Of(arrayType);
-            return ReferenceEquals(reader, s_none) ? null : FastPath.Compiled(reader);
-        }
+        public static ElementReader For(Type arrayType) { return TypedElements.FormFor(s_readers, s_none, arrayType); }
 
         private static ElementReader Make(Type arrayType)
         {
-            if (!arrayType.IsArray) return s_none;
-            int rank = arrayType.GetArrayRank();
-            if (rank > 2) return s_none;
-            Type element = arrayType.GetElementType();
+            Type element = TypedElements.AcceptedElementOf(arrayType);
+            if (element == null) return s_none;
             Type plain = Nullable.GetUnderlyingType(element) ?? element;
             int hostType = ScalarCall.HostTypeOf(plain);
             if (hostType == 0) return s_none;
-            // Exactly the array types the element operations accept.
-            if (arrayType != (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2))) return s_none;
             Type kind = plain == element ? typeof(PlainReader<>) : typeof(NullableReader<>);
             return (ElementReader)Activator.CreateInstance(kind.MakeGenericType(plain), hostType);
         }
@@ -303,20 +295,9 @@ namespace DotNetFrameworkInvokerNS
         private static bool ElementAt<E>(object array, int[] index, out E element)
         {
             element = default(E);
+            if (!TypedElements.Within<E>(array, index)) return false;
             E[] one = array as E[];
-            if (one != null)
-            {
-                if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return false;
-                element = one[index[0]];
-                return true;
-            }
-            E[,] two = (E[,])array;
-            if (index.Length != 2) return false;
-            for (int d = 0; d < 2; d++)
-            {
-                if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
-            }
-            element = two[index[0], index[1]];
+            element = one != null ? one[index[0]] : ((E[,])array)[index[0], index[1]];
             return true;
         }
 
@@ -371,21 +352,13 @@ namespace DotNetFrameworkInvokerNS
         private static readonly TypeCache<ElementWriter> s_writers = new TypeCache<ElementWriter>(Make);
         private static readonly ElementWriter s_none = new NoWriter();
 
-        public static ElementWriter For(Type arrayType)
-        {
-            ElementWriter writer = s_writers.Of(arrayType);
-            return ReferenceEquals(writer, s_none) ? null : FastPath.Compiled(writer);
-        }
+        public static ElementWriter For(Type arrayType) { return TypedElements.FormFor(s_writers, s_none, arrayType); }
 
         private static ElementWriter Make(Type arrayType)
         {
-            if (!arrayType.IsArray) return s_none;
-            int rank = arrayType.GetArrayRank();
-            if (rank > 2) return s_none;
-            Type element = arrayType.GetElementType();
+            Type element = TypedElements.AcceptedElementOf(arrayType);
             // Numbers with host bits of their own; SByte is coerced first.
-            if (element == typeof(sbyte) || ScalarCall.HostTypeOf(element) == 0) return s_none;
-            if (arrayType != (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2))) return s_none;
+            if (element == null || element == typeof(sbyte) || ScalarCall.HostTypeOf(element) == 0) return s_none;
             return (ElementWriter)Activator.CreateInstance(typeof(TypedWriter<>).MakeGenericType(element));
         }
 
@@ -398,23 +371,50 @@ namespace DotNetFrameworkInvokerNS
         {
             public override bool Write(object array, int[] index, object value)
             {
-                if (!(value is E)) return false;
+                if (!(value is E) || !TypedElements.Within<E>(array, index)) return false;
                 E[] one = array as E[];
-                if (one != null)
-                {
-                    if (index.Length != 1 || (uint)index[0] >= (uint)one.Length) return false;
-                    one[index[0]] = (E)value;
-                    return true;
-                }
-                E[,] two = (E[,])array;
-                if (index.Length != 2) return false;
-                for (int d = 0; d < 2; d++)
-                {
-                    if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
-                }
-                two[index[0], index[1]] = (E)value;
+                if (one != null) one[index[0]] = (E)value;
+                else ((E[,])array)[index[0], index[1]] = (E)value;
                 return true;
             }
+        }
+    }
+
+    // What the element reader and writer share.
+    internal static class TypedElements
+    {
+        // E for exactly E[] or E[,], the array types the element operations
+        // accept; null for any other type.
+        public static Type AcceptedElementOf(Type arrayType)
+        {
+            if (!arrayType.IsArray) return null;
+            int rank = arrayType.GetArrayRank();
+            if (rank > 2) return null;
+            Type element = arrayType.GetElementType();
+            return arrayType == (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2)) ? element : null;
+        }
+
+        // Whether index names an element of array, an E[] or E[,]: as many
+        // indexes as it has dimensions, each within its bounds.
+        public static bool Within<E>(object array, int[] index)
+        {
+            E[] one = array as E[];
+            if (one != null) return index.Length == 1 && (uint)index[0] < (uint)one.Length;
+            E[,] two = (E[,])array;
+            if (index.Length != 2) return false;
+            for (int d = 0; d < 2; d++)
+            {
+                if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
+            }
+            return true;
+        }
+
+        // The form made for the array type, when it has one and compiled
+        // forms are in use; null otherwise.
+        public static T FormFor<T>(TypeCache<T> forms, T none, Type arrayType) where T : class
+        {
+            T form = forms.Of(arrayType);
+            return ReferenceEquals(form, none) ? null : FastPath.Compiled(form);
         }
     }
 }
