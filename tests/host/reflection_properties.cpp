@@ -94,6 +94,27 @@ TEST_F(Properties, ReadingGivesTheValueOrANullOfTheDeclaredType) {
     EXPECT_EQ(Read("Mode"), "long:0");
 }
 
+// A member object compares the host's name with the one it found last before
+// it looks the name up; a name that is a prefix or an extension of that one,
+// of either length parity, is another name.
+TEST_F(Properties, ANameMatchesTheOneFoundLastOnlyWhole) {
+    const struct {
+        const char* name;
+        const char* read;
+    } cases[] = {
+        {"Small", "int:0"},      {"Smal", "code -11"},         {"Small", "int:0"},       {"Smalls", "code -11"},
+        {"Small", "int:0"},      {"S", "code -11"},            {"Wide", "longlong:0"},   {"WideText", "string:Int64:0"},
+        {"Wide", "longlong:0"},  {"Wid", "code -11"},          {"WideTex", "code -11"},  {"Numbers", "long-ar1:1,2,3"},
+        {"Number", "code -11"},  {"NumbersText", "string:Int32[]:1,2,3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Read(c.name), c.read) << c.name;
+    // A write remembers its name the same way.
+    EXPECT_EQ(SetTo("Small", [](Args& a) { a.Long(7); }), DotNetSuccess) << Error();
+    EXPECT_EQ(SetTo("Smal", [](Args& a) { a.Long(8); }), DotNetPropertyNotFound);
+    EXPECT_EQ(SetTo("Smalls", [](Args& a) { a.Long(9); }), DotNetPropertyNotFound);
+    EXPECT_EQ(Read("Small"), "int:7");
+}
+
 TEST_F(Properties, AnEnumerationTakesItsNumber) {
     EXPECT_EQ(SetTo("Mode", [](Args& a) { a.Long(1); }), DotNetSuccess) << Error();
     EXPECT_EQ(Get(m_obj, "Mode"), "long:1");
