@@ -101,6 +101,40 @@ TEST(CreateInstance, FindsTheClassInAnyCaseAndKeepsTheHostsSpelling) {
     inv->DotNetObject_Destroy(o);
 }
 
+// An assembly handle remembers the class it created last, by the host's text:
+// another spelling, a prefix, or another assembly loaded into the handle
+// finds its class anew.
+TEST(CreateInstance, TheClassCreatedLastIsRememberedForItsNameAndAssemblyOnly) {
+    auto* inv = Invoker();
+    uint64_t a = LoadAssembly(FixturePath("ReflectionCalls.dll"));
+    uint64_t o = inv->DotNetObject_Create();
+    const struct {
+        const char* name;
+        int32_t code;
+    } calls[] = {
+        {"ReflectionFixtures.Calls", DotNetSuccess},
+        {"reflectionfixtures.calls", DotNetSuccess},
+        {"ReflectionFixtures.Call", DotNetClassNotFound},
+        {"ReflectionFixtures.Callss", DotNetClassNotFound},
+        {"ReflectionFixtures.Calls", DotNetSuccess},
+    };
+    for (const auto& c : calls) {
+        EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U(c.name).c_str(), o, nullptr), c.code) << c.name;
+        if (c.code == DotNetSuccess) {
+            EXPECT_EQ(ObjectText(o, 2), c.name);
+        }
+    }
+    ASSERT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(FixturePath("ReflectionProperties.dll")).c_str(), 0),
+              DotNetSuccess);
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("ReflectionFixtures.Calls").c_str(), o, nullptr),
+              DotNetClassNotFound);
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("ReflectionFixtures.Props").c_str(), o, nullptr), DotNetSuccess)
+        << AssemblyError(a);
+    EXPECT_EQ(ObjectText(o, 1), FixturePath("ReflectionProperties.dll"));
+    inv->DotNetObject_Destroy(o);
+    inv->DotNetAssembly_Destroy(a);
+}
+
 TEST(CreateInstance, UnknownOrEmptyClassNamesFail) {
     auto* inv = Invoker();
     uint64_t a = LoadAssembly(FixturePath("ReflectionCalls.dll"));
