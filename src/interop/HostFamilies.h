@@ -73,8 +73,11 @@ struct FamBlob {
 };
 
 // Runs fn(Fam{}) for a numeric family's code; false for any other code.
+// Always inlined: it runs once per host value read, and a call of its own
+// (which link-time optimisation chose for the argument reader) cost a tenth
+// of reading a number.
 template <typename Fn>
-bool WithNumeric(int32_t type, Fn&& fn) {
+[[gnu::always_inline]] inline bool WithNumeric(int32_t type, Fn&& fn) {
     switch (type) {
 #define DNI_CASE(Name, typeName, T)   \
     case DotNetNS::QelType_##Name: \

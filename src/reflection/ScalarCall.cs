@@ -264,11 +264,10 @@ namespace DotNetFrameworkInvokerNS
             il.Emit(OpCodes.Newobj, typeof(TargetInvocationException).GetConstructor(new[] { typeof(Exception) }));
             il.Emit(OpCodes.Newobj, typeof(StubFailure).GetConstructor(new[] { typeof(TargetInvocationException) }));
             il.Emit(OpCodes.Stloc, failure);
-            il.EndExceptionBlock();
             // A method that raised writes nothing back.
             Label raised = il.DefineLabel();
-            il.Emit(OpCodes.Ldloc, failure);
-            il.Emit(OpCodes.Brtrue, raised);
+            il.Emit(OpCodes.Leave, raised);
+            il.EndExceptionBlock();
             if (returnAsBits)
             {
                 SlotAddress(il, n);
