@@ -78,6 +78,41 @@ struct CQelValue::Storage {
     std::vector<uint8_t> m_vctBlob;
     std::vector<std::vector<uint8_t>> m_vctBlobArray;
     VARIANT m_varSQLCA;
+
+    // Empties the storage of a value being renewed when all it holds is a
+    // short text or none, which is what most text results hold: it then reads
+    // as a new value's, and the next text is copied into room already there
+    // instead of all of it being freed and made again. False, with nothing
+    // changed, when anything else is held or a text's room is large, so that
+    // a renewed value keeps no sizeable memory.
+    bool EmptyForReuse() {
+        // Every member is looked at below; a new one must be too.
+        static_assert(sizeof(Storage) == 19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT),
+                      "a member added to Storage must be emptied by EmptyForReuse");
+        constexpr size_t kKeptTextRoom = 256;  // code units
+        const size_t vectorRoom = m_vctArrayNull.capacity() + m_vctInt.capacity() + m_vctUInt.capacity() +
+                                  m_vctLong.capacity() + m_vctULong.capacity() + m_vctLongLong.capacity() +
+                                  m_vctLongPtr.capacity() + m_vctReal.capacity() + m_vctDouble.capacity() +
+                                  m_vctDecimal.capacity() + m_vctBoolean.capacity() + m_vctByte.capacity() +
+                                  m_vctChar.capacity() + m_vctString.capacity() + m_vctDateTime.capacity() +
+                                  m_vctDate.capacity() + m_vctTime.capacity() + m_vctBlob.capacity() +
+                                  m_vctBlobArray.capacity();
+        if (vectorRoom != 0 || m_varSQLCA.vt != VT_EMPTY) return false;
+        QelString* texts[] = {&m_strDecimal, &m_strString, &m_strDateTime, &m_strDate, &m_strTime};
+        for (QelString* text : texts)
+            if (text->capacity() > kKeptTextRoom) return false;
+        for (QelString* text : texts) text->clear();
+        VariantInit(&m_varSQLCA);
+        return true;
+    }
+
+    // The storage emptied, or null once it is freed. Apart from Renew, which
+    // stays small enough to be inlined where values are renewed by the dozen.
+    [[gnu::noinline]] static Storage* KeptOrFreed(Storage* storage) {
+        if (storage->EmptyForReuse()) return storage;
+        delete storage;
+        return nullptr;
+    }
 };
 
 CQelValue::Storage& CQelValue::Store() {
@@ -114,9 +149,11 @@ void CQelValue::Release() {
 void CQelValue::Renew() {
     // The storage is all the destructor frees; with it taken out, a new
     // value is made over this one without that call, which cost more than
-    // the rest of a renewal. The storage goes once the new value stands.
-    std::unique_ptr<Storage> previous = std::move(m_pStorage);
+    // the rest of a renewal. The storage goes once the new value stands,
+    // unless it can be kept emptied.
+    Storage* previous = m_pStorage.release();
     ::new (static_cast<void*>(this)) CQelValue();
+    if (previous) m_pStorage.reset(Storage::KeptOrFreed(previous));
 }
 
 // Each InitWith operation copies the new contents first and updates the header

@@ -361,6 +361,49 @@ TEST(QelValueRenew, LeavesNothingOfThePreviousContents) {
     }
 }
 
+// A value that held only texts keeps its storage through Renew, emptied (and
+// a long text's room is let go); either way every text family reads as a new
+// value's, and a text stored after the renewal is that text alone.
+TEST(QelValueRenew, AValueThatHeldTextsReadsAsNew) {
+    using Init = void (CQelValue::*)(const QelChar*, int32_t);
+    using Get = int32_t (CQelValue::*)(const QelChar**);
+    const struct {
+        int32_t type;
+        Init init;
+        Get get;
+    } families[] = {
+        {QelType_String, &CQelValue::InitWithString, &CQelValue::GetString},
+        {QelType_Decimal, &CQelValue::InitWithDecimal, &CQelValue::GetDecimal},
+        {QelType_DateTime, &CQelValue::InitWithDateTime, &CQelValue::GetDateTime},
+        {QelType_Date, &CQelValue::InitWithDate, &CQelValue::GetDate},
+        {QelType_Time, &CQelValue::InitWithTime, &CQelValue::GetTime},
+    };
+    const QelString longText(1000, u'x');
+    for (const QelString& held : {W("2024-06-05 05:06:07"), longText}) {
+        CQelValue v;
+        for (const auto& f : families) (v.*f.init)(held.c_str(), 1);
+        v.Renew();
+        CQelValue fresh;
+        EXPECT_EQ(fresh.GetQelType(), v.GetQelType());
+        EXPECT_EQ(fresh.IsRef(), v.IsRef());
+        for (const auto& f : families) {
+            v.SetQelType(f.type);
+            const QelChar* text = nullptr;
+            ASSERT_EQ(1, (v.*f.get)(&text)) << f.type;
+            EXPECT_EQ("", A(text)) << f.type << " after holding " << held.size() << " code units";
+            EXPECT_EQ(0u, v.GetArrayCount());
+        }
+        v.SetQelType(QelType_SQLCA);
+        VARIANT* stored = nullptr;
+        ASSERT_EQ(1, v.GetSQLCA(&stored));
+        EXPECT_EQ(VT_EMPTY, stored->vt);
+        v.InitWithString(W("ab").c_str(), 0);
+        const QelChar* text = nullptr;
+        ASSERT_EQ(1, v.GetString(&text));
+        EXPECT_EQ("ab", A(text));
+    }
+}
+
 // Both ways of ending a value run the same destructor.
 TEST(QelValueSqlca, ReleaseAndDeleteBothClearTheVariant) {
     for (bool viaRelease : {true, false}) {
