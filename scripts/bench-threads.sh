@@ -4,10 +4,8 @@
 # under preemptive suspend. Arguments go to the benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build "$build" -j"$(nproc)" --target bench_threads
+source scripts/bench-build.sh
+bench_build bench_threads
 if [ $# -eq 0 ]; then
     set -- --benchmark_enable_random_interleaving=true --benchmark_min_time=0.3
 fi

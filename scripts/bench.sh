@@ -7,10 +7,8 @@
 # drifts, that keeps a figure and its baseline measured under the same drift.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-build=${BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
-cmake --build "$build" -j"$(nproc)" --target bench_invoker
+source scripts/bench-build.sh
+bench_build bench_invoker
 if [ $# -eq 0 ]; then
     set -- --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true --benchmark_min_time=0.2
 fi
