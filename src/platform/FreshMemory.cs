@@ -1,7 +1,9 @@
 // Large .NET arrays that the host fills in bulk are new memory, and on Linux
-// the first touch of each 4 KB page is a fault; asking for huge pages first
-// turns a few thousand faults into a few. Advisory only: where the call is
-// missing or refused, nothing changes.
+// the first touch of each 4 KB page is a fault. Asking for huge pages where
+// they fit turns most of those faults into a few, and populating the range in
+// one call spares the trap of every fault that remains (the pages next to the
+// array's header, which the runtime has touched already). Advisory only: where
+// a call is missing or refused (populating needs Linux 5.14), nothing changes.
 using System;
 using System.Runtime.InteropServices;
 
@@ -10,9 +12,13 @@ namespace DotNetFrameworkInvokerNS
     internal static unsafe class FreshMemory
     {
         private const int MADV_HUGEPAGE = 14;
+        private const int MADV_POPULATE_WRITE = 23;
         private const long HugePage = 2 << 20;
-        // Below this the faults cost less than the call.
-        private const long Threshold = 4 << 20;
+        private const long Page = 4 << 10;
+        // Below this the faults cost less than the calls; above it the runtime
+        // gives an array pages of its own (a million Int32 elements are less
+        // than 4 MiB).
+        private const long Threshold = 1 << 20;
 
         private static bool s_bUnavailable;
 
@@ -23,18 +29,25 @@ namespace DotNetFrameworkInvokerNS
         public static void AboutToFill(void* address, long bytes)
         {
             if (s_bUnavailable || bytes < Threshold) return;
-            long start = ((long)address + HugePage - 1) & ~(HugePage - 1);
-            long end = ((long)address + bytes) & ~(HugePage - 1);
-            if (end <= start) return;
             try
             {
-                madvise((IntPtr)start, (UIntPtr)(ulong)(end - start), MADV_HUGEPAGE);
+                Advise((long)address, bytes, HugePage, MADV_HUGEPAGE);
+                Advise((long)address, bytes, Page, MADV_POPULATE_WRITE);
             }
             catch (Exception)
             {
                 // No such call on this system: the array is filled as it is.
                 s_bUnavailable = true;
             }
+        }
+
+        // The advice for the whole units of unit bytes within the range: never
+        // for memory beyond the array.
+        private static void Advise(long address, long bytes, long unit, int advice)
+        {
+            long start = (address + unit - 1) & ~(unit - 1);
+            long end = (address + bytes) & ~(unit - 1);
+            if (end > start) madvise((IntPtr)start, (UIntPtr)(ulong)(end - start), advice);
         }
     }
 }

@@ -344,6 +344,51 @@ TEST_F(Methods, ArraysArePlainForTheMethodAndNullableAgainForTheHost) {
     EXPECT_EQ(Run("Huge").Ret(), "longlong:9223372036854775807");
 }
 
+// Arrays of a megabyte and more get memory of their own from the runtime,
+// which the library prepares before it fills it: every element must still
+// arrive, whether the elements go in plain or through nullables, and come
+// back as the method left them.
+TEST_F(Methods, LargeArraysArriveWholeAndComeBackAsTheMethodLeftThem) {
+    const size_t n = 1200000;  // 4.8 MB of Int32, 9.6 MB of Int32?
+    std::vector<int32_t> xs(n), flags(n);
+    for (size_t i = 0; i < n; ++i) xs[i] = static_cast<int32_t>(i * 7) - 4000000;
+    for (int nullable = 0; nullable < 2; ++nullable) {
+        SCOPED_TRACE(nullable ? "with null elements" : "without null elements");
+        if (nullable)
+            for (size_t i = 0; i < n; i += 997) flags[i] = 1;
+        Args args;
+        args.LongArray(xs, nullable ? flags : std::vector<int32_t>{});
+        CallResult r = Run("DoubleAll", args);
+        ASSERT_EQ(r.code, DotNetSuccess) << Error();
+        EXPECT_EQ(r.Ret(), "long:" + std::to_string(n));
+        const std::vector<int32_t>* back = nullptr;
+        ASSERT_EQ(r.OutCount(), 1);
+        ASSERT_TRUE(r.out->GetArgument(0)->GetLongOneDimensionalArray(&back) && back);
+        ASSERT_EQ(back->size(), n);
+        size_t wrong = 0;
+        for (size_t i = 0; i < n; ++i) wrong += (*back)[i] != (flags[i] ? 0 : xs[i] * 2);
+        EXPECT_EQ(wrong, 0u);
+    }
+
+    const uint32_t rows = 700, cols = 450;  // 2.5 MB of Double
+    std::vector<double> grid(static_cast<size_t>(rows) * cols);
+    for (uint32_t c = 0; c < cols; ++c)
+        for (uint32_t r = 0; r < rows; ++r) grid[static_cast<size_t>(c) * rows + r] = r * 1000.0 + c;
+    Args args;
+    args.DoubleGrid(grid, rows, cols);
+    CallResult r = Run("GridRef", args);
+    ASSERT_EQ(r.code, DotNetSuccess) << Error();
+    const std::vector<double>* back = nullptr;
+    uint32_t backRows = 0, backCols = 0;
+    ASSERT_EQ(r.OutCount(), 1);
+    ASSERT_TRUE(r.out->GetArgument(0)->GetDoubleTwoDimensionalArray(&back, backRows, backCols) && back);
+    EXPECT_EQ(backRows, rows);
+    EXPECT_EQ(backCols, cols);
+    std::vector<double> expected = grid;
+    expected[rows] += 100;  // row 0, column 1
+    EXPECT_TRUE(*back == expected) << "the grid came back changed";
+}
+
 // Calls of the same method with arrays of the same shapes, in a row: what the
 // first call teaches the next ones must not change what they answer, with or
 // without missing elements, and when the other arguments change the overload.
