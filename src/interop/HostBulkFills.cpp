@@ -92,21 +92,37 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
     MoveToHost<Fam>(v, std::move(values), std::move(flags), rank, rows, cols);
 }
 
+// Which side of a copy between a grid's two orders is the host's: host order
+// is column after column, .NET order row after row.
+enum class GridSource { Host, Managed };
+
+// Every cell (row r, column c) of a rows x cols grid once, for a copy between
+// the two orders. Cell after cell in either order, one side is met a whole
+// row or column apart each time, a new cache line per element. Block by
+// block, the source is read in eight runs along its own order and the target
+// written in runs of eight, which here takes half the time or less.
+template <GridSource from, typename Visit>
+void ForEachCellInBlocks(uint32_t rows, uint32_t cols, Visit visit) {
+    constexpr uint32_t kBlock = 8;
+    auto end = [](uint32_t start, uint32_t limit) { return limit - start < kBlock ? limit : start + kBlock; };
+    if (from == GridSource::Host) {
+        for (uint32_t c0 = 0; c0 < cols; c0 += kBlock)
+            for (uint32_t r0 = 0; r0 < rows; r0 += kBlock)
+                for (uint32_t r = r0, r1 = end(r0, rows); r < r1; ++r)
+                    for (uint32_t c = c0, c1 = end(c0, cols); c < c1; ++c) visit(r, c);
+    } else {
+        for (uint32_t r0 = 0; r0 < rows; r0 += kBlock)
+            for (uint32_t c0 = 0; c0 < cols; c0 += kBlock)
+                for (uint32_t c = c0, c1 = end(c0, cols); c < c1; ++c)
+                    for (uint32_t r = r0, r1 = end(r0, rows); r < r1; ++r) visit(r, c);
+    }
+}
+
 template <typename E, typename H, typename Conv>
 void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullable, int32_t rank, const void* source,
                size_t n, uint32_t rows, uint32_t cols, Conv conv) {
-    // Host position k is column c, row r; the .NET index of a rank-2 array is
-    // r * cols + c, of a rank-1 array k itself.
-    uint32_t r = 0, c = 0;
-    for (size_t k = 0; k < n; ++k) {
-        size_t i = k;
-        if (rank == 2) {
-            i = static_cast<size_t>(r) * cols + c;
-            if (++r == rows) {
-                r = 0;
-                ++c;
-            }
-        }
+    // Host position k from .NET index i.
+    auto take = [&](size_t k, size_t i) {
         if (nullable) {
             const auto& e = static_cast<const NullableOf<E>*>(source)[i];
             if (e.hasValue) {
@@ -118,7 +134,16 @@ void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullabl
         } else {
             values[k] = conv(static_cast<const E*>(source)[i]);
         }
+    };
+    if (rank != 2) {
+        for (size_t k = 0; k < n; ++k) take(k, k);
+        return;
     }
+    // Host position k is column c, row r; the .NET index is r * cols + c.
+    // SplitToHost has checked that n is rows * cols.
+    ForEachCellInBlocks<GridSource::Managed>(rows, cols, [&](uint32_t r, uint32_t c) {
+        take(static_cast<size_t>(c) * rows + r, static_cast<size_t>(r) * cols + c);
+    });
 }
 
 // The library's own container takes the vectors over; any other host value
@@ -140,11 +165,19 @@ void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& fl
     InitVector<Fam>(v, rank == 2, values, rows, cols);
 }
 
-// The positions the host's elements fill, in host order: put(i, k) with i the
-// .NET index and k the host position, for each k below what both sides hold
-// whose null flag is clear. Host position k of a rank-2 array is column c, row
-// r; its .NET index is r * cols + c. Answers how many of the count .NET
-// positions get no element.
+// Whether none of the first count flags is set. Every flag is read, without
+// an early exit, so that the loop is vectorised.
+inline bool NoneSet(const int32_t* flags, size_t count) {
+    int32_t any = 0;
+    for (size_t k = 0; k < count; ++k) any |= flags[k];
+    return any == 0;
+}
+
+// The positions the host's elements fill: put(i, k) with i the .NET index and
+// k the host position, for each k below what both sides hold whose null flag
+// is clear; in host order for a rank-1 array, block by block for rank 2.
+// Host position k of a rank-2 array is column c, row r; its .NET index is
+// r * cols + c. Answers how many of the count .NET positions get no element.
 template <typename Put>
 int64_t ForEachPresent(int32_t rank, size_t hostCount, const int32_t* flags, size_t flagCount, size_t count,
                        uint32_t rows, uint32_t cols, Put put) {
@@ -164,16 +197,23 @@ int64_t ForEachPresent(int32_t rank, size_t hostCount, const int32_t* flags, siz
         for (size_t k = flagged; k < n; ++k) put(k, k);
         return missing;
     }
-    size_t k = 0;
-    for (uint32_t c = 0; c < cols && k < n; ++c) {
-        for (uint32_t r = 0; r < rows && k < n; ++r, ++k) {
-            if (k < flagCount && flags[k] != 0) {
-                ++missing;
-                continue;
-            }
-            put(static_cast<size_t>(r) * cols + c, k);
-        }
+    // A grid the host fills whole, with no flag set: one pass over the flags
+    // spares the fill the strided reads of a third array.
+    if (n == static_cast<size_t>(rows) * cols && NoneSet(flags, std::min(n, flagCount))) {
+        ForEachCellInBlocks<GridSource::Host>(rows, cols, [&](uint32_t r, uint32_t c) {
+            put(static_cast<size_t>(r) * cols + c, static_cast<size_t>(c) * rows + r);
+        });
+        return missing;
     }
+    ForEachCellInBlocks<GridSource::Host>(rows, cols, [&](uint32_t r, uint32_t c) {
+        size_t k = static_cast<size_t>(c) * rows + r;
+        if (k >= n) return;
+        if (k < flagCount && flags[k] != 0) {
+            ++missing;
+            return;
+        }
+        put(static_cast<size_t>(r) * cols + c, k);
+    });
     return missing;
 }
 

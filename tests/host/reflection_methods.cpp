@@ -389,6 +389,68 @@ TEST_F(Methods, LargeArraysArriveWholeAndComeBackAsTheMethodLeftThem) {
     EXPECT_TRUE(*back == expected) << "the grid came back changed";
 }
 
+// Grids are copied between the host's order and .NET's block by block: every
+// element must land in its place both ways, for shapes that fill blocks
+// partly, with null elements, and with fewer host elements than cells.
+TEST_F(Methods, GridElementsLandInTheirPlacesBothWays) {
+    const std::pair<uint32_t, uint32_t> shapes[] = {{1, 1}, {7, 9}, {9, 7}, {8, 8}, {8, 16}, {17, 3}, {3, 17}, {23, 41}};
+    auto name = [](uint32_t r, uint32_t c) { return r * 1000.0 + c; };
+    for (auto [rows, cols] : shapes) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
+        size_t cells = static_cast<size_t>(rows) * cols;
+        std::vector<double> grid(cells);
+        for (uint32_t c = 0; c < cols; ++c)
+            for (uint32_t r = 0; r < rows; ++r) grid[c * rows + r] = name(r, c);
+
+        Args plain;
+        plain.DoubleGrid(grid, rows, cols);
+        CallResult r = Run("PlaceGrid", plain);
+        ASSERT_EQ(r.code, DotNetSuccess) << Error();
+        EXPECT_EQ(r.Ret(), "longlong:0");
+        const std::vector<double>* back = nullptr;
+        uint32_t backRows = 0, backCols = 0;
+        ASSERT_TRUE(r.out->GetArgument(0)->GetDoubleTwoDimensionalArray(&back, backRows, backCols) && back);
+        ASSERT_EQ(back->size(), cells);
+        for (size_t k = 0; k < cells; ++k) ASSERT_EQ((*back)[k], -grid[k]) << "host position " << k;
+
+        // Every third cell null; then the same with the last five host
+        // elements missing, which makes those cells null too.
+        for (size_t missing : {size_t{0}, std::min<size_t>(5, cells)}) {
+            SCOPED_TRACE(std::to_string(missing) + " missing");
+            std::vector<int32_t> flags(cells - missing);
+            size_t nulls = missing;
+            for (size_t k = 0; k < flags.size(); ++k) {
+                flags[k] = (k % rows + k / rows) % 3 == 0;
+                nulls += flags[k];
+            }
+            auto* value = new CQelValue();
+            value->InitWithDoubleTwoDimensionalArray(
+                std::vector<double>(grid.begin(), grid.end() - static_cast<std::ptrdiff_t>(missing)), rows, cols, 0);
+            value->SetElementNullFlags(flags);
+            Args nullable;
+            nullable.Add(value);
+            r = Run("PlaceNullableGrid", nullable);
+            ASSERT_EQ(r.code, DotNetSuccess) << Error();
+            EXPECT_EQ(r.Ret(), "string:0 " + std::to_string(nulls));
+            const std::vector<int32_t>* backFlags = nullptr;
+            IQelValue* out = r.out->GetArgument(0);
+            ASSERT_TRUE(out->GetDoubleTwoDimensionalArray(&back, backRows, backCols) && back);
+            ASSERT_TRUE(out->GetElementNullFlags(&backFlags) && backFlags);
+            ASSERT_EQ(back->size(), cells);
+            ASSERT_EQ(backFlags->size(), cells);
+            for (size_t k = 0; k < cells; ++k) {
+                uint32_t row = static_cast<uint32_t>(k % rows), col = static_cast<uint32_t>(k / rows);
+                bool wasNull = k >= flags.size() || flags[k] != 0;
+                bool nowNull = !wasNull && (row + 2 * col) % 5 == 0;
+                ASSERT_EQ((*backFlags)[k], nowNull ? 1 : 0) << "host position " << k;
+                if (!nowNull) {
+                    ASSERT_EQ((*back)[k], wasNull ? row + col : -name(row, col)) << "host position " << k;
+                }
+            }
+        }
+    }
+}
+
 // Calls of the same method with arrays of the same shapes, in a row: what the
 // first call teaches the next ones must not change what they answer, with or
 // without missing elements, and when the other arguments change the overload.
