@@ -55,22 +55,22 @@ namespace DotNetFrameworkInvokerNS
 
         public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
         {
-            return SetArrayProperty(lpPropertyName, new int[] { unchecked(nIndex - 1) }, pValue);
+            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), pValue);
         }
 
         public int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
         {
-            return GetArrayProperty(lpPropertyName, new int[] { unchecked(nIndex - 1) }, ppReturnValue);
+            return GetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), ppReturnValue);
         }
 
         public int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
         {
-            return SetArrayProperty(lpPropertyName, new int[] { unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1) }, pValue);
+            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1)), pValue);
         }
 
         public int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
         {
-            return GetArrayProperty(lpPropertyName, new int[] { unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1) }, ppReturnValue);
+            return GetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1)), ppReturnValue);
         }
 
         // Destroys the host value handed out last; safe to call again.
@@ -88,7 +88,7 @@ namespace DotNetFrameworkInvokerNS
             if (value != IntPtr.Zero) new QelValue(value).Release();
         }
 
-        private int SetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pValue)
+        private int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, false));
@@ -115,7 +115,7 @@ namespace DotNetFrameworkInvokerNS
                 : (int)EnumDotNetErrorCode.DotNetPropertyFailed;
         }
 
-        private unsafe int GetArrayProperty(IntPtr pPropertyName, int[] arrIndex, IntPtr pReturnValue)
+        private unsafe int GetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, true));
@@ -156,14 +156,11 @@ namespace DotNetFrameworkInvokerNS
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 
-        private bool SetArrayElement(object objArray, int[] arrIndex, object objValue)
+        private bool SetArrayElement(object objArray, ElementIndex arrIndex, object objValue)
         {
-            switch (arrIndex.Length)
-            {
-                case 1: return SetOneDimensionalArrayElement(objArray, arrIndex[0], objValue);
-                case 2: return SetTwoDimensionalArrayElement(objArray, arrIndex[0], arrIndex[1], objValue);
-                default: return false;
-            }
+            return arrIndex.Rank == 1
+                ? SetOneDimensionalArrayElement(objArray, arrIndex.First, objValue)
+                : SetTwoDimensionalArrayElement(objArray, arrIndex.First, arrIndex.Second, objValue);
         }
 
         // The value is stored as the converter made it, except that an array
@@ -201,14 +198,11 @@ namespace DotNetFrameworkInvokerNS
             return arrayType == (rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2));
         }
 
-        private ICSValue GetArrayElement(object objArray, int[] pIndex)
+        private ICSValue GetArrayElement(object objArray, ElementIndex pIndex)
         {
-            switch (pIndex.Length)
-            {
-                case 1: return GetOneDimensionalArrayElement(objArray, pIndex[0]);
-                case 2: return GetTwoDimensionalArrayElement(objArray, pIndex[0], pIndex[1]);
-                default: return TypedNull(new CCSValue(), objArray);
-            }
+            return pIndex.Rank == 1
+                ? GetOneDimensionalArrayElement(objArray, pIndex.First)
+                : GetTwoDimensionalArrayElement(objArray, pIndex.First, pIndex.Second);
         }
 
         private ICSValue GetOneDimensionalArrayElement(object objArray, int iIndex)
@@ -267,7 +261,7 @@ namespace DotNetFrameworkInvokerNS
     // type without plain host bits.
     internal abstract unsafe class ElementReader
     {
-        public abstract int Read(object array, int[] index, long* bits);
+        public abstract int Read(object array, ElementIndex index, long* bits);
 
         private static readonly TypeCache<ElementReader> s_readers = new TypeCache<ElementReader>(Make);
         private static readonly ElementReader s_none = new NoReader();
@@ -287,17 +281,17 @@ namespace DotNetFrameworkInvokerNS
 
         private sealed class NoReader : ElementReader
         {
-            public override int Read(object array, int[] index, long* bits) { return 0; }
+            public override int Read(object array, ElementIndex index, long* bits) { return 0; }
         }
 
         // The element at index of an E[] or E[,] (the array type the reader was
         // made for); false outside the array's bounds.
-        private static bool ElementAt<E>(object array, int[] index, out E element)
+        private static bool ElementAt<E>(object array, ElementIndex index, out E element)
         {
             element = default(E);
             if (!TypedElements.Within<E>(array, index)) return false;
             E[] one = array as E[];
-            element = one != null ? one[index[0]] : ((E[,])array)[index[0], index[1]];
+            element = one != null ? one[index.First] : ((E[,])array)[index.First, index.Second];
             return true;
         }
 
@@ -320,7 +314,7 @@ namespace DotNetFrameworkInvokerNS
         {
             public PlainReader(int hostType) : base(hostType) { }
 
-            public override int Read(object array, int[] index, long* bits)
+            public override int Read(object array, ElementIndex index, long* bits)
             {
                 T element;
                 return ElementAt(array, index, out element) ? Put(element, bits) : 0;
@@ -331,7 +325,7 @@ namespace DotNetFrameworkInvokerNS
         {
             public NullableReader(int hostType) : base(hostType) { }
 
-            public override int Read(object array, int[] index, long* bits)
+            public override int Read(object array, ElementIndex index, long* bits)
             {
                 T? element;
                 return ElementAt(array, index, out element) && element.HasValue ? Put(element.Value, bits) : 0;
@@ -347,7 +341,7 @@ namespace DotNetFrameworkInvokerNS
     // bounds (for the platform's own exception).
     internal abstract class ElementWriter
     {
-        public abstract bool Write(object array, int[] index, object value);
+        public abstract bool Write(object array, ElementIndex index, object value);
 
         private static readonly TypeCache<ElementWriter> s_writers = new TypeCache<ElementWriter>(Make);
         private static readonly ElementWriter s_none = new NoWriter();
@@ -364,19 +358,42 @@ namespace DotNetFrameworkInvokerNS
 
         private sealed class NoWriter : ElementWriter
         {
-            public override bool Write(object array, int[] index, object value) { return false; }
+            public override bool Write(object array, ElementIndex index, object value) { return false; }
         }
 
         private sealed class TypedWriter<E> : ElementWriter where E : struct
         {
-            public override bool Write(object array, int[] index, object value)
+            public override bool Write(object array, ElementIndex index, object value)
             {
                 if (!(value is E) || !TypedElements.Within<E>(array, index)) return false;
                 E[] one = array as E[];
-                if (one != null) one[index[0]] = (E)value;
-                else ((E[,])array)[index[0], index[1]] = (E)value;
+                if (one != null) one[index.First] = (E)value;
+                else ((E[,])array)[index.First, index.Second] = (E)value;
                 return true;
             }
+        }
+    }
+
+    // The element an element operation names: one or two zero-based indexes,
+    // as a value, so that an operation makes no array of them.
+    internal struct ElementIndex
+    {
+        public readonly int Rank;
+        public readonly int First;
+        public readonly int Second;
+
+        public ElementIndex(int first)
+        {
+            Rank = 1;
+            First = first;
+            Second = 0;
+        }
+
+        public ElementIndex(int first, int second)
+        {
+            Rank = 2;
+            First = first;
+            Second = second;
         }
     }
 
@@ -396,17 +413,13 @@ namespace DotNetFrameworkInvokerNS
 
         // Whether index names an element of array, an E[] or E[,]: as many
         // indexes as it has dimensions, each within its bounds.
-        public static bool Within<E>(object array, int[] index)
+        public static bool Within<E>(object array, ElementIndex index)
         {
             E[] one = array as E[];
-            if (one != null) return index.Length == 1 && (uint)index[0] < (uint)one.Length;
+            if (one != null) return index.Rank == 1 && (uint)index.First < (uint)one.Length;
             E[,] two = (E[,])array;
-            if (index.Length != 2) return false;
-            for (int d = 0; d < 2; d++)
-            {
-                if (index[d] < two.GetLowerBound(d) || index[d] > two.GetUpperBound(d)) return false;
-            }
-            return true;
+            return index.Rank == 2 && index.First >= two.GetLowerBound(0) && index.First <= two.GetUpperBound(0) &&
+                   index.Second >= two.GetLowerBound(1) && index.Second <= two.GetUpperBound(1);
         }
 
         // The form made for the array type, when it has one and compiled
