@@ -91,13 +91,13 @@ namespace DotNetFrameworkInvokerNS
         private int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            AccessorCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, false));
+            AccessorCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             // Read through whatever get accessor there is, public or not.
-            object array = property.GetValue(m_clsClass, null);
+            object array = check.ReadArray(m_clsClass);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
@@ -118,12 +118,12 @@ namespace DotNetFrameworkInvokerNS
         private unsafe int GetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            AccessorCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(found, true));
+            AccessorCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(table, found, true));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
-            object array = property.GetValue(m_clsClass, null);
+            object array = check.ReadArray(m_clsClass);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
             // A number within the bounds of an array of numbers: its bits go
@@ -237,18 +237,30 @@ namespace DotNetFrameworkInvokerNS
 
         // A property by its name and whether it has a public get accessor (for
         // a read) or set accessor (for a write, which requires one though it
-        // never calls it), read once per name.
+        // never calls it), read once per name; and the compiled call of a
+        // public get accessor without parameters, which reads the array as
+        // PropertyInfo.GetValue does.
         private sealed class AccessorCheck
         {
+            private static readonly object[] s_noArguments = new object[0];
+
             public readonly PropertyInfo Property;
             public readonly bool Public;
+            private readonly CompiledCall m_read;
 
-            public AccessorCheck(PropertyInfo property, bool getter)
+            public AccessorCheck(CMemberTable table, PropertyInfo property, bool getter)
             {
                 Property = property;
                 if (property == null) return;
                 MethodInfo accessor = getter ? property.GetGetMethod() : property.GetSetMethod();
                 Public = accessor != null && accessor.IsPublic;
+                MethodInfo read = property.GetGetMethod();
+                if (read != null && read.GetParameters().Length == 0) m_read = table.GetterCall(property, read);
+            }
+
+            public object ReadArray(object instance)
+            {
+                return m_read != null ? m_read.Invoke(instance, s_noArguments) : Property.GetValue(instance, null);
             }
         }
     }

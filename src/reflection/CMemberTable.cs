@@ -192,25 +192,37 @@ namespace DotNetFrameworkInvokerNS
 
         private object[] m_compiledConstructors;
 
-        // Compiled invocation of a property's set accessor, made on first use.
-        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter)
-        {
-            object known;
-            Dictionary<PropertyInfo, object> setters = m_setters;
-            if (!setters.TryGetValue(property, out known))
-            {
-                known = (object)CompiledCall.For(setter, setter.GetParameters()) ?? s_notCompilable;
-                lock (m_lock)
-                {
-                    Dictionary<PropertyInfo, object> copy = new Dictionary<PropertyInfo, object>(m_setters);
-                    copy[property] = known;
-                    m_setters = copy;
-                }
-            }
-            return known as CompiledCall;
-        }
+        // Compiled invocation of a property's set or get accessor, made on
+        // first use, once per table.
+        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter) { return m_setters.For(property, setter); }
+        public CompiledCall GetterCall(PropertyInfo property, MethodInfo getter) { return m_getters.For(property, getter); }
 
-        private volatile Dictionary<PropertyInfo, object> m_setters = new Dictionary<PropertyInfo, object>();
+        private readonly AccessorCalls m_setters = new AccessorCalls();
+        private readonly AccessorCalls m_getters = new AccessorCalls();
+
+        // The compiled accessors of one kind, by property: read without a
+        // lock, replaced whole under it.
+        private sealed class AccessorCalls
+        {
+            private readonly object m_lock = new object();
+            private volatile Dictionary<PropertyInfo, object> m_calls = new Dictionary<PropertyInfo, object>();
+
+            public CompiledCall For(PropertyInfo property, MethodInfo accessor)
+            {
+                object known;
+                if (!m_calls.TryGetValue(property, out known))
+                {
+                    known = (object)CompiledCall.For(accessor, accessor.GetParameters()) ?? s_notCompilable;
+                    lock (m_lock)
+                    {
+                        Dictionary<PropertyInfo, object> copy = new Dictionary<PropertyInfo, object>(m_calls);
+                        copy[property] = known;
+                        m_calls = copy;
+                    }
+                }
+                return known as CompiledCall;
+            }
+        }
 
         private static readonly object s_notCompilable = new object();
         private object[] m_compiled;
