@@ -1,9 +1,9 @@
 // Large .NET arrays that the host fills in bulk are new memory, and on Linux
 // the first touch of each 4 KB page is a fault. Asking for huge pages where
-// they fit turns most of those faults into a few, and populating the range in
-// one call spares the trap of every fault that remains (the pages next to the
-// array's header, which the runtime has touched already). Advisory only: where
-// a call is missing or refused (populating needs Linux 5.14), nothing changes.
+// whole ones fit turns many of those faults into a few, and populating the
+// range in one call spares the trap of every fault that remains (the parts of
+// the array outside whole huge pages). Advisory only: where a call is missing
+// or refused (populating needs Linux 5.14), nothing changes.
 using System;
 using System.Runtime.InteropServices;
 
@@ -15,9 +15,9 @@ namespace DotNetFrameworkInvokerNS
         private const int MADV_POPULATE_WRITE = 23;
         private const long HugePage = 2 << 20;
         private const long Page = 4 << 10;
-        // Below this the faults cost less than the calls; above it the runtime
-        // gives an array pages of its own (a million Int32 elements are less
-        // than 4 MiB).
+        // Below this the faults cost less than the calls. From about here on
+        // the runtime gives an array pages of its own; a million Int32
+        // elements take less than 4 MiB, so the threshold stays well below.
         private const long Threshold = 1 << 20;
 
         private static bool s_bUnavailable;
