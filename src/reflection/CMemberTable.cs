@@ -48,9 +48,13 @@ namespace DotNetFrameworkInvokerNS
         // host calling with ever new argument shapes cannot grow it for good.
         private const int MaxChoices = 512;
 
-        private static readonly Dictionary<Type, CMemberTable> s_tables = new Dictionary<Type, CMemberTable>();
-        private static readonly Dictionary<Type, CMemberTable> s_staticTables = new Dictionary<Type, CMemberTable>();
-        private static readonly object s_lock = new object();
+        // One table per type, found without a lock: every creation and every
+        // new handle looks its type up here. Two threads that meet a new type
+        // at once may each make a table; one of them is kept.
+        private static readonly TypeCache<CMemberTable> s_tables = new TypeCache<CMemberTable>(
+            type => new CMemberTable(type, BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static));
+        private static readonly TypeCache<CMemberTable> s_staticTables = new TypeCache<CMemberTable>(
+            type => new CMemberTable(type, BindingFlags.Public | BindingFlags.Static));
 
         private readonly Type m_type;
         // The members held: an instance's public instance and static ones, or
@@ -79,30 +83,10 @@ namespace DotNetFrameworkInvokerNS
 
         // The members an instance of the type reaches: its public instance
         // and static ones.
-        public static CMemberTable For(Type type)
-        {
-            return Of(s_tables, type, BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static);
-        }
+        public static CMemberTable For(Type type) { return s_tables.Of(type); }
 
         // The members the class itself reaches, without an instance.
-        public static CMemberTable ForStatics(Type type)
-        {
-            return Of(s_staticTables, type, BindingFlags.Public | BindingFlags.Static);
-        }
-
-        private static CMemberTable Of(Dictionary<Type, CMemberTable> tables, Type type, BindingFlags members)
-        {
-            lock (s_lock)
-            {
-                CMemberTable table;
-                if (!tables.TryGetValue(type, out table))
-                {
-                    table = new CMemberTable(type, members);
-                    tables.Add(type, table);
-                }
-                return table;
-            }
-        }
+        public static CMemberTable ForStatics(Type type) { return s_staticTables.Of(type); }
 
         // ---- Methods ---------------------------------------------------------
 
