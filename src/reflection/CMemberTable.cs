@@ -304,17 +304,51 @@ namespace DotNetFrameworkInvokerNS
         public MemberChoice ChooseConstructor(object[] arguments)
         {
             EnsureConstructors();
+            LastChoice last = m_lastConstructorChoice;
+            if (last != null && last.Fits(arguments)) return last.Choice;
             CallKey key = new CallKey(string.Empty, arguments);
-            lock (m_lock)
+            MemberChoice choice;
+            bool known;
+            lock (m_lock) known = m_constructorChoices.TryGetValue(key, out choice);
+            if (!known)
             {
-                MemberChoice known;
-                if (m_constructorChoices.TryGetValue(key, out known)) return known;
+                int[] all = new int[m_constructors.Length];
+                for (int i = 0; i < all.Length; i++) all[i] = i;
+                choice = Choose(all, m_constructorParameters, arguments, all);
+                Remember(m_constructorChoices, key, choice);
             }
-            int[] all = new int[m_constructors.Length];
-            for (int i = 0; i < all.Length; i++) all[i] = i;
-            MemberChoice choice = Choose(all, m_constructorParameters, arguments, all);
-            Remember(m_constructorChoices, key, choice);
+            m_lastConstructorChoice = new LastChoice(arguments, choice);
             return choice;
+        }
+
+        // The constructor chosen last, with the argument types it was chosen
+        // for, read without the lock: a type's objects are mostly made with
+        // the same argument types in a row, and a choice depends on nothing
+        // else (as the map of choices assumes too).
+        private volatile LastChoice m_lastConstructorChoice;
+
+        private sealed class LastChoice
+        {
+            private readonly Type[] m_types;
+            public readonly MemberChoice Choice;
+
+            public LastChoice(object[] arguments, MemberChoice choice)
+            {
+                m_types = new Type[arguments == null ? 0 : arguments.Length];
+                for (int i = 0; i < m_types.Length; i++) m_types[i] = arguments[i] == null ? null : arguments[i].GetType();
+                Choice = choice;
+            }
+
+            public bool Fits(object[] arguments)
+            {
+                if ((arguments == null ? 0 : arguments.Length) != m_types.Length) return false;
+                for (int i = 0; i < m_types.Length; i++)
+                {
+                    object a = arguments[i];
+                    if (!ReferenceEquals(a == null ? null : a.GetType(), m_types[i])) return false;
+                }
+                return true;
+            }
         }
 
         // fallback: the candidates the platform's own call, which follows
