@@ -176,27 +176,56 @@ namespace DotNetFrameworkInvokerNS
 
         private object[] m_compiledConstructors;
 
-        // Compiled invocation of a property's set or get accessor, made on
-        // first use, once per table.
-        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter) { return m_setters.For(property, setter); }
-        public CompiledCall GetterCall(PropertyInfo property, MethodInfo getter) { return m_getters.For(property, getter); }
+        // Compiled code for a property's set or get accessor, made on first
+        // use, once per table and not once per object: compiling one takes
+        // about a hundred microseconds. As a general invocation, or on host
+        // bits (a number crossing as bits; null when the accessor has no
+        // such form).
+        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter)
+        {
+            return m_setterCalls.For(property, setter) as CompiledCall;
+        }
 
-        private readonly AccessorCalls m_setters = new AccessorCalls();
-        private readonly AccessorCalls m_getters = new AccessorCalls();
+        public CompiledCall GetterCall(PropertyInfo property, MethodInfo getter)
+        {
+            return m_getterCalls.For(property, getter) as CompiledCall;
+        }
+
+        public ScalarCall ScalarSetterCall(PropertyInfo property, MethodInfo setter)
+        {
+            return m_scalarSetterCalls.For(property, setter) as ScalarCall;
+        }
+
+        public ScalarCall ScalarGetterCall(PropertyInfo property, MethodInfo getter)
+        {
+            return m_scalarGetterCalls.For(property, getter) as ScalarCall;
+        }
+
+        private readonly AccessorCalls m_setterCalls = new AccessorCalls(CompileCall);
+        private readonly AccessorCalls m_getterCalls = new AccessorCalls(CompileCall);
+        private readonly AccessorCalls m_scalarSetterCalls = new AccessorCalls(CompileScalarCall);
+        private readonly AccessorCalls m_scalarGetterCalls = new AccessorCalls(CompileScalarCall);
+
+        private static object CompileCall(MethodInfo accessor) { return CompiledCall.For(accessor, accessor.GetParameters()); }
+        private static object CompileScalarCall(MethodInfo accessor) { return ScalarCall.For(accessor, accessor.GetParameters()); }
 
         // The compiled accessors of one kind, by property: read without a
         // lock, replaced whole under it.
         private sealed class AccessorCalls
         {
+            private readonly Func<MethodInfo, object> m_compile;
             private readonly object m_lock = new object();
             private volatile Dictionary<PropertyInfo, object> m_calls = new Dictionary<PropertyInfo, object>();
 
-            public CompiledCall For(PropertyInfo property, MethodInfo accessor)
+            public AccessorCalls(Func<MethodInfo, object> compile) { m_compile = compile; }
+
+            // The compiled form, or s_notCompilable.
+            public object For(PropertyInfo property, MethodInfo accessor)
             {
                 object known;
                 if (!m_calls.TryGetValue(property, out known))
                 {
-                    known = (object)CompiledCall.For(accessor, accessor.GetParameters()) ?? s_notCompilable;
+                    known = m_compile(accessor) ?? s_notCompilable;
                     lock (m_lock)
                     {
                         Dictionary<PropertyInfo, object> copy = new Dictionary<PropertyInfo, object>(m_calls);
@@ -204,7 +233,7 @@ namespace DotNetFrameworkInvokerNS
                         m_calls = copy;
                     }
                 }
-                return known as CompiledCall;
+                return known;
             }
         }
 

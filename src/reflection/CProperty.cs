@@ -97,15 +97,14 @@ namespace DotNetFrameworkInvokerNS
                 PropertyType = property.PropertyType;
                 Compiled = table.SetterCall(property, setter);
                 // An indexer's set accessor takes more than the value.
-                ParameterInfo[] parameters = setter.GetParameters();
-                if (parameters.Length == 1) Scalar = ScalarCall.For(setter, parameters);
+                if (setter.GetParameters().Length == 1) Scalar = table.ScalarSetterCall(property, setter);
             }
         }
 
         public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(found));
+            GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(table, found));
             if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             PropertyInfo property = plan.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
@@ -163,16 +162,15 @@ namespace DotNetFrameworkInvokerNS
             public readonly bool Public;
             public readonly ScalarCall Scalar;
 
-            public GetterPlan(PropertyInfo property)
+            public GetterPlan(CMemberTable table, PropertyInfo property)
             {
                 Property = property;
                 if (property == null) return;
                 MethodInfo getter = property.GetGetMethod();
                 if (getter == null || !getter.IsPublic) return;
                 Public = true;
-                ParameterInfo[] parameters = getter.GetParameters();
-                if (parameters.Length != 0) return;
-                ScalarCall call = ScalarCall.For(getter, parameters);
+                if (getter.GetParameters().Length != 0) return;
+                ScalarCall call = table.ScalarGetterCall(property, getter);
                 if (call != null && call.ReturnOutType != 0) Scalar = call;
             }
         }
