@@ -334,7 +334,7 @@ namespace DotNetFrameworkInvokerNS
         {
             EnsureConstructors();
             LastChoice last = m_lastConstructorChoice;
-            if (last != null && last.Fits(arguments)) return last.Choice;
+            if (last != null && last.Key.HasTypesOf(arguments)) return last.Choice;
             CallKey key = new CallKey(string.Empty, arguments);
             MemberChoice choice;
             bool known;
@@ -346,7 +346,7 @@ namespace DotNetFrameworkInvokerNS
                 choice = Choose(all, m_constructorParameters, arguments, all);
                 Remember(m_constructorChoices, key, choice);
             }
-            m_lastConstructorChoice = new LastChoice(arguments, choice);
+            m_lastConstructorChoice = new LastChoice(key, choice);
             return choice;
         }
 
@@ -358,25 +358,13 @@ namespace DotNetFrameworkInvokerNS
 
         private sealed class LastChoice
         {
-            private readonly Type[] m_types;
+            public readonly CallKey Key;
             public readonly MemberChoice Choice;
 
-            public LastChoice(object[] arguments, MemberChoice choice)
+            public LastChoice(CallKey key, MemberChoice choice)
             {
-                m_types = new Type[arguments == null ? 0 : arguments.Length];
-                for (int i = 0; i < m_types.Length; i++) m_types[i] = arguments[i] == null ? null : arguments[i].GetType();
+                Key = key;
                 Choice = choice;
-            }
-
-            public bool Fits(object[] arguments)
-            {
-                if ((arguments == null ? 0 : arguments.Length) != m_types.Length) return false;
-                for (int i = 0; i < m_types.Length; i++)
-                {
-                    object a = arguments[i];
-                    if (!ReferenceEquals(a == null ? null : a.GetType(), m_types[i])) return false;
-                }
-                return true;
             }
         }
 
@@ -486,6 +474,19 @@ namespace DotNetFrameworkInvokerNS
                 for (int i = 0; i < m_types.Length; i++)
                 {
                     if (m_types[i] != other.m_types[i]) return false;
+                }
+                return true;
+            }
+
+            // Whether the arguments have the runtime types the key was made of,
+            // without making a key of them.
+            public bool HasTypesOf(object[] arguments)
+            {
+                if ((arguments == null ? 0 : arguments.Length) != m_types.Length) return false;
+                for (int i = 0; i < m_types.Length; i++)
+                {
+                    object a = arguments[i];
+                    if (!ReferenceEquals(a == null ? null : a.GetType(), m_types[i])) return false;
                 }
                 return true;
             }
