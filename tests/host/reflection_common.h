@@ -123,9 +123,11 @@ public:
         if (!nullFlags.empty()) v->SetElementNullFlags(nullFlags);
         return Add(v);
     }
-    Args& DoubleGrid(const std::vector<double>& columnMajor, uint32_t rows, uint32_t cols) {
+    Args& DoubleGrid(const std::vector<double>& columnMajor, uint32_t rows, uint32_t cols,
+                     const std::vector<int32_t>& nullFlags = {}) {
         auto* v = new CQelValue();
         v->InitWithDoubleTwoDimensionalArray(columnMajor, rows, cols, 0);
+        if (!nullFlags.empty()) v->SetElementNullFlags(nullFlags);
         return Add(v);
     }
     // The first value, for the operations that take one value.

@@ -423,12 +423,9 @@ TEST_F(Methods, GridElementsLandInTheirPlacesBothWays) {
                 flags[k] = (k % rows + k / rows) % 3 == 0;
                 nulls += flags[k];
             }
-            auto* value = new CQelValue();
-            value->InitWithDoubleTwoDimensionalArray(
-                std::vector<double>(grid.begin(), grid.end() - static_cast<std::ptrdiff_t>(missing)), rows, cols, 0);
-            value->SetElementNullFlags(flags);
             Args nullable;
-            nullable.Add(value);
+            nullable.DoubleGrid(std::vector<double>(grid.begin(), grid.end() - static_cast<std::ptrdiff_t>(missing)),
+                                rows, cols, flags);
             r = Run("PlaceNullableGrid", nullable);
             ASSERT_EQ(r.code, DotNetSuccess) << Error();
             EXPECT_EQ(r.Ret(), "string:0 " + std::to_string(nulls));
