@@ -449,6 +449,62 @@ void OursCreateInstance(benchmark::State& state, const ValueKit& kit) {
     }
 }
 
+// A host that makes an object for a piece of work: create it, set a
+// property, read it, call a method, read an element, destroy it. With
+// firstCalls the four calls go to the object just made, each the first of its
+// kind there; without, to an object that made them before, so that the ratio
+// of the two is what an object's first calls cost over calls on one in use.
+void ObjectLifetime(benchmark::State& state, const ValueKit& kit, bool firstCalls) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    IQelValue* name = kit.newValue();
+    name->InitWithString(U("bench").c_str(), 0);
+    auto ctorArgs = List(kit, {Long(kit, 5), name});
+    auto addArgs = List(kit, {Long(kit, 20), Long(kit, 22)});
+    std::unique_ptr<IQelValue> value(Long(kit, 17));
+    const QelString className = U(kClassName), valueName = U("Value"), addName = U("Add"), items = U("Items");
+    static uint64_t used = 0;
+    if (!used) {
+        used = s.inv->DotNetObject_Create();
+        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), used, ctorArgs.get()) != DotNetSuccess)
+            return state.SkipWithError("Calculator(5, \"bench\") failed");
+    }
+    // One round; the first is checked whole.
+    auto round = [&](bool check) -> std::string {
+        uint64_t made = s.inv->DotNetObject_Create();
+        int32_t rc = s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), made, ctorArgs.get());
+        uint64_t target = firstCalls ? made : used;
+        IQelValue* got = nullptr;
+        IQelValue* ret = nullptr;
+        IQelArgumentList* out = nullptr;
+        IQelValue* element = nullptr;
+        std::string why;
+        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_SetProperty(target, valueName.c_str(), value.get());
+        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(target, valueName.c_str(), &got);
+        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_InvokeMethod(target, addName.c_str(), addArgs.get(), &out, &ret);
+        if (rc == DotNetSuccess)
+            rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(target, items.c_str(), 4, &element);
+        if (rc != DotNetSuccess) why = s.ObjectError(rc, target);
+        else if (check) {
+            why = ReadLong(got, 17);
+            if (why.empty()) why = ReadLong(ret, 42);
+            if (why.empty()) why = ReadLong(element, 9);  // element 4 of 3 * i, host indexes from 1
+        }
+        s.inv->DotNetObject_Destroy(made);
+        return why;
+    };
+    std::string why = round(true);
+    if (!why.empty()) return state.SkipWithError(("an object's round: " + why).c_str());
+    for (auto _ : state) {
+        if (!round(false).empty()) {
+            state.SkipWithError("the round stopped succeeding");
+            break;
+        }
+    }
+}
+
+void OursObjectLifetime(benchmark::State& state, const ValueKit& kit) { ObjectLifetime(state, kit, true); }
+
 void OursArrayElement(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
@@ -825,6 +881,8 @@ const Row kRows[] = {
      "CreateInstance/ConstructorInfoInvoke", 1, 0, 0.5},
     {"CreateInstance(int,string) vs hand-written new + ctor", "CreateInstance/Ours", "CreateInstance/HandWritten", 1, 0,
      1},
+    {"New object's first calls vs calls on a used one", "ObjectLifetime/Ours", "ObjectLifetime/CallsOnUsedObject", 1,
+     0, 0},
     {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
      0.4},
     {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs", "ArrayElement/PropertyInfoSetValue",
@@ -941,6 +999,10 @@ void Register() {
     ours("CreateInstance/Ours", OursCreateInstance, kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
+    ours("ObjectLifetime/Ours", OursObjectLifetime, kNanosecond);
+    benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject",
+                                 [](benchmark::State& st) { ObjectLifetime(st, kHostValues, false); })
+        ->Unit(kNanosecond);
     ours("ArrayElement/Ours", OursArrayElement, kNanosecond);
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
     ours("ArrayElement/WriteOurs", OursArrayElementWrite, kNanosecond);

@@ -38,5 +38,27 @@ namespace DotNetFrameworkInvokerNS
             }
             return *c == '\0';
         }
+
+        // The same number for a host text and for a string of the same
+        // characters (FNV-1a over the UTF-16 code units), so that a table
+        // keyed by strings can be searched with a host text as it stands.
+        public static unsafe int Hash(IntPtr p)
+        {
+            uint hash = FnvOffset;
+            char* c = (char*)p;
+            if (c != null)
+                for (; *c != '\0'; c++) hash = (hash ^ *c) * FnvPrime;
+            return (int)hash;
+        }
+
+        public static int Hash(string text)
+        {
+            uint hash = FnvOffset;
+            for (int i = 0; i < text.Length; i++) hash = (hash ^ text[i]) * FnvPrime;
+            return (int)hash;
+        }
+
+        private const uint FnvOffset = 2166136261;
+        private const uint FnvPrime = 16777619;
     }
 }

@@ -91,7 +91,7 @@ namespace DotNetFrameworkInvokerNS
         private int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            AccessorCheck check = m_setterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
+            AccessorCheck check = m_setterCheck.Find(m_table, m_table.ElementSetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -118,7 +118,7 @@ namespace DotNetFrameworkInvokerNS
         private unsafe int GetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            AccessorCheck check = m_getterCheck.Find(m_table, pPropertyName, (table, found) => new AccessorCheck(table, found, true));
+            AccessorCheck check = m_getterCheck.Find(m_table, m_table.ElementGetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, true));
             PropertyInfo property = check.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
@@ -240,7 +240,7 @@ namespace DotNetFrameworkInvokerNS
         // never calls it), read once per name; and the compiled call of a
         // public get accessor without parameters, which reads the array as
         // PropertyInfo.GetValue does.
-        private sealed class AccessorCheck
+        internal sealed class AccessorCheck
         {
             private static readonly object[] s_noArguments = new object[0];
 

@@ -26,19 +26,34 @@ namespace DotNetFrameworkInvokerNS
 
     // What a member object reads of the property a name leads to (made by
     // make from the table and the property, null when there is none), kept
-    // while the host names it the same way.
+    // while the host names it the same way; for another name, what the
+    // table's objects found for it (shared), made and kept there when none
+    // did.
     internal struct PropertyMemo<T> where T : class
     {
         private string m_name;
         private T m_value;
 
-        public T Find(CMemberTable table, IntPtr hostName, Func<CMemberTable, PropertyInfo, T> make)
+        public T Find(CMemberTable table, PlansByName<T> shared, IntPtr hostName, Func<CMemberTable, PropertyInfo, T> make)
         {
             if (m_name != null && HostText.Equals(hostName, m_name)) return m_value;
-            string name = HostText.FromPointer(hostName);
-            m_value = make(table, table.FindProperty(name));
+            return FindElsewhere(table, shared, hostName, make);
+        }
+
+        private T FindElsewhere(CMemberTable table, PlansByName<T> shared, IntPtr hostName,
+                                Func<CMemberTable, PropertyInfo, T> make)
+        {
+            string name;
+            T value = shared.Find(hostName, out name);
+            if (value == null)
+            {
+                name = HostText.FromPointer(hostName);
+                value = make(table, table.FindProperty(name));
+                shared.Keep(name, value);
+            }
+            m_value = value;
             m_name = name;
-            return m_value;
+            return value;
         }
     }
 
@@ -55,6 +70,15 @@ namespace DotNetFrameworkInvokerNS
             type => new CMemberTable(type, BindingFlags.Public | BindingFlags.Instance | BindingFlags.Static));
         private static readonly TypeCache<CMemberTable> s_staticTables = new TypeCache<CMemberTable>(
             type => new CMemberTable(type, BindingFlags.Public | BindingFlags.Static));
+
+        // What the table's objects found by name, for the next object.
+        internal readonly PlansByName<MethodPlan> MethodPlans = new PlansByName<MethodPlan>();
+        internal readonly PlansByName<CProperty.GetterPlan> GetterPlans = new PlansByName<CProperty.GetterPlan>();
+        internal readonly PlansByName<CProperty.SetterPlan> SetterPlans = new PlansByName<CProperty.SetterPlan>();
+        internal readonly PlansByName<CArrayProperty.AccessorCheck> ElementGetterChecks =
+            new PlansByName<CArrayProperty.AccessorCheck>();
+        internal readonly PlansByName<CArrayProperty.AccessorCheck> ElementSetterChecks =
+            new PlansByName<CArrayProperty.AccessorCheck>();
 
         private readonly Type m_type;
         // The members held: an instance's public instance and static ones, or

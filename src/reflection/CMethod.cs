@@ -69,8 +69,11 @@ namespace DotNetFrameworkInvokerNS
             long* bits = CallScratch.Bits(scratch);
 
             // Read the arguments. The native side checks on the way whether
-            // the remembered plan fits them: the same name and host types.
+            // the remembered plan fits them: the same name and host types. A
+            // member's first call starts from the plan the table's objects
+            // made last for the name.
             MethodPlan plan = m_plan;
+            if (plan == null) plan = m_plan = FirstPlan(lpMethodName);
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
@@ -125,6 +128,19 @@ namespace DotNetFrameworkInvokerNS
             // Not the remembered plan after all: an array converted to its
             // plain twin becomes the array the conversion gives otherwise.
             if (!like && plainFor != null) RestoreConverted(arguments, plainFor);
+            if (!like)
+            {
+                // Another object's plan for the name, where it is the one this
+                // call would make: the same runtime types and, for a call on
+                // host bits, a signature of the same host types.
+                string kept;
+                MethodPlan shared = m_table.MethodPlans.Find(pMethodName, out kept);
+                if (shared != null && SameTypes(arguments, null, shared.ArgumentTypes) && shared.FitsHostTypes(slots))
+                {
+                    m_plan = shared;
+                    return shared;
+                }
+            }
             string name = like ? last.Name : HostText.FromPointer(pMethodName);
             MemberChoice choice = like ? last.Choice : m_table.ChooseMethod(name, arguments);
             Type[] types = new Type[arguments.Length];
@@ -133,7 +149,14 @@ namespace DotNetFrameworkInvokerNS
             ScalarCall call = slots != null ? ScalarCallFor(choice, types, slots) : null;
             MethodPlan plan = new MethodPlan(name, types, choice, returnType, call, slots);
             m_plan = plan;
+            m_table.MethodPlans.Keep(name, plan);
             return plan;
+        }
+
+        private MethodPlan FirstPlan(IntPtr pMethodName)
+        {
+            string kept;
+            return m_table.MethodPlans.Find(pMethodName, out kept);
         }
 
         // Compiled code on host bits for an exact match taking the arguments
@@ -411,8 +434,10 @@ namespace DotNetFrameworkInvokerNS
         public readonly byte* Signature;         // null unless made from plain host scalars
 
         // Worked out on first need (see CMethod.PlainTwinsFor).
+        // Objects of one type share plans (PlansByName): PlainTwinsKnown is
+        // written after PlainTwins and read before it.
         public Type[] PlainTwins;
-        public bool PlainTwinsKnown;
+        public volatile bool PlainTwinsKnown;
 
         public MethodPlan(string name, Type[] argumentTypes, MemberChoice choice, Type returnType, ScalarCall scalar,
                           ScalarSlot* slots)
@@ -441,6 +466,19 @@ namespace DotNetFrameworkInvokerNS
             char* text = (char*)(Signature + HeaderBytes);
             for (int i = 0; i < name.Length; i++) text[i] = name[i];
             text[name.Length] = '\0';
+        }
+
+        // Whether a call of these host scalars (null: a call converted value
+        // by value) would be given this plan: a plan on host bits is made for
+        // the host types it was made from and no others.
+        public bool FitsHostTypes(ScalarSlot* slots)
+        {
+            if (slots == null) return true;
+            if (Signature == null) return false;
+            int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
+            for (int i = 0; i < ArgumentTypes.Length; i++)
+                if (hostTypes[i] != slots[i].Type) return false;
+            return true;
         }
 
         ~MethodPlan()

@@ -37,7 +37,7 @@ namespace DotNetFrameworkInvokerNS
 
             // What the property's name leads to, read once: the property, its
             // public set accessor, its type and the compiled calls.
-            SetterPlan plan = m_setterPlan.Find(m_table, lpPropertyName, (table, found) => new SetterPlan(table, found));
+            SetterPlan plan = m_setterPlan.Find(m_table, m_table.SetterPlans, lpPropertyName, (table, found) => new SetterPlan(table, found));
             // A numeric scalar of exactly the property's type needs no
             // coercion: the set accessor takes its bits.
             if (plan.Scalar != null && slot.Kind == SlotKind.Scalar && slot.Ok != 0 && ScalarCall.ManagedTypeOf(slot.Type) == plan.PropertyType)
@@ -79,7 +79,7 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // What SetProperty reads of a property by its name, once per name.
-        private sealed class SetterPlan
+        internal sealed class SetterPlan
         {
             public readonly PropertyInfo Property;
             public readonly MethodInfo Setter;       // null when there is no public set accessor
@@ -104,7 +104,7 @@ namespace DotNetFrameworkInvokerNS
         public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            GetterPlan plan = m_getterPlan.Find(m_table, lpPropertyName, (table, found) => new GetterPlan(table, found));
+            GetterPlan plan = m_getterPlan.Find(m_table, m_table.GetterPlans, lpPropertyName, (table, found) => new GetterPlan(table, found));
             if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             PropertyInfo property = plan.Property;
             if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
@@ -156,7 +156,7 @@ namespace DotNetFrameworkInvokerNS
         // the property, whether its get accessor is public, and compiled code
         // for a public get accessor without parameters that answers a number,
         // which crosses as bits.
-        private sealed class GetterPlan
+        internal sealed class GetterPlan
         {
             public readonly PropertyInfo Property;
             public readonly bool Public;

@@ -264,6 +264,35 @@ TEST_F(ArrayProperties, ArraysThatCannotBeReachedElementByElement) {
     EXPECT_EQ(Get2("TWOINT32", 1, 1), "long:10");
 }
 
+// Element reads and writes of one name on objects made one after the other
+// keep apart what each found: one property has only a get accessor, the
+// other only a set accessor.
+TEST_F(ArrayProperties, NewObjectsKeepReadsAndWritesApart) {
+    const auto one = [](Args& a) { a.Long(1); };
+    for (int round = 0; round < 2; ++round) {
+        const struct {
+            const char* property;
+            bool write;
+            std::string expected;
+        } steps[] = {
+            {"ReadOnly", true, "code " + std::to_string(DotNetPropertyNotAccessible)},
+            {"ReadOnly", false, "long:7"},
+            {"WriteOnly", false, "code " + std::to_string(DotNetPropertyNotAccessible)},
+            {"WriteOnly", true, "code " + std::to_string(DotNetPropertyFailed)},
+        };
+        for (const auto& step : steps) {
+            uint64_t fresh = NewObject(s_assembly, "ReflectionFixtures.ArrayProps");
+            ASSERT_NE(fresh, 0u);
+            std::swap(fresh, m_obj);
+            std::string got = step.write ? "code " + std::to_string(Set1(step.property, 1, one))
+                                         : Get1(step.property, 1);
+            std::swap(fresh, m_obj);
+            EXPECT_EQ(got, step.expected) << step.property << (step.write ? " written" : " read") << ", round " << round;
+            Invoker()->DotNetObject_Destroy(fresh);
+        }
+    }
+}
+
 TEST_F(ArrayProperties, TheElementReadLivesUntilTheNextSuccessfulRead) {
     auto* inv = Invoker();
     IQelValue* first = nullptr;

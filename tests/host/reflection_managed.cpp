@@ -1,5 +1,5 @@
-// The argument matching and coercion tables, checked inside the library's
-// runtime (tests/managed/ReflectionArgumentTests.cs).
+// The argument matching and coercion tables, the proxies' shape and the
+// plans objects share, checked inside the library's runtime (tests/managed/).
 #include <gtest/gtest.h>
 
 #include "ManagedRunner.h"
@@ -31,6 +31,10 @@ TEST(ReflectionManaged, MissingMarkerResolvesAsOnTheFramework) {
 
 TEST(ReflectionManaged, EveryOperationTheInvokerEntersOnTheObjectProxyIsVirtual) {
     EXPECT_EQ(dni_test::RunManagedCheck("ManagedTests.ProxyChecks", "EnteredOperationsAreVirtual"), "");
+}
+
+TEST(ReflectionManaged, PlansSharedByObjectsOfATypeAreFoundByTheHostsText) {
+    EXPECT_EQ(dni_test::RunManagedCheck("ManagedTests.PlanTableChecks", "FoundByHostText"), "");
 }
 
 }  // namespace

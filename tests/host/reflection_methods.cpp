@@ -222,6 +222,72 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
     EXPECT_EQ(Get(m_obj, "Stored"), "long:12");
 }
 
+// Objects of one type start from what the objects before them worked out:
+// every step below runs on an object made for it, each answering as its own
+// first call would, whatever another type or other host types decided
+// before.
+TEST_F(Methods, NewObjectsAnswerTheirFirstCallsAsTheirOwn) {
+    struct Step {
+        const char* cls;
+        const char* method;  // a method called, or a property read when fill is null
+        std::function<void(Args&)> fill;
+        std::string expected;
+    };
+    const char* calls = "ReflectionFixtures.Calls";
+    const char* base = "ReflectionFixtures.CallBase";
+    const std::string notFound = "code " + std::to_string(DotNetMethodNotFound);
+    const auto none = [](Args&) {};
+    const Step steps[] = {
+        {calls, "Pick", [](Args& a) { a.Long(1); }, "string:Pick(Int32):1"},
+        {calls, "Pick", [](Args& a) { a.Int(1); }, "string:Pick(Int16):1"},
+        {calls, "Pick", [](Args& a) { a.Long(2); }, "string:Pick(Int32):2"},
+        {calls, "Echo", [](Args& a) { a.Str("a"); }, "string:[a]"},
+        {calls, "Echo", [](Args& a) { a.Long(3); }, "string:Echo(Int32):3"},
+        {calls, "Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null"},
+        {calls, "ToDouble", [](Args& a) { a.Real(0.5f); }, "string:Double:0.5"},
+        {calls, "ToDouble", [](Args& a) { a.Long(3); }, "string:Double:3"},
+        {calls, "Half", [](Args& a) { a.LongPtr(7); }, "double:3.5"},
+        {calls, "Half", [](Args& a) { a.Long(-3); }, "double:-1.5"},
+        {calls, "Virtual", none, "string:derived"},
+        {base, "Virtual", none, "string:base"},
+        {calls, "Virtual", none, "string:derived"},
+        {calls, "Store", [](Args& a) { a.Long(4); }, "null none"},
+        {base, "Store", [](Args& a) { a.Long(4); }, notFound},
+        {calls, "Store", [](Args& a) { a.Long(5); }, "null none"},
+        {calls, "Name", nullptr, "string:initial"},
+        {base, "Name", nullptr, "code " + std::to_string(DotNetPropertyNotFound)},
+        {calls, "name", nullptr, "string:initial"},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Step& step : steps) {
+            uint64_t obj = NewObject(s_assembly, step.cls);
+            ASSERT_NE(obj, 0u);
+            std::string got;
+            if (!step.fill) {
+                got = Get(obj, step.method);
+            } else {
+                Args args;
+                step.fill(args);
+                CallResult r = Call(obj, step.method, args);
+                got = r.code == DotNetSuccess ? r.Ret() : "code " + std::to_string(r.code);
+            }
+            EXPECT_EQ(got, step.expected) << step.cls << "." << step.method << ", round " << round;
+            Invoker()->DotNetObject_Destroy(obj);
+        }
+    }
+    // A set and a get of one name keep apart what each found: the setter
+    // is private, the getter public.
+    for (int round = 0; round < 2; ++round) {
+        uint64_t setOn = NewObject(s_assembly, calls), getOn = NewObject(s_assembly, calls);
+        Args four;
+        four.Long(4);
+        EXPECT_EQ(Set(setOn, "Stored", four), DotNetPropertyNotAccessible);
+        EXPECT_EQ(Get(getOn, "Stored"), "long:0");
+        Invoker()->DotNetObject_Destroy(setOn);
+        Invoker()->DotNetObject_Destroy(getOn);
+    }
+}
+
 // Calls with host strings among the numbers, repeated and interleaved: texts
 // short and long (longer ones than the call's room for copies takes), empty,
 // beyond ASCII, by value and by reference.
