@@ -449,6 +449,50 @@ void OursCreateInstance(benchmark::State& state, const ValueKit& kit) {
     }
 }
 
+// Two methods called in turn, Add and Measure: on one object, or each on an
+// object of its own, where every call repeats the one before it there.
+void MethodsInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    static uint64_t other = 0;
+    if (!other) {
+        CQelArgumentList none;
+        other = s.inv->DotNetObject_Create();
+        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, U(kClassName).c_str(), other, &none) != DotNetSuccess)
+            return state.SkipWithError("a second Calculator could not be made");
+    }
+    IQelValue* text = kit.newValue();
+    text->InitWithString(U("hello, world").c_str(), 0);
+    auto measureArgs = List(kit, {text, Long(kit, 5)});
+    auto addArgs = List(kit, {Long(kit, 20), Long(kit, 22)});
+    const QelString add = U("Add"), measure = U("Measure");
+    const uint64_t addOn = s.object, measureOn = oneObject ? s.object : other;
+    IQelArgumentList* out = nullptr;
+    IQelValue* addRet = nullptr;
+    IQelValue* measureRet = nullptr;
+    // A result lives until the next call through its object: each is
+    // checked before the other call.
+    auto pair = [&](std::string* why) {
+        int32_t rc = s.inv->DotNetObject_InvokeMethod(addOn, add.c_str(), addArgs.get(), &out, &addRet);
+        if (why) *why = rc != DotNetSuccess ? s.ObjectError(rc, addOn) : ReadLong(addRet, 42);
+        if (rc != DotNetSuccess) return rc;
+        rc = s.inv->DotNetObject_InvokeMethod(measureOn, measure.c_str(), measureArgs.get(), &out, &measureRet);
+        if (why && why->empty()) *why = rc != DotNetSuccess ? s.ObjectError(rc, measureOn) : ReadLong(measureRet, 17);
+        return rc;
+    };
+    std::string why;
+    pair(&why);
+    if (!why.empty()) return state.SkipWithError(("Add, then Measure: " + why).c_str());
+    for (auto _ : state) {
+        if (pair(nullptr) != DotNetSuccess) {
+            state.SkipWithError("the calls stopped succeeding");
+            break;
+        }
+    }
+}
+
+void OursMethodsInTurn(benchmark::State& state, const ValueKit& kit) { MethodsInTurn(state, kit, true); }
+
 // A host that makes an object for a piece of work: create it, set a
 // property, read it, call a method, read an element, destroy it. With
 // firstCalls the four calls go to the object just made, each the first of its
@@ -881,6 +925,8 @@ const Row kRows[] = {
      "CreateInstance/ConstructorInfoInvoke", 1, 0, 0.5},
     {"CreateInstance(int,string) vs hand-written new + ctor", "CreateInstance/Ours", "CreateInstance/HandWritten", 1, 0,
      1},
+    {"Add, Measure in turn on one object vs each on its own", "MethodsInTurn/Ours", "MethodsInTurn/EachOnItsOwnObject",
+     1, 0, 0},
     {"New object's first calls vs calls on a used one", "ObjectLifetime/Ours", "ObjectLifetime/CallsOnUsedObject", 1,
      0, 0},
     {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
@@ -999,6 +1045,10 @@ void Register() {
     ours("CreateInstance/Ours", OursCreateInstance, kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
+    ours("MethodsInTurn/Ours", OursMethodsInTurn, kNanosecond);
+    benchmark::RegisterBenchmark("MethodsInTurn/EachOnItsOwnObject",
+                                 [](benchmark::State& st) { MethodsInTurn(st, kHostValues, false); })
+        ->Unit(kNanosecond);
     ours("ObjectLifetime/Ours", OursObjectLifetime, kNanosecond);
     benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject",
                                  [](benchmark::State& st) { ObjectLifetime(st, kHostValues, false); })

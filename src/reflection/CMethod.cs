@@ -25,8 +25,11 @@ namespace DotNetFrameworkInvokerNS
         private IntPtr m_pReturnValue;
         private CMemberTable m_table;
 
-        // The plan of the last call, kept for the next one.
+        // The plan of the last call, kept for the next one, and the host
+        // text that named the method when it was found (compared by address
+        // alone: the native check reads the name itself).
         private MethodPlan m_plan;
+        private IntPtr m_planName;
 
         // What Invoke answers when a planned call's method raised, in place of
         // throwing it a second time; TakeRaised hands over the exception, as
@@ -69,11 +72,12 @@ namespace DotNetFrameworkInvokerNS
             long* bits = CallScratch.Bits(scratch);
 
             // Read the arguments. The native side checks on the way whether
-            // the remembered plan fits them: the same name and host types. A
-            // member's first call starts from the plan the table's objects
-            // made last for the name.
+            // the remembered plan fits them: the same name and host types.
+            // Named by other text than last time (a first call, or calls of
+            // several methods in turn), the plan to check is the one the
+            // table's objects made for that name, where there is one.
             MethodPlan plan = m_plan;
-            if (plan == null) plan = m_plan = FirstPlan(lpMethodName);
+            if (lpMethodName != m_planName) plan = PlanNamed(lpMethodName, plan);
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,
@@ -153,10 +157,16 @@ namespace DotNetFrameworkInvokerNS
             return plan;
         }
 
-        private MethodPlan FirstPlan(IntPtr pMethodName)
+        // The table's plan for the name, now the one remembered; else the
+        // one remembered before, which the native check then finds unfit.
+        private MethodPlan PlanNamed(IntPtr pMethodName, MethodPlan remembered)
         {
+            m_planName = pMethodName;
             string kept;
-            return m_table.MethodPlans.Find(pMethodName, out kept);
+            MethodPlan shared = m_table.MethodPlans.Find(pMethodName, out kept);
+            if (shared == null) return remembered;
+            m_plan = shared;
+            return shared;
         }
 
         // Compiled code on host bits for an exact match taking the arguments

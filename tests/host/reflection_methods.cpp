@@ -288,6 +288,33 @@ TEST_F(Methods, NewObjectsAnswerTheirFirstCallsAsTheirOwn) {
     }
 }
 
+// Methods called in turn on one object answer as each does alone, also when
+// the host names them through one buffer it writes each name into.
+TEST_F(Methods, MethodsCalledInTurnAnswerAsAloneWhateverTextNamesThem) {
+    const CallCase cases[] = {
+        {"Pick", [](Args& a) { a.Long(1); }, "string:Pick(Int32):1", {"long:1"}},
+        {"Echo", [](Args& a) { a.Long(3); }, "string:Echo(Int32):3", {"long:3"}},
+        {"Half", [](Args& a) { a.Long(-3); }, "double:-1.5", {"long:-3"}},
+        {"Pick", [](Args& a) { a.Int(2); }, "string:Pick(Int16):2", {"int:2"}},
+    };
+    QelChar buffer[16] = {};
+    for (int round = 0; round < 3; ++round) {
+        for (const CallCase& c : cases) Expect(c);  // a text of its own each time
+        for (const CallCase& c : cases) {
+            const QelString name = U(c.method);
+            std::copy(name.begin(), name.end(), buffer);
+            buffer[name.size()] = 0;
+            Args args;
+            c.fill(args);
+            IQelArgumentList* out = nullptr;
+            IQelValue* ret = nullptr;
+            ASSERT_EQ(Invoker()->DotNetObject_InvokeMethod(m_obj, buffer, args.get(), &out, &ret), DotNetSuccess)
+                << c.method << ": " << Error();
+            EXPECT_EQ(Describe(ret), c.ret) << c.method << " named through the one buffer";
+        }
+    }
+}
+
 // Calls with host strings among the numbers, repeated and interleaved: texts
 // short and long (longer ones than the call's room for copies takes), empty,
 // beyond ASCII, by value and by reference.
