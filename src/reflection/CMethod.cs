@@ -77,7 +77,7 @@ namespace DotNetFrameworkInvokerNS
             // several methods in turn), the plan to check is the one the
             // table's objects made for that name, where there is one.
             MethodPlan plan = m_plan;
-            if (lpMethodName != m_planName) plan = PlanNamed(lpMethodName, plan);
+            if ((void*)lpMethodName != (void*)m_planName) plan = PlanNamed(lpMethodName, plan);
             int read = 0, fits = 0;
             long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
                                                  slots, CCSArgumentListConverter.SlotRoom, &read,

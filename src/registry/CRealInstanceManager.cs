@@ -117,23 +117,52 @@ namespace DotNetFrameworkInvokerNS
         internal static RegisteredProxy Hold(ulong nKey, bool isObject, out bool gated, bool enteringIsolatedDomain = false)
         {
             // Nearly every operation: the handle this thread held last
-            // (HostThread.LastHeld, which spares the map and its lock), free,
-            // in the current domain.
+            // (HostThread.LastHeld, which spares the map and its lock), or one
+            // it held shortly before, free, in the current domain.
             HostThread me = HostThread.Current;
             RegisteredProxy last = me.LastHeld;
             int kind = isObject ? RegisteredProxy.ObjectKind : RegisteredProxy.AssemblyKind;
-            if (!enteringIsolatedDomain && last != null && last.Key == nKey && last.FastKind == kind &&
-                last.TryEnterFree(me.Token))
+            if (!enteringIsolatedDomain)
             {
-                // Seen again under the lock: only a holder changes it.
-                if (last.FastKind == kind)
+                if (last != null && last.Key == nKey)
                 {
-                    gated = false;
-                    return last;
+                    if (last.FastKind == kind && last.TryEnterFree(me.Token))
+                    {
+                        // Seen again under the lock: only a holder changes it.
+                        if (last.FastKind == kind)
+                        {
+                            gated = false;
+                            return last;
+                        }
+                        last.Exit();
+                    }
                 }
-                last.Exit();
+                else
+                {
+                    RegisteredProxy recalled = HoldRecalled(me, nKey, kind);
+                    if (recalled != null)
+                    {
+                        gated = false;
+                        return recalled;
+                    }
+                }
             }
             return HoldAnyway(nKey, isObject, enteringIsolatedDomain, false, out gated);
+        }
+
+        // Hold's common case for a handle the thread held shortly before the
+        // last: held, or null for the way through the map.
+        private static RegisteredProxy HoldRecalled(HostThread me, ulong nKey, int kind)
+        {
+            RegisteredProxy recalled = me.Recall(nKey);
+            if (recalled == null || recalled.FastKind != kind || !recalled.TryEnterFree(me.Token)) return null;
+            if (recalled.FastKind != kind)
+            {
+                recalled.Exit();
+                return null;
+            }
+            me.Held(recalled);
+            return recalled;
         }
 
         // Hold for destroying the handle: a handle whose proxy an unload took
@@ -244,8 +273,7 @@ namespace DotNetFrameworkInvokerNS
                         entry.Exit();
                         return HoldOutcome.NeedsGate;
                     }
-                    HostThread me = HostThread.Current;
-                    if (!ReferenceEquals(me.LastHeld, entry)) me.LastHeld = entry;
+                    HostThread.Current.Held(entry);
                     return HoldOutcome.Held;
                 }
                 entry.Exit();
@@ -257,8 +285,8 @@ namespace DotNetFrameworkInvokerNS
         // The handle's entry as last seen, without its lock; TryHold checks it.
         private static RegisteredProxy Guess(ulong nKey)
         {
-            RegisteredProxy entry = HostThread.Current.LastHeld;
-            return entry != null && entry.Key == nKey && !entry.Removed ? entry : Find(nKey);
+            RegisteredProxy entry = HostThread.Current.Recall(nKey);
+            return entry != null && !entry.Removed ? entry : Find(nKey);
         }
 
         // The proxy a handle names now, whatever the kind, without holding

@@ -79,7 +79,7 @@ namespace DotNetFrameworkInvokerNS
 
     // What the registry keeps per host thread: a small number of the thread's
     // own (never 0), cheaper to read than its managed id, which goes through
-    // the runtime, and the handle it held last. One thread-static object, as
+    // the runtime, and the handles it held last. One thread-static object, as
     // each thread-static read costs a look-up.
     internal sealed class HostThread
     {
@@ -88,6 +88,40 @@ namespace DotNetFrameworkInvokerNS
 
         public readonly int Token;
         public RegisteredProxy LastHeld;
+
+        // The handles held before the last, newest first: a host that works
+        // with a few objects in turn finds each here, not in the map under
+        // its lock. Fields rather than an array, which checks every store.
+        private RegisteredProxy m_before1, m_before2, m_before3;
+
+        // entry is held now: it becomes LastHeld, the one held last the first
+        // of those held before, each of them there once.
+        public void Held(RegisteredProxy entry)
+        {
+            RegisteredProxy last = LastHeld;
+            if (ReferenceEquals(last, entry)) return;
+            LastHeld = entry;
+            if (!ReferenceEquals(m_before1, entry))
+            {
+                if (!ReferenceEquals(m_before2, entry)) m_before3 = m_before2;
+                m_before2 = m_before1;
+            }
+            m_before1 = last;
+        }
+
+        // The entry of a handle held last or shortly before, or null; as last
+        // seen, not checked.
+        public RegisteredProxy Recall(ulong key)
+        {
+            RegisteredProxy e = LastHeld;
+            if (e != null && e.Key == key) return e;
+            e = m_before1;
+            if (e != null && e.Key == key) return e;
+            e = m_before2;
+            if (e != null && e.Key == key) return e;
+            e = m_before3;
+            return e != null && e.Key == key ? e : null;
+        }
 
         private HostThread(int token) { Token = token; }
 
