@@ -104,7 +104,12 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
             return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
         }));
     };
-    CallRoom& room = t_callRoom;
+    CallRoom* roomAddress = &t_callRoom;
+    // The compiler would look the thread's room up again after each call (a
+    // look-up through the dynamic linker each time); held opaque here, it is
+    // looked up once.
+    asm("" : "+r"(roomAddress));
+    CallRoom& room = *roomAddress;
     if (!room.busy) {
         room.busy = true;
         EnumDotNetErrorCode result = call(room.bytes);
