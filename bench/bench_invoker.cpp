@@ -493,6 +493,46 @@ void MethodsInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject)
 
 void OursMethodsInTurn(benchmark::State& state, const ValueKit& kit) { MethodsInTurn(state, kit, true); }
 
+// Two properties read in turn, Seed and Value: on one object, or each on an
+// object of its own.
+void PropertiesInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    static uint64_t other = 0;
+    const QelString className = U(kClassName), seed = U("Seed"), value = U("Value");
+    if (!other) {
+        other = s.inv->DotNetObject_Create();
+        IQelValue* name = kit.newValue();
+        name->InitWithString(U("bench").c_str(), 0);
+        auto args = List(kit, {Long(kit, 5), name});
+        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), other, args.get()) != DotNetSuccess)
+            return state.SkipWithError("a second Calculator could not be made");
+    }
+    std::unique_ptr<IQelValue> eleven(Long(kit, 11));
+    if (s.inv->DotNetObject_SetProperty(s.object, value.c_str(), eleven.get()) != DotNetSuccess ||
+        s.inv->DotNetObject_SetProperty(other, value.c_str(), eleven.get()) != DotNetSuccess)
+        return state.SkipWithError("Value could not be set");
+    const uint64_t seedOn = oneObject ? s.object : other, valueOn = s.object;
+    IQelValue* got = nullptr;
+    int32_t rc = s.inv->DotNetObject_GetProperty(seedOn, seed.c_str(), &got);
+    std::string why = rc != DotNetSuccess ? s.ObjectError(rc, seedOn) : ReadLong(got, oneObject ? 0 : 5);
+    if (why.empty()) {
+        rc = s.inv->DotNetObject_GetProperty(valueOn, value.c_str(), &got);
+        why = rc != DotNetSuccess ? s.ObjectError(rc, valueOn) : ReadLong(got, 11);
+    }
+    if (!why.empty()) return state.SkipWithError(("Seed, then Value: " + why).c_str());
+    for (auto _ : state) {
+        rc = s.inv->DotNetObject_GetProperty(seedOn, seed.c_str(), &got);
+        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(valueOn, value.c_str(), &got);
+        if (rc != DotNetSuccess) {
+            state.SkipWithError("the reads stopped succeeding");
+            break;
+        }
+    }
+}
+
+void OursPropertiesInTurn(benchmark::State& state, const ValueKit& kit) { PropertiesInTurn(state, kit, true); }
+
 // A host that makes an object for a piece of work: create it, set a
 // property, read it, call a method, read an element, destroy it. With
 // firstCalls the four calls go to the object just made, each the first of its
@@ -927,6 +967,8 @@ const Row kRows[] = {
      1},
     {"Add, Measure in turn on one object vs each on its own", "MethodsInTurn/Ours", "MethodsInTurn/EachOnItsOwnObject",
      1, 0, 0},
+    {"Two gets in turn on one object vs each on its own", "PropertiesInTurn/Ours",
+     "PropertiesInTurn/EachOnItsOwnObject", 1, 0, 0},
     {"New object's first calls vs calls on a used one", "ObjectLifetime/Ours", "ObjectLifetime/CallsOnUsedObject", 1,
      0, 0},
     {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
@@ -1048,6 +1090,10 @@ void Register() {
     ours("MethodsInTurn/Ours", OursMethodsInTurn, kNanosecond);
     benchmark::RegisterBenchmark("MethodsInTurn/EachOnItsOwnObject",
                                  [](benchmark::State& st) { MethodsInTurn(st, kHostValues, false); })
+        ->Unit(kNanosecond);
+    ours("PropertiesInTurn/Ours", OursPropertiesInTurn, kNanosecond);
+    benchmark::RegisterBenchmark("PropertiesInTurn/EachOnItsOwnObject",
+                                 [](benchmark::State& st) { PropertiesInTurn(st, kHostValues, false); })
         ->Unit(kNanosecond);
     ours("ObjectLifetime/Ours", OursObjectLifetime, kNanosecond);
     benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject",
