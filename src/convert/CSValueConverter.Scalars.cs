@@ -45,9 +45,11 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The host text up to its first zero code unit; a null text reads as "".
+        // A text copied into a call's room (Bits set) comes with its length.
         private static string SlotText(ScalarSlot* slot)
         {
-            return slot->Pointer == IntPtr.Zero ? string.Empty : new string((char*)slot->Pointer);
+            if (slot->Pointer == IntPtr.Zero) return string.Empty;
+            return slot->Bits != 0 ? new string((char*)slot->Pointer, 0, slot->Length) : new string((char*)slot->Pointer);
         }
 
         private static readonly int s_nNullableByteBytes = ArrayShape.ElementBytes(new byte?[2]);

@@ -38,8 +38,8 @@ namespace DotNetFrameworkInvokerNS
     // What NativeHost.ReadScalar found. For a scalar, Ok is the getter's
     // answer; numeric values sit in Bits in the host representation, text in
     // Pointer (zero-terminated; copied into the call's room, its address in
-    // Bits too), blob bytes in Pointer and Length, the sqlca VARIANT in
-    // Pointer.
+    // Bits too and its length in Length), blob bytes in Pointer and Length,
+    // the sqlca VARIANT in Pointer.
     [StructLayout(LayoutKind.Sequential)]
     internal struct ScalarSlot
     {

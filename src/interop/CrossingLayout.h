@@ -73,8 +73,8 @@ enum class SlotKind : int32_t {
 
 // One host value as a scalar read found it: numbers in bits in the host
 // representation, a text in pointer (and, copied into the call's room, its
-// address in bits), blob bytes in pointer and length, the sqlca VARIANT in
-// pointer.
+// address in bits and its length in length), blob bytes in pointer and
+// length, the sqlca VARIANT in pointer.
 struct ScalarSlot {
     SlotKind kind;
     int32_t type;

@@ -25,26 +25,36 @@ struct TextRoom {
     QelChar* end;
 };
 
+// Code units before a copy that hold its length, so that the managed side
+// makes its string without counting the text again.
+constexpr size_t kLengthUnits = sizeof(int32_t) / sizeof(QelChar);
+
 // A copy of text, up to its first zero code unit and with one after it, in the
-// room; null when it does not fit.
-const QelChar* CopyText(TextRoom* room, const QelChar* text) {
-    size_t left = static_cast<size_t>(room->end - room->next);
+// room, its length as an int32_t (aligned) in the kLengthUnits before it; null
+// when it does not fit.
+const QelChar* CopyText(TextRoom* room, const QelChar* text, int32_t* length) {
+    QelChar* start = room->next;
+    if (reinterpret_cast<uintptr_t>(start) % alignof(int32_t) != 0) ++start;
+    if (room->end - start <= static_cast<ptrdiff_t>(kLengthUnits)) return nullptr;
+    QelChar* copy = start + kLengthUnits;
+    size_t left = static_cast<size_t>(room->end - copy);
     size_t n = 0;
     while (n < left && text[n] != 0) ++n;
     if (n == left) return nullptr;
-    QelChar* copy = room->next;
     std::memcpy(copy, text, n * sizeof(QelChar));
     copy[n] = 0;
-    room->next += n + 1;
+    *length = static_cast<int32_t>(n);
+    std::memcpy(start, length, sizeof(int32_t));
+    room->next = copy + n + 1;
     return copy;
 }
 
 // IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
 // that type. True when what was read is a numeric scalar (or a null or a
 // refused getter), which holds no pointer into the host value, or a text
-// copied into texts: then pointer and bits both point at the copy, which is
-// all the text that is read of the value, so that the next value may be read
-// before the text is taken in.
+// copied into texts: then pointer and bits both point at the copy, and length
+// is its length, which is all the text that is read of the value, so that the
+// next value may be read before the text is taken in.
 bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
     *slot = ScalarSlot{};
     if (v->IsNull()) return true;
@@ -67,7 +77,7 @@ bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
             slot->ok = decltype(fam)::Get(v, &text);
             slot->pointer = text;
             if (texts && slot->ok && text) {
-                const QelChar* copy = CopyText(texts, text);
+                const QelChar* copy = CopyText(texts, text, &slot->length);
                 if (copy) {
                     slot->pointer = copy;
                     slot->bits = static_cast<int64_t>(reinterpret_cast<intptr_t>(copy));

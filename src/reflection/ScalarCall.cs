@@ -313,13 +313,29 @@ namespace DotNetFrameworkInvokerNS
             else if (t == typeof(long)) il.Emit(OpCodes.Ldind_I8);
             else if (t == typeof(float)) il.Emit(OpCodes.Ldind_R4);
             else if (t == typeof(double)) il.Emit(OpCodes.Ldind_R8);
-            else if (t == typeof(string)) { il.Emit(OpCodes.Ldind_I); il.Emit(OpCodes.Newobj, s_stringOfChars); }
+            else if (t == typeof(string)) LoadCopiedText(il);
             else throw new NotSupportedException(t.FullName);
         }
 
-        // The string of a zero-terminated copy of a host text, as the converter
-        // makes it of the text itself.
-        private static readonly ConstructorInfo s_stringOfChars = typeof(string).GetConstructor(new[] { typeof(char*) });
+        // The string of a host text's copy in the call's room, as the converter
+        // makes it of the text itself: the bits hold the copy's address, and
+        // the int before the copy its length.
+        private static void LoadCopiedText(ILGenerator il)
+        {
+            LocalBuilder copy = il.DeclareLocal(typeof(IntPtr));
+            il.Emit(OpCodes.Ldind_I);
+            il.Emit(OpCodes.Stloc, copy);
+            il.Emit(OpCodes.Ldloc, copy);
+            il.Emit(OpCodes.Ldc_I4_0);
+            il.Emit(OpCodes.Ldloc, copy);
+            il.Emit(OpCodes.Ldc_I4_4);
+            il.Emit(OpCodes.Sub);
+            il.Emit(OpCodes.Ldind_I4);
+            il.Emit(OpCodes.Newobj, s_stringOfCharRange);
+        }
+
+        private static readonly ConstructorInfo s_stringOfCharRange =
+            typeof(string).GetConstructor(new[] { typeof(char*), typeof(int), typeof(int) });
 
         // The value in the host representation its type crosses as: a
         // boolean as 1 or 0.
