@@ -91,6 +91,7 @@ public:
     IDotNetFrameworkInvoker* inv = nullptr;
     uint64_t assembly = 0;
     uint64_t object = 0;
+    uint64_t second = 0;      // another Calculator, made with (5, "bench"), for calls in turn
     std::string oursFailure;  // why the invoker side cannot run at all
     std::string baseFailure;  // why the baselines cannot run
 
@@ -163,6 +164,17 @@ private:
         } else {
             CQelArgumentList none;
             rc = inv->DotNetAssembly_CreateInstance(assembly, U(kClassName).c_str(), object, &none);
+            if (rc == DotNetSuccess) {
+                CQelArgumentList seedAndName;
+                auto* seed = new CQelValue();
+                seed->InitWithLong(5, 0);
+                seedAndName.AddArgument(seed);
+                auto* name = new CQelValue();
+                name->InitWithString(U("bench").c_str(), 0);
+                seedAndName.AddArgument(name);
+                second = inv->DotNetObject_Create();
+                rc = inv->DotNetAssembly_CreateInstance(assembly, U(kClassName).c_str(), second, &seedAndName);
+            }
             if (rc != DotNetSuccess) oursFailure = std::string("creating ") + kClassName + ": " + AssemblyError(rc);
         }
 
@@ -449,24 +461,29 @@ void OursCreateInstance(benchmark::State& state, const ValueKit& kit) {
     }
 }
 
+// Times round, which answers the code of its last call, for as long as it
+// keeps succeeding.
+template <typename Round>
+void TimeRounds(benchmark::State& state, Round round, const char* stopped) {
+    for (auto _ : state) {
+        if (round() != DotNetSuccess) {
+            state.SkipWithError(stopped);
+            break;
+        }
+    }
+}
+
 // Two methods called in turn, Add and Measure: on one object, or each on an
 // object of its own, where every call repeats the one before it there.
 void MethodsInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
-    static uint64_t other = 0;
-    if (!other) {
-        CQelArgumentList none;
-        other = s.inv->DotNetObject_Create();
-        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, U(kClassName).c_str(), other, &none) != DotNetSuccess)
-            return state.SkipWithError("a second Calculator could not be made");
-    }
     IQelValue* text = kit.newValue();
     text->InitWithString(U("hello, world").c_str(), 0);
     auto measureArgs = List(kit, {text, Long(kit, 5)});
     auto addArgs = List(kit, {Long(kit, 20), Long(kit, 22)});
     const QelString add = U("Add"), measure = U("Measure");
-    const uint64_t addOn = s.object, measureOn = oneObject ? s.object : other;
+    const uint64_t addOn = s.object, measureOn = oneObject ? s.object : s.second;
     IQelArgumentList* out = nullptr;
     IQelValue* addRet = nullptr;
     IQelValue* measureRet = nullptr;
@@ -483,12 +500,7 @@ void MethodsInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject)
     std::string why;
     pair(&why);
     if (!why.empty()) return state.SkipWithError(("Add, then Measure: " + why).c_str());
-    for (auto _ : state) {
-        if (pair(nullptr) != DotNetSuccess) {
-            state.SkipWithError("the calls stopped succeeding");
-            break;
-        }
-    }
+    TimeRounds(state, [&] { return pair(nullptr); }, "the calls stopped succeeding");
 }
 
 void OursMethodsInTurn(benchmark::State& state, const ValueKit& kit) { MethodsInTurn(state, kit, true); }
@@ -498,21 +510,12 @@ void OursMethodsInTurn(benchmark::State& state, const ValueKit& kit) { MethodsIn
 void PropertiesInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
-    static uint64_t other = 0;
-    const QelString className = U(kClassName), seed = U("Seed"), value = U("Value");
-    if (!other) {
-        other = s.inv->DotNetObject_Create();
-        IQelValue* name = kit.newValue();
-        name->InitWithString(U("bench").c_str(), 0);
-        auto args = List(kit, {Long(kit, 5), name});
-        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), other, args.get()) != DotNetSuccess)
-            return state.SkipWithError("a second Calculator could not be made");
-    }
+    const QelString seed = U("Seed"), value = U("Value");
     std::unique_ptr<IQelValue> eleven(Long(kit, 11));
     if (s.inv->DotNetObject_SetProperty(s.object, value.c_str(), eleven.get()) != DotNetSuccess ||
-        s.inv->DotNetObject_SetProperty(other, value.c_str(), eleven.get()) != DotNetSuccess)
+        s.inv->DotNetObject_SetProperty(s.second, value.c_str(), eleven.get()) != DotNetSuccess)
         return state.SkipWithError("Value could not be set");
-    const uint64_t seedOn = oneObject ? s.object : other, valueOn = s.object;
+    const uint64_t seedOn = oneObject ? s.object : s.second, valueOn = s.object;
     IQelValue* got = nullptr;
     int32_t rc = s.inv->DotNetObject_GetProperty(seedOn, seed.c_str(), &got);
     std::string why = rc != DotNetSuccess ? s.ObjectError(rc, seedOn) : ReadLong(got, oneObject ? 0 : 5);
@@ -521,14 +524,13 @@ void PropertiesInTurn(benchmark::State& state, const ValueKit& kit, bool oneObje
         why = rc != DotNetSuccess ? s.ObjectError(rc, valueOn) : ReadLong(got, 11);
     }
     if (!why.empty()) return state.SkipWithError(("Seed, then Value: " + why).c_str());
-    for (auto _ : state) {
-        rc = s.inv->DotNetObject_GetProperty(seedOn, seed.c_str(), &got);
-        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(valueOn, value.c_str(), &got);
-        if (rc != DotNetSuccess) {
-            state.SkipWithError("the reads stopped succeeding");
-            break;
-        }
-    }
+    TimeRounds(
+        state,
+        [&] {
+            int32_t code = s.inv->DotNetObject_GetProperty(seedOn, seed.c_str(), &got);
+            return code == DotNetSuccess ? s.inv->DotNetObject_GetProperty(valueOn, value.c_str(), &got) : code;
+        },
+        "the reads stopped succeeding");
 }
 
 void OursPropertiesInTurn(benchmark::State& state, const ValueKit& kit) { PropertiesInTurn(state, kit, true); }
@@ -579,12 +581,8 @@ void ObjectLifetime(benchmark::State& state, const ValueKit& kit, bool firstCall
     };
     std::string why = round(true);
     if (!why.empty()) return state.SkipWithError(("an object's round: " + why).c_str());
-    for (auto _ : state) {
-        if (!round(false).empty()) {
-            state.SkipWithError("the round stopped succeeding");
-            break;
-        }
-    }
+    TimeRounds(
+        state, [&] { return round(false).empty() ? DotNetSuccess : DotNetFailed; }, "the round stopped succeeding");
 }
 
 void OursObjectLifetime(benchmark::State& state, const ValueKit& kit) { ObjectLifetime(state, kit, true); }
