@@ -3,6 +3,7 @@
 // its element kind (HostTypeTable.h lists the kinds).
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <cstddef>
 #include <stdexcept>
 #include <type_traits>
@@ -72,6 +73,65 @@ template <typename Fam, typename H>
 void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
                 uint32_t cols);
 
+// The elements of a .NET grid (row after row) in host order (column after
+// column), converted, as an iterator that a vector is assigned from: the
+// vector then makes each element from it, without clearing its storage
+// first. Random access, so that the vector counts them in one subtraction;
+// the copy walks it forward, a step down a column at a time.
+template <typename E, typename H, typename Conv>
+class HostOrderWalk {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = H;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const H*;
+    using reference = H;
+
+    HostOrderWalk(const E* source, uint32_t rows, uint32_t cols, size_t k)
+        : m_source(source), m_rows(rows), m_cols(cols) {
+        Seek(k);
+    }
+
+    H operator*() const { return Conv{}(*m_at); }
+    H operator[](difference_type d) const { return *(*this + d); }
+    HostOrderWalk& operator++() {
+        ++m_k;
+        if (++m_r == m_rows) {
+            m_r = 0;
+            m_at = m_source + m_k / m_rows;
+        } else {
+            m_at += m_cols;
+        }
+        return *this;
+    }
+    HostOrderWalk& operator--() { return Seek(m_k - 1); }
+    HostOrderWalk& operator+=(difference_type d) { return Seek(static_cast<size_t>(static_cast<difference_type>(m_k) + d)); }
+    HostOrderWalk& operator-=(difference_type d) { return *this += -d; }
+    HostOrderWalk operator+(difference_type d) const { return HostOrderWalk(*this) += d; }
+    HostOrderWalk operator-(difference_type d) const { return HostOrderWalk(*this) += -d; }
+    difference_type operator-(const HostOrderWalk& other) const {
+        return static_cast<difference_type>(m_k) - static_cast<difference_type>(other.m_k);
+    }
+    bool operator==(const HostOrderWalk& other) const { return m_k == other.m_k; }
+    bool operator!=(const HostOrderWalk& other) const { return m_k != other.m_k; }
+    bool operator<(const HostOrderWalk& other) const { return m_k < other.m_k; }
+
+private:
+    // Host position k is column k / rows, row k % rows.
+    HostOrderWalk& Seek(size_t k) {
+        m_k = k;
+        m_r = static_cast<uint32_t>(k % m_rows);
+        m_at = m_source + static_cast<size_t>(m_r) * m_cols + k / m_rows;
+        return *this;
+    }
+
+    const E* m_source;
+    uint32_t m_rows, m_cols;
+    size_t m_k = 0;
+    uint32_t m_r = 0;
+    const E* m_at = nullptr;
+};
+
 template <typename E, typename Fam>
 void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
                  uint32_t cols) {
@@ -85,6 +145,10 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         // without clearing the vector first.
         const H* from = static_cast<const H*>(source);
         values.assign(from, from + n);
+    } else if (rank == 2 && !nullable && n > 0) {
+        using Walk = HostOrderWalk<E, H, ToHostElement<E, H>>;
+        const E* from = static_cast<const E*>(source);
+        values.assign(Walk(from, rows, cols, 0), Walk(from, rows, cols, n));
     } else {
         values.resize(n);
         FillSplit<E, H>(values, flags, nullable, rank, source, n, rows, cols, ToHostElement<E, H>{});
