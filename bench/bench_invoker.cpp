@@ -567,7 +567,8 @@ void ObjectLifetime(benchmark::State& state, const ValueKit& kit, bool firstCall
         std::string why;
         if (rc == DotNetSuccess) rc = s.inv->DotNetObject_SetProperty(target, valueName.c_str(), value.get());
         if (rc == DotNetSuccess) rc = s.inv->DotNetObject_GetProperty(target, valueName.c_str(), &got);
-        if (rc == DotNetSuccess) rc = s.inv->DotNetObject_InvokeMethod(target, addName.c_str(), addArgs.get(), &out, &ret);
+        if (rc == DotNetSuccess)
+            rc = s.inv->DotNetObject_InvokeMethod(target, addName.c_str(), addArgs.get(), &out, &ret);
         if (rc == DotNetSuccess)
             rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(target, items.c_str(), 4, &element);
         if (rc != DotNetSuccess) why = s.ObjectError(rc, target);

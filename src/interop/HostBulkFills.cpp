@@ -3,8 +3,8 @@
 // its element kind (HostTypeTable.h lists the kinds).
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -105,7 +105,9 @@ public:
         return *this;
     }
     HostOrderWalk& operator--() { return Seek(m_k - 1); }
-    HostOrderWalk& operator+=(difference_type d) { return Seek(static_cast<size_t>(static_cast<difference_type>(m_k) + d)); }
+    HostOrderWalk& operator+=(difference_type d) {
+        return Seek(static_cast<size_t>(static_cast<difference_type>(m_k) + d));
+    }
     HostOrderWalk& operator-=(difference_type d) { return *this += -d; }
     HostOrderWalk operator+(difference_type d) const { return HostOrderWalk(*this) += d; }
     HostOrderWalk operator-(difference_type d) const { return HostOrderWalk(*this) += -d; }
