@@ -299,7 +299,7 @@ TEST_F(Methods, MethodsCalledInTurnAnswerAsAloneWhateverTextNamesThem) {
     };
     QelChar buffer[16] = {};
     for (int round = 0; round < 3; ++round) {
-        for (const CallCase& c : cases) Expect(c);  // a text of its own each time
+        for (const CallCase& c : cases) Expect(c);  // each name in a string made for the call
         for (const CallCase& c : cases) {
             const QelString name = U(c.method);
             std::copy(name.begin(), name.end(), buffer);
