@@ -30,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
         // managed list in between: what the reflection engine works on.
         public static unsafe object[] ArgumentsOf(IntPtr pQelValueList)
         {
-            if (pQelValueList == IntPtr.Zero) return new object[0];
+            if ((void*)pQelValueList == null) return new object[0];
             IntPtr* room = stackalloc IntPtr[Room];
             ScalarSlot* slots = stackalloc ScalarSlot[SlotRoom];
             int read;
@@ -71,13 +71,15 @@ namespace DotNetFrameworkInvokerNS
         internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read,
                                                       Type[] plainFor)
         {
+            // Entries compared as pointers: the runtime's IntPtr equality is a
+            // call of its own.
             int n = 0;
-            for (int i = 0; i < count; i++) if (entries[i] != IntPtr.Zero) n++;
+            for (int i = 0; i < count; i++) if ((void*)entries[i] != null) n++;
             object[] result = new object[n];
             int k = 0, batchStart = 0;
             for (int i = 0; i < count; i++)
             {
-                if (entries[i] == IntPtr.Zero) continue;
+                if ((void*)entries[i] == null) continue;
                 if (k - batchStart == read)
                 {
                     batchStart = k;

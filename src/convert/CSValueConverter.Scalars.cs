@@ -48,7 +48,7 @@ namespace DotNetFrameworkInvokerNS
         // A text copied into a call's room (Bits set) comes with its length.
         private static string SlotText(ScalarSlot* slot)
         {
-            if (slot->Pointer == IntPtr.Zero) return string.Empty;
+            if ((void*)slot->Pointer == null) return string.Empty;
             return slot->Bits != 0 ? new string((char*)slot->Pointer, 0, slot->Length) : new string((char*)slot->Pointer);
         }
 
