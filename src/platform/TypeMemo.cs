@@ -46,44 +46,52 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // What a type maps to, made once per type by the given function. Read
-    // without a lock: a new type goes into a fresh copy of the map. The entry
-    // asked for last is kept apart, since a type's hash is a call into the
-    // runtime and hosts ask for the same types over and over.
-    internal sealed class TypeCache<T> where T : class
+    // What a key maps to, made once per key by the given function (which may
+    // answer null, kept like any other answer). Read without a lock: a new
+    // key goes into a fresh copy of the map. The entry asked for last is kept
+    // apart, compared by reference, since hosts ask for the same keys over
+    // and over and a key's hash may be a call into the runtime. Two threads
+    // meeting a new key at once may each make its value; one of them is kept.
+    internal class KeyedCache<TKey, T> where TKey : class where T : class
     {
         private sealed class Last
         {
-            public readonly Type Type;
+            public readonly TKey Key;
             public readonly T Value;
 
-            public Last(Type type, T value) { Type = type; Value = value; }
+            public Last(TKey key, T value) { Key = key; Value = value; }
         }
 
-        private readonly Func<Type, T> m_make;
+        private readonly Func<TKey, T> m_make;
         private readonly object m_lock = new object();
-        private volatile Dictionary<Type, T> m_known = new Dictionary<Type, T>();
+        private volatile Dictionary<TKey, T> m_known = new Dictionary<TKey, T>();
         private Last m_last;
 
-        public TypeCache(Func<Type, T> make) { m_make = make; }
+        public KeyedCache(Func<TKey, T> make) { m_make = make; }
 
-        public T Of(Type type)
+        public T Of(TKey key)
         {
             Last last = m_last;
-            if (last != null && ReferenceEquals(last.Type, type)) return last.Value;
+            if (last != null && ReferenceEquals(last.Key, key)) return last.Value;
             T value;
-            if (!m_known.TryGetValue(type, out value))
+            if (!m_known.TryGetValue(key, out value))
             {
-                value = m_make(type);
+                value = m_make(key);
                 lock (m_lock)
                 {
-                    Dictionary<Type, T> copy = new Dictionary<Type, T>(m_known);
-                    copy[type] = value;
+                    Dictionary<TKey, T> copy = new Dictionary<TKey, T>(m_known);
+                    copy[key] = value;
                     m_known = copy;
                 }
             }
-            m_last = new Last(type, value);
+            m_last = new Last(key, value);
             return value;
         }
+    }
+
+    // What a type maps to, made once per type.
+    internal sealed class TypeCache<T> : KeyedCache<Type, T> where T : class
+    {
+        public TypeCache(Func<Type, T> make) : base(make) { }
     }
 }

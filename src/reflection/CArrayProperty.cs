@@ -255,7 +255,7 @@ namespace DotNetFrameworkInvokerNS
                 MethodInfo accessor = getter ? property.GetGetMethod() : property.GetSetMethod();
                 Public = accessor != null && accessor.IsPublic;
                 MethodInfo read = property.GetGetMethod();
-                if (read != null && read.GetParameters().Length == 0) m_read = table.GetterCall(property, read);
+                if (read != null && read.GetParameters().Length == 0) m_read = table.AccessorCall(read);
             }
 
             public object ReadArray(object instance)

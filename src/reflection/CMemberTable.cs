@@ -205,61 +205,14 @@ namespace DotNetFrameworkInvokerNS
         // about a hundred microseconds. As a general invocation, or on host
         // bits (a number crossing as bits; null when the accessor has no
         // such form).
-        public CompiledCall SetterCall(PropertyInfo property, MethodInfo setter)
-        {
-            return m_setterCalls.For(property, setter) as CompiledCall;
-        }
+        public CompiledCall AccessorCall(MethodInfo accessor) { return m_accessorCalls.Of(accessor); }
 
-        public CompiledCall GetterCall(PropertyInfo property, MethodInfo getter)
-        {
-            return m_getterCalls.For(property, getter) as CompiledCall;
-        }
+        public ScalarCall ScalarAccessorCall(MethodInfo accessor) { return m_scalarAccessorCalls.Of(accessor); }
 
-        public ScalarCall ScalarSetterCall(PropertyInfo property, MethodInfo setter)
-        {
-            return m_scalarSetterCalls.For(property, setter) as ScalarCall;
-        }
-
-        public ScalarCall ScalarGetterCall(PropertyInfo property, MethodInfo getter)
-        {
-            return m_scalarGetterCalls.For(property, getter) as ScalarCall;
-        }
-
-        private readonly AccessorCalls m_setterCalls = new AccessorCalls(CompileCall);
-        private readonly AccessorCalls m_getterCalls = new AccessorCalls(CompileCall);
-        private readonly AccessorCalls m_scalarSetterCalls = new AccessorCalls(CompileScalarCall);
-        private readonly AccessorCalls m_scalarGetterCalls = new AccessorCalls(CompileScalarCall);
-
-        private static object CompileCall(MethodInfo accessor) { return CompiledCall.For(accessor, accessor.GetParameters()); }
-        private static object CompileScalarCall(MethodInfo accessor) { return ScalarCall.For(accessor, accessor.GetParameters()); }
-
-        // The compiled accessors of one kind, by property: read without a
-        // lock, replaced whole under it.
-        private sealed class AccessorCalls
-        {
-            private readonly Func<MethodInfo, object> m_compile;
-            private readonly object m_lock = new object();
-            private volatile Dictionary<PropertyInfo, object> m_calls = new Dictionary<PropertyInfo, object>();
-
-            public AccessorCalls(Func<MethodInfo, object> compile) { m_compile = compile; }
-
-            // The compiled form, or s_notCompilable.
-            public object For(PropertyInfo property, MethodInfo accessor)
-            {
-                object known;
-                if (!m_calls.TryGetValue(property, out known))
-                {
-                    known = m_compile(accessor) ?? s_notCompilable;
-                    lock (m_lock)
-                    {
-                        Dictionary<PropertyInfo, object> copy = new Dictionary<PropertyInfo, object>(m_calls);
-                        copy[property] = known;
-                        m_calls = copy;
-                    }
-                }
-                return known;
-            }
-        }
+        private readonly KeyedCache<MethodInfo, CompiledCall> m_accessorCalls =
+            new KeyedCache<MethodInfo, CompiledCall>(a => CompiledCall.For(a, a.GetParameters()));
+        private readonly KeyedCache<MethodInfo, ScalarCall> m_scalarAccessorCalls =
+            new KeyedCache<MethodInfo, ScalarCall>(a => ScalarCall.For(a, a.GetParameters()));
 
         private static readonly object s_notCompilable = new object();
         private object[] m_compiled;

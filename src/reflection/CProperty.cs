@@ -95,9 +95,9 @@ namespace DotNetFrameworkInvokerNS
                 if (setter == null || !setter.IsPublic) return;
                 Setter = setter;
                 PropertyType = property.PropertyType;
-                Compiled = table.SetterCall(property, setter);
+                Compiled = table.AccessorCall(setter);
                 // An indexer's set accessor takes more than the value.
-                if (setter.GetParameters().Length == 1) Scalar = table.ScalarSetterCall(property, setter);
+                if (setter.GetParameters().Length == 1) Scalar = table.ScalarAccessorCall(setter);
             }
         }
 
@@ -170,7 +170,7 @@ namespace DotNetFrameworkInvokerNS
                 if (getter == null || !getter.IsPublic) return;
                 Public = true;
                 if (getter.GetParameters().Length != 0) return;
-                ScalarCall call = table.ScalarGetterCall(property, getter);
+                ScalarCall call = table.ScalarAccessorCall(getter);
                 if (call != null && call.ReturnOutType != 0) Scalar = call;
             }
         }
