@@ -137,8 +137,7 @@ namespace DotNetFrameworkInvokerNS
                 // Another object's plan for the name, where it is the one this
                 // call would make: the same runtime types and, for a call on
                 // host bits, a signature of the same host types.
-                string kept;
-                MethodPlan shared = m_table.MethodPlans.Find(pMethodName, out kept);
+                MethodPlan shared = m_table.MethodPlans.Find(pMethodName);
                 if (shared != null && SameTypes(arguments, null, shared.ArgumentTypes) && shared.FitsHostTypes(slots))
                 {
                     m_plan = shared;
@@ -162,8 +161,7 @@ namespace DotNetFrameworkInvokerNS
         private MethodPlan PlanNamed(IntPtr pMethodName, MethodPlan remembered)
         {
             m_planName = pMethodName;
-            string kept;
-            MethodPlan shared = m_table.MethodPlans.Find(pMethodName, out kept);
+            MethodPlan shared = m_table.MethodPlans.Find(pMethodName);
             if (shared == null) return remembered;
             m_plan = shared;
             return shared;

@@ -56,6 +56,12 @@ namespace DotNetFrameworkInvokerNS
             return null;
         }
 
+        public T Find(IntPtr hostName)
+        {
+            string name;
+            return Find(hostName, out name);
+        }
+
         // Keeps plan for name, in place of any plan kept for it before.
         public void Keep(string name, T plan)
         {
