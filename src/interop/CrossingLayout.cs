@@ -60,6 +60,8 @@ namespace DotNetFrameworkInvokerNS
         public const int SlotRoom = 8;
         // Code units of room for copies of host texts read with the scalars.
         public const int TextRoomChars = 1024;
+        // Bytes before each copy that hold its length.
+        public const int TextLengthBytes = sizeof(int);
 
         public const int SlotBytes = 32;
 

@@ -92,6 +92,9 @@ constexpr int32_t kEntryRoom = 16;
 constexpr int32_t kSlotRoom = 8;
 // Code units of room for copies of host texts read with the scalars.
 constexpr int32_t kTextRoomChars = 1024;
+// Each copy is preceded by its length, an int32_t at an aligned address, so
+// that the managed side makes its string without counting the text again.
+constexpr int32_t kTextLengthBytes = sizeof(int32_t);
 
 // A method call's working room: the entries, the slots, a planned call's bits
 // (one per argument and one for the return value), then the text copies.

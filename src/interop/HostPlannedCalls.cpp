@@ -25,16 +25,15 @@ struct TextRoom {
     QelChar* end;
 };
 
-// Code units before a copy that hold its length, so that the managed side
-// makes its string without counting the text again.
-constexpr size_t kLengthUnits = sizeof(int32_t) / sizeof(QelChar);
+// Code units before a copy that hold its length.
+constexpr size_t kLengthUnits = kTextLengthBytes / sizeof(QelChar);
 
 // A copy of text, up to its first zero code unit and with one after it, in the
-// room, its length as an int32_t (aligned) in the kLengthUnits before it; null
-// when it does not fit.
+// room, its length in the kTextLengthBytes before it; null when it does not
+// fit.
 const QelChar* CopyText(TextRoom* room, const QelChar* text, int32_t* length) {
     QelChar* start = room->next;
-    if (reinterpret_cast<uintptr_t>(start) % alignof(int32_t) != 0) ++start;
+    if (reinterpret_cast<uintptr_t>(start) % kTextLengthBytes != 0) ++start;
     if (room->end - start <= static_cast<ptrdiff_t>(kLengthUnits)) return nullptr;
     QelChar* copy = start + kLengthUnits;
     size_t left = static_cast<size_t>(room->end - copy);

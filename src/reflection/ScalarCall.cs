@@ -328,7 +328,7 @@ namespace DotNetFrameworkInvokerNS
             il.Emit(OpCodes.Ldloc, copy);
             il.Emit(OpCodes.Ldc_I4_0);
             il.Emit(OpCodes.Ldloc, copy);
-            il.Emit(OpCodes.Ldc_I4_4);
+            il.Emit(OpCodes.Ldc_I4, CrossingLayout.TextLengthBytes);
             il.Emit(OpCodes.Sub);
             il.Emit(OpCodes.Ldind_I4);
             il.Emit(OpCodes.Newobj, s_stringOfCharRange);

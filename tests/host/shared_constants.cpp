@@ -66,6 +66,7 @@ Values NativeValues() {
     v["CrossingLayout.EntryRoom"] = dni::kEntryRoom;
     v["CrossingLayout.SlotRoom"] = dni::kSlotRoom;
     v["CrossingLayout.TextRoomChars"] = dni::kTextRoomChars;
+    v["CrossingLayout.TextLengthBytes"] = dni::kTextLengthBytes;
     v["CrossingLayout.SlotBytes"] = sizeof(dni::ScalarSlot);
     v["CrossingLayout.PlanHostTypesOffset"] = offsetof(dni::PlanSignature, hostTypes);
     v["CrossingLayout.PlanOutTypesOffset"] = offsetof(dni::PlanSignature, outTypes);
