@@ -91,7 +91,7 @@ public:
     IDotNetFrameworkInvoker* inv = nullptr;
     uint64_t assembly = 0;
     uint64_t object = 0;
-    uint64_t second = 0;      // another Calculator, made with (5, "bench"), for calls in turn
+    uint64_t second = 0;      // another Calculator, made with (5, "bench"), for calls in turn and on a used object
     std::string oursFailure;  // why the invoker side cannot run at all
     std::string baseFailure;  // why the baselines cannot run
 
@@ -549,17 +549,11 @@ void ObjectLifetime(benchmark::State& state, const ValueKit& kit, bool firstCall
     auto addArgs = List(kit, {Long(kit, 20), Long(kit, 22)});
     std::unique_ptr<IQelValue> value(Long(kit, 17));
     const QelString className = U(kClassName), valueName = U("Value"), addName = U("Add"), items = U("Items");
-    static uint64_t used = 0;
-    if (!used) {
-        used = s.inv->DotNetObject_Create();
-        if (s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), used, ctorArgs.get()) != DotNetSuccess)
-            return state.SkipWithError("Calculator(5, \"bench\") failed");
-    }
     // One round; the first is checked whole.
     auto round = [&](bool check) -> std::string {
         uint64_t made = s.inv->DotNetObject_Create();
         int32_t rc = s.inv->DotNetAssembly_CreateInstance(s.assembly, className.c_str(), made, ctorArgs.get());
-        uint64_t target = firstCalls ? made : used;
+        uint64_t target = firstCalls ? made : s.second;
         IQelValue* got = nullptr;
         IQelValue* ret = nullptr;
         IQelArgumentList* out = nullptr;
