@@ -136,9 +136,10 @@ namespace DotNetFrameworkInvokerNS
             {
                 // Another object's plan for the name, where it is the one this
                 // call would make: the same runtime types and, for a call on
-                // host bits, a signature of the same host types.
+                // host bits, a signature of the same host types. The plan
+                // remembered (often the table's already) was found unlike.
                 MethodPlan shared = m_table.MethodPlans.Find(pMethodName);
-                if (shared != null && SameTypes(arguments, null, shared.ArgumentTypes) && shared.FitsHostTypes(slots))
+                if (shared != null && shared != last && SameTypes(arguments, null, shared.ArgumentTypes) && shared.FitsHostTypes(slots))
                 {
                     m_plan = shared;
                     return shared;
