@@ -56,14 +56,15 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 if (m_assembly == null) return (int)EnumDotNetErrorCode.DotNetAssemblyNotFound;
-                string name;
-                Type type = LastClassNamed(lpClassName, out name);
-                if (type == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
+                ClassNamed found = LastClassNamed(lpClassName);
+                if (found == null) return (int)EnumDotNetErrorCode.DotNetClassNotFound;
+                Type type = found.Type;
+                string name = found.Name;
 
                 // A static class has no instance: with no arguments the
                 // handle stands for the class itself.
-                bool bindsClass = IsStaticClass(type) && CCSArgumentListConverter.ArgumentsOf(pQelArgList).Length == 0;
-                m_clsClass = bindsClass ? null : new CConstructorMethod(type).Invoke(pQelArgList);
+                bool bindsClass = found.IsStatic && CCSArgumentListConverter.ArgumentsOf(pQelArgList).Length == 0;
+                m_clsClass = bindsClass ? null : found.Constructor.Invoke(pQelArgList);
                 if (m_clsClass == null && !bindsClass)
                 {
                     // No public constructor fitted: the platform's own choice gets a try.
@@ -110,27 +111,41 @@ namespace DotNetFrameworkInvokerNS
 
         // A host that creates many instances names the same class again and
         // again: its text is compared with the class found last before a
-        // string is made of it and looked up.
-        private string m_lastClassName;
-        private Type m_lastClass;
-
-        private Type LastClassNamed(IntPtr lpClassName, out string name)
+        // string is made of it and looked up, and what CreateInstance needs
+        // of the class is kept with it.
+        private sealed class ClassNamed
         {
-            if (m_lastClass != null && m_typesOf == m_assembly && HostText.Equals(lpClassName, m_lastClassName))
+            public readonly string Name;
+            public readonly Type Type;
+            public readonly bool IsStatic;
+            public readonly CConstructorMethod Constructor;
+
+            public ClassNamed(string name, Type type)
             {
-                name = m_lastClassName;
-                return m_lastClass;
+                Name = name;
+                Type = type;
+                IsStatic = IsStaticClass(type);
+                Constructor = new CConstructorMethod(type);
             }
-            name = HostText.FromPointer(lpClassName);
+        }
+
+        private ClassNamed m_lastClass;
+
+        // Null when the assembly has no class of that name.
+        private ClassNamed LastClassNamed(IntPtr lpClassName)
+        {
+            ClassNamed last = m_lastClass;
+            if (last != null && ReferenceEquals(m_typesOf, m_assembly) && HostText.Equals(lpClassName, last.Name))
+                return last;
+            string name = HostText.FromPointer(lpClassName);
             Type type = TypeNamed(name);
-            m_lastClassName = name;
-            m_lastClass = type;
-            return type;
+            m_lastClass = type == null ? null : new ClassNamed(name, type);
+            return m_lastClass;
         }
 
         private Type TypeNamed(string name)
         {
-            if (m_typesOf != m_assembly)
+            if (!ReferenceEquals(m_typesOf, m_assembly))
             {
                 m_types = new System.Collections.Generic.Dictionary<string, Type>(StringComparer.Ordinal);
                 m_typesOf = m_assembly;
@@ -151,7 +166,6 @@ namespace DotNetFrameworkInvokerNS
             m_assembly = null;
             m_types = null;
             m_typesOf = null;
-            m_lastClassName = null;
             m_lastClass = null;
         }
     }

@@ -161,7 +161,7 @@ namespace DotNetFrameworkInvokerNS
                     Type t = a.GetType();
                     if (!ReferenceEquals(t, e) && !ReferenceEquals(t, m_nullableOf[i])) return false;
                 }
-                else if (!e.IsInstanceOfType(a))
+                else if (!ReferenceEquals(a.GetType(), e) && !e.IsInstanceOfType(a))
                 {
                     return false;
                 }

@@ -208,6 +208,21 @@ namespace DotNetFrameworkInvokerNS
         internal static bool HoldAssemblyAndObject(ulong nAssembly, ulong nObject, out RegisteredProxy assembly,
                                                    out RegisteredProxy obj, out bool gated)
         {
+            // Mostly both were held shortly before, are free and outside the
+            // isolated domain: held as Hold holds such a handle.
+            HostThread me = HostThread.Current;
+            RegisteredProxy recalled = HoldRecalled(me, nAssembly, RegisteredProxy.AssemblyKind);
+            if (recalled != null)
+            {
+                obj = HoldRecalled(me, nObject, RegisteredProxy.ObjectKind);
+                if (obj != null)
+                {
+                    assembly = recalled;
+                    gated = false;
+                    return true;
+                }
+                recalled.Exit();
+            }
             RegisteredProxy a = Guess(nAssembly), o = Guess(nObject);
             gated = (a != null && a.Isolated) || (o != null && o.Isolated);
             for (;;)
