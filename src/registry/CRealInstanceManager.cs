@@ -208,20 +208,39 @@ namespace DotNetFrameworkInvokerNS
         internal static bool HoldAssemblyAndObject(ulong nAssembly, ulong nObject, out RegisteredProxy assembly,
                                                    out RegisteredProxy obj, out bool gated)
         {
-            // Mostly both were held shortly before, are free and outside the
-            // isolated domain: held as Hold holds such a handle.
+            // Mostly the assembly was held shortly before, is free and lies
+            // outside the isolated domain, and is held as Hold holds such a
+            // handle; the object then too, or else through the map (a new
+            // object, often), as long as it needs no gate.
             HostThread me = HostThread.Current;
             RegisteredProxy recalled = HoldRecalled(me, nAssembly, RegisteredProxy.AssemblyKind);
             if (recalled != null)
             {
-                obj = HoldRecalled(me, nObject, RegisteredProxy.ObjectKind);
-                if (obj != null)
+                RegisteredProxy held = HoldRecalled(me, nObject, RegisteredProxy.ObjectKind);
+                HoldOutcome outcome = HoldOutcome.Held;
+                if (held == null)
+                {
+                    held = Guess(nObject);
+                    try { outcome = TryHold(nObject, true, false, false, ref held); }
+                    catch (Exception)
+                    {
+                        recalled.Exit();
+                        throw;
+                    }
+                }
+                gated = false;
+                if (outcome == HoldOutcome.Held)
                 {
                     assembly = recalled;
-                    gated = false;
+                    obj = held;
                     return true;
                 }
                 recalled.Exit();
+                if (outcome == HoldOutcome.NotFound)
+                {
+                    assembly = obj = null;
+                    return false;
+                }
             }
             RegisteredProxy a = Guess(nAssembly), o = Guess(nObject);
             gated = (a != null && a.Isolated) || (o != null && o.Isolated);
