@@ -32,17 +32,39 @@ void EnterVoid(Fn&& call) noexcept {
 
 EnumDotNetErrorCode Code(int32_t value) { return static_cast<EnumDotNetErrorCode>(value); }
 
-// A method call's working room (the managed side's CallScratch.Size),
-// kept per thread rather than on the stack: the runtime scans stacks for
-// references to managed objects, so room there has to be cleared first, or
-// stale bytes in it could keep large arrays alive, and clearing it cost more
-// than the rest of this side of the call. Nothing put in it refers to a
-// managed object, and only what the call itself wrote there is read.
+// The working room of a method call or a construction (the managed side's
+// CallScratch.Size), kept per thread rather than on the stack: the runtime
+// scans stacks for references to managed objects, so room there has to be
+// cleared first, or stale bytes in it could keep large arrays alive, and
+// clearing it cost more than the rest of this side of the call. Nothing put
+// in it refers to a managed object, and only what the call itself wrote
+// there is read.
 struct CallRoom {
     alignas(16) unsigned char bytes[dni::kCallRoomBytes];
     bool busy;
 };
 thread_local CallRoom t_callRoom;
+
+// call(room) with the thread's room, or with cleared room on the stack for a
+// call made from inside another on this thread.
+template <typename Fn>
+EnumDotNetErrorCode WithCallRoom(Fn&& call) {
+    CallRoom* roomAddress = &t_callRoom;
+    // The compiler would look the thread's room up again after each call (a
+    // look-up through the dynamic linker each time); held opaque here, it is
+    // looked up once.
+    asm("" : "+r"(roomAddress));
+    CallRoom& room = *roomAddress;
+    if (!room.busy) {
+        room.busy = true;
+        EnumDotNetErrorCode result = call(room.bytes);
+        room.busy = false;
+        return result;
+    }
+    // Cleared, as the room on the stack is scanned.
+    alignas(16) unsigned char scratch[sizeof room.bytes] = {};
+    return call(scratch);
+}
 
 }  // namespace
 
@@ -78,9 +100,11 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint6
                                                                            const QelChar* lpClassName,
                                                                            uint64_t nDotNetObjectHandle,
                                                                            DotNetNS::IQelArgumentList* pArgList) {
-    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, ex);
-    }));
+    return WithCallRoom([&](unsigned char* scratch) {
+        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+            return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, ex);
+        }));
+    });
 }
 
 void CDotNetFrameworkInvoker::DotNetAssembly_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
@@ -99,27 +123,11 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
                                                                        DotNetNS::IQelArgumentList* pInArgList,
                                                                        DotNetNS::IQelArgumentList** ppOutArgList,
                                                                        DotNetNS::IQelValue** ppReturnValue) {
-    auto call = [&](unsigned char* scratch) {
+    return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
             return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
         }));
-    };
-    CallRoom* roomAddress = &t_callRoom;
-    // The compiler would look the thread's room up again after each call (a
-    // look-up through the dynamic linker each time); held opaque here, it is
-    // looked up once.
-    asm("" : "+r"(roomAddress));
-    CallRoom& room = *roomAddress;
-    if (!room.busy) {
-        room.busy = true;
-        EnumDotNetErrorCode result = call(room.bytes);
-        room.busy = false;
-        return result;
-    }
-    // A call made from inside another on this thread. Cleared, as the room on
-    // the stack is scanned.
-    alignas(16) unsigned char scratch[sizeof room.bytes] = {};
-    return call(scratch);
+    });
 }
 
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t nHandle, const QelChar* lpPropertyName,

@@ -55,7 +55,8 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
-        public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList)
+        public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
+                                                 IntPtr pScratch)
         {
             try
             {
@@ -69,7 +70,7 @@ namespace DotNetFrameworkInvokerNS
                     CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
                     CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
                     if (obj == null) return Failed;
-                    return assembly.CreateInstance(lpClassName, obj, pArgList);
+                    return assembly.CreateInstance(lpClassName, obj, pArgList, pScratch);
                 }
                 finally
                 {

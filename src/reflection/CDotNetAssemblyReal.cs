@@ -49,7 +49,9 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public int CreateInstance(IntPtr lpClassName, CDotNetObjectReal objectReal, IntPtr pQelArgList)
+        // pScratch: CallScratch.Size bytes of working room the caller lends
+        // for the call, or zero.
+        public int CreateInstance(IntPtr lpClassName, CDotNetObjectReal objectReal, IntPtr pQelArgList, IntPtr pScratch)
         {
             int result = (int)EnumDotNetErrorCode.DotNetFailed;
             ClearErrorText();
@@ -64,7 +66,7 @@ namespace DotNetFrameworkInvokerNS
                 // A static class has no instance: with no arguments the
                 // handle stands for the class itself.
                 bool bindsClass = found.IsStatic && CCSArgumentListConverter.ArgumentsOf(pQelArgList).Length == 0;
-                m_clsClass = bindsClass ? null : found.Constructor.Invoke(pQelArgList);
+                m_clsClass = bindsClass ? null : found.Constructor.Invoke(pQelArgList, pScratch);
                 if (m_clsClass == null && !bindsClass)
                 {
                     // No public constructor fitted: the platform's own choice gets a try.

@@ -200,6 +200,17 @@ namespace DotNetFrameworkInvokerNS
 
         private object[] m_compiledConstructors;
 
+        // Compiled construction on host bits (numeric scalars and texts by
+        // value), made on first use; null when a parameter takes anything else.
+        public ScalarCall ConstructorScalarCall(int index)
+        {
+            EnsureConstructors();
+            return (m_scalarConstructors[index] ??
+                    Keep(m_scalarConstructors, index, ScalarCall.ForConstructor(m_constructors[index], m_constructorParameters[index]))) as ScalarCall;
+        }
+
+        private object[] m_scalarConstructors;
+
         // Compiled code for a property's set or get accessor, made on first
         // use, once per table and not once per object: compiling one takes
         // about a hundred microseconds. As a general invocation, or on host
@@ -301,6 +312,7 @@ namespace DotNetFrameworkInvokerNS
                 m_constructorParameters = parameters;
                 m_constructorChoices = new Dictionary<CallKey, MemberChoice>();
                 m_compiledConstructors = new object[constructors.Length];
+                m_scalarConstructors = new object[constructors.Length];
                 m_constructors = constructors;
             }
         }

@@ -1,9 +1,9 @@
-// A call of a chosen method whose arguments are all numeric host scalars
-// (numbers, booleans, code units) and whose parameters take exactly their
-// converted types, compiled so that the values go from the host's bits to the
-// parameters and back without boxing: the same values as converting each one
-// to an object, calling MethodBase.Invoke and converting the arguments after
-// the call back, which is what it stands in for.
+// A call of a chosen method (or constructor) whose arguments are all numeric
+// host scalars (numbers, booleans, code units) and whose parameters take
+// exactly their converted types, compiled so that the values go from the
+// host's bits to the parameters and back without boxing: the same values as
+// converting each one to an object, calling MethodBase.Invoke and converting
+// the arguments after the call back, which is what it stands in for.
 using System;
 using System.Reflection;
 using System.Reflection.Emit;
@@ -88,6 +88,25 @@ namespace DotNetFrameworkInvokerNS
             return For(method, parameters, null, true);
         }
 
+        // The same for a constructor called with the arguments of a host list,
+        // all by value: the stub answers the new instance. Null when the
+        // class cannot have one or a parameter takes anything else.
+        public static ScalarCall ForConstructor(ConstructorInfo constructor, ParameterInfo[] parameters)
+        {
+            try
+            {
+                Type type = constructor.DeclaringType;
+                if (type == null || type.IsAbstract || type.ContainsGenericParameters || constructor.IsStatic) return null;
+                foreach (ParameterInfo parameter in parameters)
+                    if (parameter.ParameterType.IsByRef) return null;
+            }
+            catch (Exception)
+            {
+                return null;
+            }
+            return For(constructor, parameters, null, true);
+        }
+
         // The numeric types the loose pass's rule converts (Byte, Boolean and
         // Char it passes unchanged). Where the rule raises, it raises here at
         // the same step: before the call for the way in, after it and before
@@ -134,13 +153,15 @@ namespace DotNetFrameworkInvokerNS
             return For(method, parameters, arguments, true);
         }
 
-        private static ScalarCall For(MethodInfo method, ParameterInfo[] parameters, Type[] arguments, bool texts)
+        private static ScalarCall For(MethodBase member, ParameterInfo[] parameters, Type[] arguments, bool texts)
         {
             try
             {
-                if (method.ContainsGenericParameters || (method.CallingConvention & CallingConventions.VarArgs) != 0) return null;
-                if (!method.IsStatic && (method.DeclaringType == null || method.DeclaringType.IsValueType)) return null;
-                Type returned = method.ReturnType;
+                if (member.ContainsGenericParameters || (member.CallingConvention & CallingConventions.VarArgs) != 0) return null;
+                MethodInfo method = member as MethodInfo;
+                if (method != null && !method.IsStatic && (method.DeclaringType == null || method.DeclaringType.IsValueType)) return null;
+                // A new instance crosses as an object.
+                Type returned = method != null ? method.ReturnType : typeof(object);
                 if (returned.IsByRef || returned.IsPointer) return null;
 
                 int n = parameters.Length;
@@ -165,7 +186,7 @@ namespace DotNetFrameworkInvokerNS
                     if (outTypes[i] == 0 || (taken[i] == e && HostTypeOf(e) == 0)) return null;
                 }
                 int returnOutType = HostTypeOf(returned);
-                return FastPath.Compiled(new ScalarCall(Compile(method, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType));
+                return FastPath.Compiled(new ScalarCall(Compile(member, parameters, elements, taken, returnOutType != 0), taken, outTypes, returnOutType));
             }
             catch (Exception)
             {
@@ -220,11 +241,13 @@ namespace DotNetFrameworkInvokerNS
         // parameter's, the value is coerced before the call (outside the
         // guarded call, as the loose pass runs before MethodBase.Invoke) and
         // back to taken[i] after it.
-        private static ScalarStub Compile(MethodInfo method, ParameterInfo[] parameters, Type[] elements, Type[] taken,
+        private static ScalarStub Compile(MethodBase member, ParameterInfo[] parameters, Type[] elements, Type[] taken,
                                           bool returnAsBits)
         {
+            MethodInfo method = member as MethodInfo;
+            ConstructorInfo constructor = member as ConstructorInfo;
             int n = elements.Length;
-            DynamicMethod dm = new DynamicMethod("scalar_" + method.Name, typeof(object),
+            DynamicMethod dm = new DynamicMethod("scalar_" + member.Name, typeof(object),
                 new[] { typeof(object), typeof(long*) }, typeof(ScalarCall).Module, true);
             ILGenerator il = dm.GetILGenerator();
             LocalBuilder[] locals = new LocalBuilder[n];
@@ -236,21 +259,24 @@ namespace DotNetFrameworkInvokerNS
                 if (taken[i] != elements[i]) Coerce(il, taken[i], parameters[i].ParameterType, elements[i]);
                 il.Emit(OpCodes.Stloc, locals[i]);
             }
-            Type returned = method.ReturnType;
+            Type returned = method != null ? method.ReturnType : constructor.DeclaringType;
             LocalBuilder result = il.DeclareLocal(typeof(object));
             LocalBuilder failure = il.DeclareLocal(typeof(StubFailure));
             LocalBuilder value = returnAsBits ? il.DeclareLocal(returned) : null;
             // Only the call itself is guarded: what the method raises is
             // wrapped, as MethodBase.Invoke wraps it.
             il.BeginExceptionBlock();
-            if (!method.IsStatic)
+            if (method != null && !method.IsStatic)
             {
                 il.Emit(OpCodes.Ldarg_0);
                 il.Emit(OpCodes.Castclass, method.DeclaringType);
             }
             for (int i = 0; i < n; i++)
                 il.Emit(parameters[i].ParameterType.IsByRef ? OpCodes.Ldloca : OpCodes.Ldloc, locals[i]);
-            il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
+            if (constructor != null)
+                il.Emit(OpCodes.Newobj, constructor);
+            else
+                il.Emit(method.IsVirtual && !method.IsStatic ? OpCodes.Callvirt : OpCodes.Call, method);
             if (returnAsBits)
             {
                 il.Emit(OpCodes.Stloc, value);

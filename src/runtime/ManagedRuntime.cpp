@@ -216,7 +216,7 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
     ManagedEntries& e = m_entries;
     bool ok = Thunk(entry, "AssemblyCreate", 0, e.AssemblyCreate) && Thunk(entry, "ObjectCreate", 0, e.ObjectCreate) &&
               Thunk(entry, "Destroy", 2, e.Destroy) && Thunk(entry, "AssemblyLoad", 3, e.AssemblyLoad) &&
-              Thunk(entry, "AssemblyCreateInstance", 4, e.AssemblyCreateInstance) &&
+              Thunk(entry, "AssemblyCreateInstance", 5, e.AssemblyCreateInstance) &&
               Thunk(entry, "AssemblyGetErrorText", 2, e.AssemblyGetErrorText) &&
               Thunk(entry, "ObjectInvokeMethod", 6, e.ObjectInvokeMethod) &&
               Thunk(entry, "ObjectSetProperty", 3, e.ObjectSetProperty) &&

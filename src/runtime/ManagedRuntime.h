@@ -19,7 +19,7 @@ struct ManagedEntries {
     uint64_t (*ObjectCreate)(MonoException**);
     void (*Destroy)(uint64_t, int32_t, MonoException**);
     int32_t (*AssemblyLoad)(uint64_t, const QelChar*, int32_t, MonoException**);
-    int32_t (*AssemblyCreateInstance)(uint64_t, const QelChar*, uint64_t, void*, MonoException**);
+    int32_t (*AssemblyCreateInstance)(uint64_t, const QelChar*, uint64_t, void*, void*, MonoException**);
     void (*AssemblyGetErrorText)(uint64_t, const QelChar**, MonoException**);
     // The last pointer: room lent by the caller for the call's working
     // data (CallScratch), of which only what the call itself wrote is read.

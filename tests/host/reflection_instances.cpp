@@ -205,6 +205,39 @@ TEST_F(Constructors, TheFirstExactMatchWinsThenTheFirstLooseOne) {
     EXPECT_EQ(Create("ReflectionFixtures.WithDefaults", nullptr), "string:defaults:1x");
 }
 
+// A creation with the host types of the one before may take the constructor
+// chosen then straight from the host's bits: each answer is the one a first
+// creation gives.
+TEST_F(Constructors, CreationsInARowAnswerAsAFirstOneWould) {
+    const std::string longText(3000, 'z');  // more than the call's room holds
+    struct InARow {
+        std::function<void(Args&)> fill;
+        std::string expected;
+    };
+    const InARow rows[] = {
+        {[](Args& a) { a.Long(5); }, "string:Int32:5"},
+        {[](Args& a) { a.Long(-7); }, "string:Int32:-7"},
+        {[](Args& a) { a.LongLong(5); }, "string:Int64:5"},
+        {[](Args& a) { a.Long(6); }, "string:Int32:6"},
+        {[](Args& a) { a.Bool(true); }, "code -1: constructor refused"},
+        {[](Args& a) { a.Bool(true); }, "code -1: constructor refused"},
+        {[](Args& a) { a.Bool(false); }, "string:bool"},
+        {[](Args& a) { a.Str("a").Str("b"); }, "string:two:ab"},
+        {[](Args& a) { a.Str("c").Str("d"); }, "string:two:cd"},
+        {[&](Args& a) { a.Str("e").Str(longText); }, "string:two:e" + longText},
+        {[](Args& a) { a.Str("").Str("f"); }, "string:two:f"},
+        {[](Args& a) { a.Str("a").Str("b").Long(9); }, "string:three:ab9"},
+        {[](Args& a) { a.Int(1).Int(2); }, "string:loose:Double:1,Int16:2"},
+        {[](Args& a) { a.Int(3).Int(4); }, "string:loose:Double:3,Int16:4"},
+        {[](Args& a) { a.Str("g").Str("h"); }, "string:two:gh"},
+    };
+    for (const InARow& row : rows) {
+        Args args;
+        row.fill(args);
+        EXPECT_EQ(Create("ReflectionFixtures.Constructed", args), row.expected);
+    }
+}
+
 TEST_F(Constructors, FailuresRecordTheTextOfTheConstructorsOwnException) {
     Args fail;
     fail.Bool(true);
