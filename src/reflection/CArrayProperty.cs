@@ -53,6 +53,13 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
+        // The same member for another instance of the table's type (the
+        // previous results released before).
+        internal void Rebind(object instance)
+        {
+            m_clsClass = instance;
+        }
+
         public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
         {
             return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), pValue);

@@ -75,10 +75,7 @@ namespace DotNetFrameworkInvokerNS
                 }
                 if ((bindsClass || m_clsClass != null) && objectReal != null)
                 {
-                    if (bindsClass) objectReal.SetStaticClass(type);
-                    else objectReal.SetDotNetClass(m_clsClass);
-                    objectReal.SetAssemblyPath(m_strCurrentAssemblyPath);
-                    objectReal.SetClassName(name);
+                    objectReal.TakeCreated(m_clsClass, bindsClass ? type : null, m_strCurrentAssemblyPath, name);
                     result = (int)EnumDotNetErrorCode.DotNetSuccess;
                 }
             }

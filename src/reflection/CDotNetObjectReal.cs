@@ -23,24 +23,39 @@ namespace DotNetFrameworkInvokerNS
             m_method = null;
         }
 
-        public void SetDotNetClass(object objClass)
+        // The handle stands from now on for the instance, or, when it is
+        // null, for the static class itself, whose members are then its
+        // public static ones, called without an instance; and it reports the
+        // assembly path and class name. One call per creation, and virtual
+        // like the operations.
+        public virtual void TakeCreated(object instance, Type staticClass, string assemblyPath, string className)
         {
-            if (objClass == null) return;
-            Bind(objClass, CMemberTable.For(objClass.GetType()));
-        }
-
-        // Binds the handle to a static class itself: its members are then
-        // the class's public static ones, called without an instance.
-        public void SetStaticClass(Type staticClass)
-        {
-            if (staticClass == null) return;
-            Bind(null, CMemberTable.ForStatics(staticClass));
+            if (instance != null) Bind(instance, CMemberTable.For(instance.GetType()));
+            else if (staticClass != null) Bind(null, CMemberTable.ForStatics(staticClass));
+            m_strAssemblyPath = assemblyPath;
+            m_strClassName = className;
         }
 
         private void Bind(object instance, CMemberTable table)
         {
-            // Built before the old ones go, so that a failure leaves the
-            // previous instance fully in place.
+            // Members made for the same table take the new instance and keep
+            // what they worked out for the table (their plans by name). New
+            // ones are built before the old ones go, so that a failure leaves
+            // the previous instance fully in place.
+            if (m_method != null && m_method.Table == table)
+            {
+                try
+                {
+                    ReleaseMembers();
+                }
+                finally
+                {
+                    m_property.Rebind(instance);
+                    m_method.Rebind(instance);
+                    m_arrayProperty.Rebind(instance);
+                }
+                return;
+            }
             CProperty property = new CProperty(instance, table);
             CMethod method = new CMethod(instance, table);
             CArrayProperty arrayProperty = new CArrayProperty(instance, table);
@@ -55,9 +70,6 @@ namespace DotNetFrameworkInvokerNS
                 m_arrayProperty = arrayProperty;
             }
         }
-
-        public void SetAssemblyPath(string strAssemblyPath) { m_strAssemblyPath = strAssemblyPath; }
-        public void SetClassName(string strClassName) { m_strClassName = strClassName; }
 
         // pScratch: CallScratch.Size bytes of working room the caller lends
         // for the call, or zero.

@@ -55,6 +55,16 @@ namespace DotNetFrameworkInvokerNS
             m_pReturnValue = IntPtr.Zero;
         }
 
+        internal CMemberTable Table { get { return m_table; } }
+
+        // The same member for another instance of the table's type (the
+        // previous results released before).
+        internal void Rebind(object instance)
+        {
+            m_clsClass = instance;
+            m_raised = null;
+        }
+
         // pScratch: CallScratch.Size bytes of working room, or zero for room
         // on this stack.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)

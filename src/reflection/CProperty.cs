@@ -26,6 +26,13 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
+        // The same member for another instance of the table's type (the
+        // previous results released before).
+        internal void Rebind(object instance)
+        {
+            m_clsClass = instance;
+        }
+
         public unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;

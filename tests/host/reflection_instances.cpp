@@ -296,6 +296,28 @@ TEST_F(Constructors, ASecondCreationReplacesTheInstanceAndReleasesItsResults) {
     inv->DotNetObject_Destroy(o);
 }
 
+TEST_F(Constructors, ACreationOfTheSameClassAgainAnswersForTheNewInstance) {
+    auto* inv = Invoker();
+    Args one, two;
+    one.Long(1);
+    two.Long(2);
+    uint64_t o = NewObject(s_assembly, "ReflectionFixtures.Constructed", one);
+    ASSERT_NE(o, 0u);
+    IQelValue* how = nullptr;
+    ASSERT_EQ(inv->DotNetObject_GetProperty(o, U("How").c_str(), &how), DotNetSuccess);
+    Watch held(how);
+
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, two),
+              DotNetSuccess);
+    EXPECT_TRUE(held.Deleted());
+    EXPECT_EQ(Get(o, "How"), "string:Int32:2");
+    // Once more, after the handle's members were used.
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, one),
+              DotNetSuccess);
+    EXPECT_EQ(Get(o, "How"), "string:Int32:1");
+    inv->DotNetObject_Destroy(o);
+}
+
 // ---- Classes nobody here wrote ----------------------------------------------------------
 
 TEST(FrameworkInstances, ClassesOfTheRuntimesOwnLibraries) {
