@@ -88,11 +88,12 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
-        public void Release()
+        public unsafe void Release()
         {
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
-            if (value != IntPtr.Zero) new QelValue(value).Release();
+            // Compared as a pointer: IntPtr's operator is a call here.
+            if ((void*)value != null) new QelValue(value).Release();
         }
 
         private int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
@@ -100,7 +101,7 @@ namespace DotNetFrameworkInvokerNS
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_setterCheck.Find(m_table, m_table.ElementSetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
             PropertyInfo property = check.Property;
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (ReferenceEquals(property, null)) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             // Read through whatever get accessor there is, public or not.
@@ -127,7 +128,7 @@ namespace DotNetFrameworkInvokerNS
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_getterCheck.Find(m_table, m_table.ElementGetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, true));
             PropertyInfo property = check.Property;
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (ReferenceEquals(property, null)) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (!check.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
 
             object array = check.ReadArray(m_clsClass);

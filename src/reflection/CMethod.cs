@@ -297,11 +297,11 @@ namespace DotNetFrameworkInvokerNS
             m_pReturnValue = IntPtr.Zero;
             try
             {
-                if (list != IntPtr.Zero) new QelArgumentList(list).Release();
+                if ((void*)list != null) new QelArgumentList(list).Release();
             }
             finally
             {
-                if (value != IntPtr.Zero) new QelValue(value).Release();
+                if ((void*)value != null) new QelValue(value).Release();
             }
         }
 

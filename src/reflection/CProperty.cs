@@ -190,11 +190,12 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
-        public void Release()
+        public unsafe void Release()
         {
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
-            if (value != IntPtr.Zero) new QelValue(value).Release();
+            // Compared as a pointer: IntPtr's operator is a call here.
+            if ((void*)value != null) new QelValue(value).Release();
         }
     }
 }
