@@ -96,7 +96,7 @@ namespace DotNetFrameworkInvokerNS
             if ((void*)value != null) new QelValue(value).Release();
         }
 
-        private int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
+        private unsafe int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_setterCheck.Find(m_table, m_table.ElementSetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
@@ -108,13 +108,19 @@ namespace DotNetFrameworkInvokerNS
             object array = check.ReadArray(m_clsClass);
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
-            if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
-            object value = CSValueConverter.QelValueToDotNetValue(pValue);
+            if ((void*)pValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+            ScalarSlot slot;
+            new QelValue(pValue).ReadScalar(&slot);
 
-            // A number of exactly the element type, within the bounds: stored
-            // by typed access, as SetValue below would store it.
-            ElementWriter writer = ElementWriter.For(array.GetType());
-            if (writer != null && writer.Write(array, arrIndex, value)) return (int)EnumDotNetErrorCode.DotNetSuccess;
+            // A number that converts to exactly the element type, within the
+            // bounds: stored from its bits by typed access, as SetValue below
+            // would store the converted value.
+            if (slot.Kind == SlotKind.Scalar && slot.Ok != 0)
+            {
+                ElementWriter writer = ElementWriter.For(array.GetType());
+                if (writer != null && writer.Write(array, arrIndex, slot.Type, &slot.Bits)) return (int)EnumDotNetErrorCode.DotNetSuccess;
+            }
+            object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
 
             Type element = array.GetType().GetElementType();
             if (value != null && s_coercedElements.Contains(element)) value = CArgumentHelper.CoerceLoose(value, element);
@@ -359,9 +365,12 @@ namespace DotNetFrameworkInvokerNS
     // it, without its checks and boxed look-ups. False where the general path
     // must answer: a value of another type or none, an index outside the
     // bounds (for the platform's own exception).
-    internal abstract class ElementWriter
+    internal abstract unsafe class ElementWriter
     {
-        public abstract bool Write(object array, ElementIndex index, object value);
+        // Stores a host scalar of that type from its bits when it converts to
+        // exactly the element type and the index lies within the bounds;
+        // false, with nothing stored, otherwise.
+        public abstract bool Write(object array, ElementIndex index, int hostType, long* bits);
 
         private static readonly TypeCache<ElementWriter> s_writers = new TypeCache<ElementWriter>(Make);
         private static readonly ElementWriter s_none = new NoWriter();
@@ -378,17 +387,21 @@ namespace DotNetFrameworkInvokerNS
 
         private sealed class NoWriter : ElementWriter
         {
-            public override bool Write(object array, ElementIndex index, object value) { return false; }
+            public override bool Write(object array, ElementIndex index, int hostType, long* bits) { return false; }
         }
 
         private sealed class TypedWriter<E> : ElementWriter where E : struct
         {
-            public override bool Write(object array, ElementIndex index, object value)
+            private readonly ScalarCall.BitsReader<E> m_bits = ScalarCall.ReaderOf<E>();
+
+            public override bool Write(object array, ElementIndex index, int hostType, long* bits)
             {
-                if (!(value is E) || !TypedElements.Within<E>(array, index)) return false;
+                if (!ReferenceEquals(ScalarCall.ManagedTypeOf(hostType), typeof(E)) || !TypedElements.Within<E>(array, index))
+                    return false;
+                E value = m_bits(bits);
                 E[] one = array as E[];
-                if (one != null) one[index.First] = (E)value;
-                else ((E[,])array)[index.First, index.Second] = (E)value;
+                if (one != null) one[index.First] = value;
+                else ((E[,])array)[index.First, index.Second] = value;
                 return true;
             }
         }

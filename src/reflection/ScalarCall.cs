@@ -405,6 +405,21 @@ namespace DotNetFrameworkInvokerNS
             return (BitsWriter<T>)dm.CreateDelegate(typeof(BitsWriter<T>));
         }
 
+        // Reads a value from the host bits of its type, as a stub takes an
+        // argument: for typed code that stores the value itself.
+        internal delegate T BitsReader<T>(long* bits);
+
+        internal static BitsReader<T> ReaderOf<T>()
+        {
+            DynamicMethod dm = new DynamicMethod("from_bits_" + typeof(T).Name, typeof(T), new[] { typeof(long*) },
+                                                 typeof(ScalarCall).Module, true);
+            ILGenerator il = dm.GetILGenerator();
+            il.Emit(OpCodes.Ldarg_0);
+            Load(il, typeof(T));
+            il.Emit(OpCodes.Ret);
+            return (BitsReader<T>)dm.CreateDelegate(typeof(BitsReader<T>));
+        }
+
         // The coercion a stub makes, on its own: for checking it against the rule.
         internal static Func<object, object> CompiledCoercion(Type from, Type target, Type to)
         {

@@ -118,6 +118,12 @@ TEST_F(ArrayProperties, EveryElementTypeReadsAndWritesInBothRanks) {
         EXPECT_EQ(Get1(oneN, 3), "null " + host);
     }
 
+    // A host boolean is true for any nonzero int, whichever of its bytes holds it.
+    EXPECT_EQ(Set1("OneBoolean", 2, [](Args& a) { a.RawBool(256); }), DotNetSuccess) << Error();
+    EXPECT_EQ(Get1("OneBoolean", 2), "boolean:true");
+    EXPECT_EQ(Set2("TwoBoolean", 1, 2, [](Args& a) { a.RawBool(-1); }), DotNetSuccess) << Error();
+    EXPECT_EQ(Get2("TwoBoolean", 1, 2), "boolean:true");
+
     EXPECT_EQ(Get1("OneString", 1), "string:s1");
     EXPECT_EQ(Get1("OneString", 2), "null string");
     EXPECT_EQ(Get2("TwoString", 2, 3), "string:s6");
