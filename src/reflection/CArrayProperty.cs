@@ -359,12 +359,12 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // Stores a value into one element of an array of numbers (E[] or E[,] of
-    // the plain numeric element types listed for the array properties) by
-    // typed access, when the value is exactly an E: what SetValue gives for
-    // it, without its checks and boxed look-ups. False where the general path
-    // must answer: a value of another type or none, an index outside the
-    // bounds (for the platform's own exception).
+    // Stores a host number into one element of an array of numbers (E[] or
+    // E[,] of the plain numeric element types listed for the array
+    // properties) by typed access, when it converts to exactly an E: what
+    // SetValue gives for the converted value, without its checks and boxed
+    // look-ups. False where the general path must answer: a value of another
+    // type, an index outside the bounds (for the platform's own exception).
     internal abstract unsafe class ElementWriter
     {
         // Stores a host scalar of that type from its bits when it converts to

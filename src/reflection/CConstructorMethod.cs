@@ -36,7 +36,7 @@ namespace DotNetFrameworkInvokerNS
         // on this stack.
         public object Invoke(IntPtr pInArgList, IntPtr pScratch)
         {
-            if ((void*)pInArgList == null) return Construct(new object[0], null, 0, 0);
+            if ((void*)pInArgList == null) return Construct(new object[0], null, 0);
             byte* scratch = (byte*)pScratch;
             if (scratch == null)
             {
@@ -61,12 +61,12 @@ namespace DotNetFrameworkInvokerNS
                 ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
                 : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots, CCSArgumentListConverter.SlotRoom, read);
             bool plain = count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
-            return Construct(arrParam, plain ? slots : null, read, count);
+            return Construct(arrParam, plain ? slots : null, read);
         }
 
         // slots: the host scalars the arguments came from when all of them
         // were plain, for a plan on their bits.
-        private object Construct(object[] arrParam, ScalarSlot* slots, int read, long count)
+        private object Construct(object[] arrParam, ScalarSlot* slots, int read)
         {
             if (m_table == null) return null;
 

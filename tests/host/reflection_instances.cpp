@@ -282,8 +282,20 @@ TEST_F(Constructors, ASecondCreationReplacesTheInstanceAndReleasesItsResults) {
     ASSERT_EQ(inv->DotNetObject_GetProperty(o, U("How").c_str(), &how), DotNetSuccess);
     Watch held(how);
 
-    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Calls").c_str(), o, nullptr), DotNetSuccess);
+    // The same class again, twice: the handle answers for each new instance.
+    for (int32_t x : {2, 3}) {
+        Args again;
+        again.Long(x);
+        ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, again),
+                  DotNetSuccess);
+        EXPECT_EQ(Get(o, "How"), "string:Int32:" + std::to_string(x));
+    }
     EXPECT_TRUE(held.Deleted());
+    ASSERT_EQ(inv->DotNetObject_GetProperty(o, U("How").c_str(), &how), DotNetSuccess);
+    Watch heldAgain(how);
+
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Calls").c_str(), o, nullptr), DotNetSuccess);
+    EXPECT_TRUE(heldAgain.Deleted());
     EXPECT_EQ(ObjectText(o, 2), "ReflectionFixtures.Calls");
     EXPECT_EQ(Call(o, "Virtual").Ret(), "string:derived");
     EXPECT_EQ(Get(o, "How"), "code -11");
@@ -293,28 +305,6 @@ TEST_F(Constructors, ASecondCreationReplacesTheInstanceAndReleasesItsResults) {
     fail.Bool(true);
     EXPECT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, fail), DotNetFailed);
     EXPECT_EQ(Call(o, "Virtual").Ret(), "string:derived");
-    inv->DotNetObject_Destroy(o);
-}
-
-TEST_F(Constructors, ACreationOfTheSameClassAgainAnswersForTheNewInstance) {
-    auto* inv = Invoker();
-    Args one, two;
-    one.Long(1);
-    two.Long(2);
-    uint64_t o = NewObject(s_assembly, "ReflectionFixtures.Constructed", one);
-    ASSERT_NE(o, 0u);
-    IQelValue* how = nullptr;
-    ASSERT_EQ(inv->DotNetObject_GetProperty(o, U("How").c_str(), &how), DotNetSuccess);
-    Watch held(how);
-
-    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, two),
-              DotNetSuccess);
-    EXPECT_TRUE(held.Deleted());
-    EXPECT_EQ(Get(o, "How"), "string:Int32:2");
-    // Once more, after the handle's members were used.
-    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, one),
-              DotNetSuccess);
-    EXPECT_EQ(Get(o, "How"), "string:Int32:1");
     inv->DotNetObject_Destroy(o);
 }
 
