@@ -32,17 +32,13 @@ namespace DotNetFrameworkInvokerNS
 
         // The new instance, or null when no public constructor accepts the
         // arguments. What the chosen constructor raises is not caught here.
-        // pScratch: CallScratch.Size bytes of working room, or zero for room
-        // on this stack.
+        // pScratch: CallScratch.Size bytes of working room; without it the
+        // arguments are converted as they come, with no plan on their bits.
         public object Invoke(IntPtr pInArgList, IntPtr pScratch)
         {
-            if ((void*)pInArgList == null) return Construct(new object[0], null, 0);
             byte* scratch = (byte*)pScratch;
-            if (scratch == null)
-            {
-                byte* room = stackalloc byte[CallScratch.Size];
-                scratch = room;
-            }
+            if ((void*)pInArgList == null || scratch == null)
+                return Construct(CCSArgumentListConverter.ArgumentsOf(pInArgList), null, 0);
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             int read = 0, fits;
