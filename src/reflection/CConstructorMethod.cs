@@ -18,7 +18,7 @@ namespace DotNetFrameworkInvokerNS
         private Type m_typClass;
         private ConstructorInfo[] m_arrAllConstructors;
         private CMemberTable m_table;
-        private BitsPlan m_bitsPlan;
+        private MethodPlan m_plan;
 
         public CConstructorMethod(Type typClass)
         {
@@ -41,18 +41,19 @@ namespace DotNetFrameworkInvokerNS
                 return Construct(CCSArgumentListConverter.ArgumentsOf(pInArgList), null, 0);
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
-            int read = 0, fits;
+            long* bits = CallScratch.Bits(scratch);
+            // The native side checks the remembered plan while it reads the
+            // arguments, as for a method call; a constructor's plan is named
+            // by the empty text of its own signature.
+            MethodPlan plan = m_plan;
+            int read = 0, fits = 0;
             long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room, slots,
-                                                                CCSArgumentListConverter.SlotRoom, &read, null, IntPtr.Zero,
-                                                                null, &fits, CallScratch.Texts(scratch),
-                                                                CallScratch.TextChars));
-            BitsPlan plan = m_bitsPlan;
-            if (plan != null && m_table != null && plan.Fits(slots, count, read))
-            {
-                long* bits = CallScratch.Bits(scratch);
-                for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
-                return plan.Call.Invoke(null, bits);
-            }
+                                                                CCSArgumentListConverter.SlotRoom, &read,
+                                                                plan != null ? plan.Signature : null,
+                                                                plan != null ? plan.NameText : IntPtr.Zero, bits, &fits,
+                                                                CallScratch.Texts(scratch), CallScratch.TextChars));
+            if (fits != 0 && m_table != null) return plan.Scalar.Invoke(null, bits);
+            GC.KeepAlive(plan);
             object[] arrParam = count < 0
                 ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
                 : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots, CCSArgumentListConverter.SlotRoom, read);
@@ -72,7 +73,12 @@ namespace DotNetFrameworkInvokerNS
             if (slots != null && choice.Kind == MatchKind.Exact && parameters.Length == read)
             {
                 ScalarCall call = m_table.ConstructorScalarCall(choice.Index);
-                if (call != null && call.Takes(slots, read)) m_bitsPlan = new BitsPlan(slots, read, call);
+                if (call != null && call.Takes(slots, read))
+                {
+                    Type[] types = new Type[read];
+                    for (int i = 0; i < read; i++) types[i] = arrParam[i].GetType();
+                    m_plan = new MethodPlan(string.Empty, types, choice, null, call, slots);
+                }
             }
             if (choice.Kind == MatchKind.Loose) CArgumentHelper.CoerceLooseArguments(parameters, ref arrParam);
             if (parameters.Length > arrParam.Length) CArgumentHelper.AppendDefaults(parameters, ref arrParam);
@@ -82,38 +88,6 @@ namespace DotNetFrameworkInvokerNS
             return compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(null, arrParam)
                 : m_arrAllConstructors[choice.Index].Invoke(arrParam);
-        }
-
-        // The host types of plain scalars an exact match was chosen for, and
-        // the chosen constructor's compiled form on their bits.
-        private sealed class BitsPlan
-        {
-            private readonly int[] m_hostTypes;
-            public readonly ScalarCall Call;
-
-            public BitsPlan(ScalarSlot* slots, int count, ScalarCall call)
-            {
-                m_hostTypes = new int[count];
-                for (int i = 0; i < count; i++) m_hostTypes[i] = slots[i].Type;
-                Call = call;
-            }
-
-            // Whether the host list held exactly such plain scalars, no
-            // entry of it null: of the same host types, each delivered by its
-            // getter, a text copied into the call's room (a plan's other
-            // types are numeric).
-            public bool Fits(ScalarSlot* slots, long count, int read)
-            {
-                int[] hostTypes = m_hostTypes;
-                if (count != hostTypes.Length || read != count) return false;
-                for (int i = 0; i < read; i++)
-                {
-                    ScalarSlot* slot = slots + i;
-                    if (slot->Kind != SlotKind.Scalar || slot->Ok == 0 || slot->Type != hostTypes[i]) return false;
-                    if (slot->Type == (int)EnumQelValueType.QelType_String && slot->Bits == 0) return false;
-                }
-                return true;
-            }
         }
     }
 }

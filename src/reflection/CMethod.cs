@@ -487,6 +487,9 @@ namespace DotNetFrameworkInvokerNS
             text[name.Length] = '\0';
         }
 
+        // The name in the signature, as the host's text is compared with it.
+        public IntPtr NameText { get { return (IntPtr)(Signature + HeaderBytes); } }
+
         // Whether a call of these host scalars (null: a call converted value
         // by value) would be given this plan: a plan on host bits is made for
         // the host types it was made from and no others.
