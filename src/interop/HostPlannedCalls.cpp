@@ -48,21 +48,13 @@ const QelChar* CopyText(TextRoom* room, const QelChar* text, int32_t* length) {
     return copy;
 }
 
-// IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
-// that type. True when what was read is a numeric scalar (or a null or a
-// refused getter), which holds no pointer into the host value, or a text
-// copied into texts: then pointer and bits both point at the copy, and length
-// is its length, which is all the text that is read of the value, so that the
-// next value may be read before the text is taken in.
-bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
-    *slot = ScalarSlot{};
-    if (v->IsNull()) return true;
-    if (v->IsArray()) {
-        slot->kind = SlotKind::Array;
-        return false;
-    }
-    slot->kind = SlotKind::Scalar;
-    int32_t type = slot->type = v->GetQelType();
+// The getter of a scalar of host type type, whose IsNull and IsArray said
+// no, into slot (kind and type already set). True when what was read holds
+// no pointer into the host value: a number (or a refused getter), or a text
+// copied into texts, so that the next value may be read before the text is
+// taken in; then pointer and bits both point at the copy, and length is its
+// length, which is all the text that is read of the value.
+bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* texts) {
     if (WithNumeric(type, [&](auto fam) {
             using T = typename decltype(fam)::Elem;
             T x{};
@@ -95,6 +87,20 @@ bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
         slot->pointer = slot->ok ? stored : nullptr;
     }
     return false;
+}
+
+// IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
+// that type (ReadScalarOfType, whose answer this is; a null also answers true).
+bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
+    *slot = ScalarSlot{};
+    if (v->IsNull()) return true;
+    if (v->IsArray()) {
+        slot->kind = SlotKind::Array;
+        return false;
+    }
+    slot->kind = SlotKind::Scalar;
+    int32_t type = slot->type = v->GetQelType();
+    return ReadScalarOfType(v, type, slot, texts);
 }
 
 }  // namespace
@@ -142,42 +148,67 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
 
 namespace {
 
-// A plan fits when the host names the method exactly as before and every
-// argument is a scalar its getter delivered, of the same host type: a number,
-// or a text copied into the call's room.
-bool PlanFits(const PlanSignature* plan, const QelChar* name, const ScalarSlot* slots, int64_t n, int32_t read) {
-    if (n != plan->count || read != plan->count || !name) return false;
-    for (int32_t i = 0; i < read; ++i) {
-        if (slots[i].kind != SlotKind::Scalar || !slots[i].ok || slots[i].type != plan->hostTypes[i]) return false;
-        if (slots[i].bits == 0 && IsTextType(slots[i].type)) return false;
-    }
+// The arguments read as a plan expects them: the name it was made for, then
+// every entry a scalar of its host type that its getter delivered, a number
+// or a text copied into texts, each entry asked only what that takes. True
+// with values, slots and bits as the reading without a plan would leave them
+// for a call that fits; false as soon as the call differs from the plan.
+bool ReadAsPlanned(IQelArgumentList* list, const PlanSignature* plan, const QelChar* name, void** values,
+                   int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int64_t* bits, TextRoom* texts) {
+    int32_t count = plan->count;
+    if (!name || count > capacity || count > slotCapacity) return false;
     for (int32_t i = 0; i < plan->nameLength; ++i)
         if (name[i] != plan->name[i]) return false;
-    return name[plan->nameLength] == 0;
+    if (name[plan->nameLength] != 0 || static_cast<int64_t>(list->GetCount()) != count) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        IQelValue* v = list->GetArgument(static_cast<uint32_t>(i));
+        if (!v || v->IsNull() || v->IsArray()) return false;
+        int32_t type = v->GetQelType();
+        if (type != plan->hostTypes[i]) return false;
+        ScalarSlot* slot = &slots[i];
+        *slot = ScalarSlot{};
+        slot->kind = SlotKind::Scalar;
+        slot->type = type;
+        if (!ReadScalarOfType(v, type, slot, texts) || !slot->ok) return false;
+        values[i] = v;
+        bits[i] = slot->bits;
+    }
+    bits[count] = 0;
+    return true;
 }
 
 }  // namespace
 
-// ReadArgList, then ReadSlots of what it found, with texts copied into
-// textRoom (textCapacity code units) as long as they fit there. With a plan:
-// *fits says whether the call fits it, and when it does, bits holds the
-// arguments' bits (for a text, the address of its copy).
+// With a plan, the arguments are first read as it expects them
+// (ReadAsPlanned); a call that fits it is then read, with *fits 1 and bits
+// holding the arguments' bits (for a text, the address of its copy). Any
+// other call: ReadArgList, then ReadSlots of what it found, with texts copied
+// into textRoom (textCapacity code units) as long as they fit there.
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
                      int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
                      QelChar* textRoom, int32_t textCapacity) {
     *read = 0;
     *fits = 0;
+    QelChar* roomEnd = textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0);
+    if (plan) {
+        TextRoom texts{textRoom, roomEnd};
+        int64_t planned = Guard(p, [&]() -> int64_t {
+            return ReadAsPlanned(static_cast<IQelArgumentList*>(p), plan, name, values, capacity, slots, slotCapacity,
+                                 bits, textRoom ? &texts : nullptr);
+        });
+        if (planned == kFault) return kFault;
+        if (planned) {
+            *read = plan->count;
+            *fits = 1;
+            return plan->count;
+        }
+    }
     int64_t n = ReadArgList(p, values, capacity);
     if (n < 0) return n;
-    TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
+    TextRoom texts{textRoom, roomEnd};
     if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, textRoom ? &texts : nullptr) ==
                      kFault)
         return kFault;
-    if (plan && PlanFits(plan, name, slots, n, *read)) {
-        for (int32_t i = 0; i < *read; ++i) bits[i] = slots[i].bits;
-        bits[*read] = 0;
-        *fits = 1;
-    }
     return n;
 }
 
