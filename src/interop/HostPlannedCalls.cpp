@@ -54,7 +54,7 @@ const QelChar* CopyText(TextRoom* room, const QelChar* text, int32_t* length) {
 // copied into texts, so that the next value may be read before the text is
 // taken in; then pointer and bits both point at the copy, and length is its
 // length, which is all the text that is read of the value.
-bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* texts) {
+[[gnu::always_inline]] inline bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* texts) {
     if (WithNumeric(type, [&](auto fam) {
             using T = typename decltype(fam)::Elem;
             T x{};
@@ -217,7 +217,7 @@ namespace {
 // InitScalar of a numeric family (or of a text from the call's room) on a
 // value of the library's own class, called directly rather than through the
 // vtable: only a text's initialiser can fail, for want of memory.
-void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
+[[gnu::always_inline]] inline void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
     using DotNetNS::CQelValue;
     switch (type) {
 #define DNI_INIT_OWN(Name, typeName, T)                                        \
