@@ -54,7 +54,7 @@ const QelChar* CopyText(TextRoom* room, const QelChar* text, int32_t* length) {
 // copied into texts, so that the next value may be read before the text is
 // taken in; then pointer and bits both point at the copy, and length is its
 // length, which is all the text that is read of the value.
-[[gnu::always_inline]] inline bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* texts) {
+bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* texts) {
     if (WithNumeric(type, [&](auto fam) {
             using T = typename decltype(fam)::Elem;
             T x{};
