@@ -50,7 +50,7 @@ int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32
                       uint32_t rows, uint32_t cols);
 // The entries of a host list (null ones included), at most capacity of
 // them; -1 when it holds more. Not an internal call: ReadArgSlots reads with it
-// a call that its plan does not fit.
+// a call not named as its plan or of another length.
 int64_t ReadArgList(void* p, void** values, int32_t capacity);
 int64_t ReadArgEntries(void* p, uint32_t* next, void** values, int32_t capacity);
 int64_t NewScalar(int32_t type, const void* data, void** result);

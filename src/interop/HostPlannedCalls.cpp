@@ -148,66 +148,83 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
 
 namespace {
 
-// The arguments read as a plan expects them: the name it was made for, then
-// every entry a scalar of its host type that its getter delivered, a number
-// or a text copied into texts, each entry asked only what that takes. True
-// with values, slots and bits as the reading without a plan would leave them
-// for a call that fits; false as soon as the call differs from the plan.
-bool ReadAsPlanned(IQelArgumentList* list, const PlanSignature* plan, const QelChar* name, void** values,
-                   int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int64_t* bits, TextRoom* texts) {
-    int32_t count = plan->count;
-    if (!name || count > capacity || count > slotCapacity) return false;
+// Whether the host names the method as the plan's name.
+bool NamedAsPlanned(const PlanSignature* plan, const QelChar* name) {
+    if (!name) return false;
     for (int32_t i = 0; i < plan->nameLength; ++i)
         if (name[i] != plan->name[i]) return false;
-    if (name[plan->nameLength] != 0 || static_cast<int64_t>(list->GetCount()) != count) return false;
-    for (int32_t i = 0; i < count; ++i) {
+    return name[plan->nameLength] == 0;
+}
+
+// The entries of a list named as its plan and as long, read as ReadArgList
+// and ReadSlotsInto read them, each value asked the same in the same order,
+// but each read as it is fetched and the list's count asked once. Answers
+// how many slots were filled. Each is checked against the plan as it is read:
+// *fits says whether every entry is a scalar of the plan's host type at its
+// place that its getter delivered, a number or a text copied into texts; bits
+// then holds their bits.
+int64_t ReadNamedAsPlanned(IQelArgumentList* list, const PlanSignature* plan, void** values, ScalarSlot* slots,
+                           int64_t* bits, TextRoom* texts, bool* fits) {
+    const int32_t count = plan->count;
+    bool fit = true;
+    int32_t k = 0, i = 0;
+    while (i < count) {
         IQelValue* v = list->GetArgument(static_cast<uint32_t>(i));
-        if (!v || v->IsNull() || v->IsArray()) return false;
-        int32_t type = v->GetQelType();
-        if (type != plan->hostTypes[i]) return false;
-        ScalarSlot* slot = &slots[i];
-        *slot = ScalarSlot{};
-        slot->kind = SlotKind::Scalar;
-        slot->type = type;
-        if (!ReadScalarOfType(v, type, slot, texts) || !slot->ok) return false;
-        values[i] = v;
-        bits[i] = slot->bits;
+        values[i++] = v;
+        if (!v) {
+            fit = false;
+            continue;
+        }
+        ScalarSlot* slot = &slots[k];
+        bool plain = ReadSlot(v, slot, texts);
+        if (plain && slot->kind == SlotKind::Scalar && slot->type == plan->hostTypes[k] && slot->ok)
+            bits[k] = slot->bits;
+        else
+            fit = false;
+        ++k;
+        if (!plain) break;
     }
-    bits[count] = 0;
-    return true;
+    // What follows a value that is not plain is fetched but not read.
+    for (; i < count; ++i) values[i] = list->GetArgument(static_cast<uint32_t>(i));
+    *fits = fit;
+    return k;
 }
 
 }  // namespace
 
-// With a plan, the arguments are first read as it expects them
-// (ReadAsPlanned); a call that fits it is then read, with *fits 1 and bits
-// holding the arguments' bits (for a text, the address of its copy). Any
-// other call: ReadArgList, then ReadSlots of what it found, with texts copied
-// into textRoom (textCapacity code units) as long as they fit there.
+// ReadArgList, then ReadSlots of what it found, with texts copied into
+// textRoom (textCapacity code units) as long as they fit there. With a plan,
+// *fits says whether the call fits it (the same name, and every argument a
+// scalar of the same host type), and when it does, bits holds the
+// arguments' bits (for a text, the address of its copy); a call named as its
+// plan, with as many entries, is read by ReadNamedAsPlanned.
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
                      int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
                      QelChar* textRoom, int32_t textCapacity) {
     *read = 0;
     *fits = 0;
-    QelChar* roomEnd = textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0);
-    if (plan) {
-        TextRoom texts{textRoom, roomEnd};
-        int64_t planned = Guard(p, [&]() -> int64_t {
-            return ReadAsPlanned(static_cast<IQelArgumentList*>(p), plan, name, values, capacity, slots, slotCapacity,
-                                 bits, textRoom ? &texts : nullptr);
+    TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
+    TextRoom* room = textRoom ? &texts : nullptr;
+    if (plan && plan->count <= capacity && plan->count <= slotCapacity && NamedAsPlanned(plan, name)) {
+        bool planFits = false;
+        int64_t k = Guard(p, [&]() -> int64_t {
+            auto* list = static_cast<IQelArgumentList*>(p);
+            if (static_cast<int64_t>(list->GetCount()) != plan->count) return -2;
+            return ReadNamedAsPlanned(list, plan, values, slots, bits, room, &planFits);
         });
-        if (planned == kFault) return kFault;
-        if (planned) {
-            *read = plan->count;
-            *fits = 1;
+        if (k == kFault) return kFault;
+        if (k >= 0) {
+            *read = static_cast<int32_t>(k);
+            if (planFits) {
+                bits[k] = 0;
+                *fits = 1;
+            }
             return plan->count;
         }
     }
     int64_t n = ReadArgList(p, values, capacity);
     if (n < 0) return n;
-    TextRoom texts{textRoom, roomEnd};
-    if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, textRoom ? &texts : nullptr) ==
-                     kFault)
+    if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, room) == kFault)
         return kFault;
     return n;
 }

@@ -222,6 +222,51 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
     EXPECT_EQ(Get(m_obj, "Stored"), "long:12");
 }
 
+// A host long whose getter refuses, as a host value may.
+class RefusedLong : public CQelValue {
+public:
+    RefusedLong() { InitWithLong(9, 0); }
+    int32_t GetLong(int32_t*) override { return 0; }
+};
+
+// A call named as the remembered plan, with as many entries, that departs
+// from it in one argument answers as it would without the plan, and the plan
+// still serves the calls that fit it.
+TEST_F(Methods, ACallThatDepartsFromItsPlanAnswersAsWithoutIt) {
+    struct Departure {
+        const char* what;
+        CallCase planned;
+        CallCase departing;
+    };
+    const Departure cases[] = {
+        {"a null entry",
+         {"WithDefault", [](Args& a) { a.Long(1).Long(2); }, "long:3", {"long:1", "long:2"}},
+         {"WithDefault", [](Args& a) { a.Long(5).Add(nullptr); }, "long:12", {"long:5", "long:7"}}},
+        {"a refused getter",
+         {"ToNullable", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
+         {"ToNullable", [](Args& a) { a.Add(new RefusedLong()); }, "string:null", {"null none"}}},
+        {"a refused getter, typed",
+         {"ToInt", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
+         {"ToInt", [](Args& a) { a.Add(new RefusedLong()); }, "string:Int32:0", {"null none"}}},
+        {"a null value",
+         {"Anything", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
+         {"Anything", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null", {"null none"}}},
+        {"another host type",
+         {"Echo", [](Args& a) { a.Long(1); }, "string:Echo(Int32):1", {"long:1"}},
+         {"Echo", [](Args& a) { a.Str("x"); }, "string:[x]", {"string:x"}}},
+        {"an array",
+         {"Anything", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
+         {"Anything", [](Args& a) { a.LongArray({1, 2}); }, "string:Nullable`1[]:System.Nullable`1[System.Int32][]", {"long-ar1:1,2"}}},
+    };
+    for (const Departure& c : cases) {
+        SCOPED_TRACE(c.what);
+        Expect(c.planned);
+        Expect(c.planned);
+        Expect(c.departing);
+        Expect(c.planned);
+    }
+}
+
 // Objects of one type start from what the objects before them worked out:
 // every step below runs on an object made for it, each answering as its own
 // first call would, whatever another type or other host types decided
