@@ -256,7 +256,8 @@ TEST_F(Methods, ACallThatDepartsFromItsPlanAnswersAsWithoutIt) {
          {"Echo", [](Args& a) { a.Str("x"); }, "string:[x]", {"string:x"}}},
         {"an array",
          {"Anything", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
-         {"Anything", [](Args& a) { a.LongArray({1, 2}); }, "string:Nullable`1[]:System.Nullable`1[System.Int32][]", {"long-ar1:1,2"}}},
+         {"Anything", [](Args& a) { a.LongArray({1, 2}); }, "string:Nullable`1[]:System.Nullable`1[System.Int32][]",
+          {"long-ar1:1,2"}}},
     };
     for (const Departure& c : cases) {
         SCOPED_TRACE(c.what);
