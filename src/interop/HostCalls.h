@@ -48,10 +48,6 @@ int64_t InitTextArray(void* p, int32_t type, int32_t twoDim, const QelChar* char
                       int32_t count, uint32_t rows, uint32_t cols);
 int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32_t* lengths, int32_t count,
                       uint32_t rows, uint32_t cols);
-// The entries of a host list (null ones included), at most capacity of
-// them; -1 when it holds more. Not an internal call: ReadArgSlots reads with it
-// a call not named as its plan or of another length.
-int64_t ReadArgList(void* p, void** values, int32_t capacity);
 int64_t ReadArgEntries(void* p, uint32_t* next, void** values, int32_t capacity);
 int64_t NewScalar(int32_t type, const void* data, void** result);
 int64_t NewArgListOf(void** values, int32_t count, void** result);

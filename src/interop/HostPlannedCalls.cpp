@@ -114,36 +114,41 @@ int64_t ReadScalar(void* p, ScalarSlot* slot) {
 
 namespace {
 
-// ReadScalar of the entries that are not null, in order, into at most
-// capacity slots, stopping after the first one that is not a numeric scalar:
-// its text, blob or array is taken in before the next value is asked
-// anything, as the value by value path does. *read: how many slots were
-// filled (one per entry that is not null).
-int64_t ReadSlotsInto(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read,
-                      TextRoom* texts) {
-    int32_t k = 0;
-    for (int32_t i = 0; i < count && k < capacity; ++i) {
-        if (!values[i]) continue;
-        bool plain = true;
-        int64_t status = Guard(values[i], [&] {
-            plain = ReadSlot(AsValue(values[i]), &slots[k], texts);
-            return int64_t{0};
-        });
-        if (status == kFault) {
-            *read = k;
-            return kFault;
-        }
-        ++k;
+// The entries that entry(i) gives, from the first on, each stored in values
+// as it comes and, when not null, read with ReadSlot into the next of at most
+// capacity slots, up to the first one that is not plain: its text, blob or
+// array is taken in before the next value is asked anything, as the value by
+// value path does. onSlot(k, plain) sees each slot as it is filled. Answers
+// how many slots were filled (one per entry that is not null); *fetched: how
+// many of the count entries were fetched.
+template <typename Entry, typename OnSlot>
+int32_t ReadEntries(Entry entry, int32_t count, void** values, ScalarSlot* slots, int32_t capacity, TextRoom* texts,
+                    OnSlot onSlot, int32_t* fetched) {
+    int32_t k = 0, i = 0;
+    while (i < count) {
+        IQelValue* v = entry(i);
+        values[i++] = v;
+        if (!v) continue;
+        if (k == capacity) break;
+        bool plain = ReadSlot(v, &slots[k], texts);
+        onSlot(k++, plain);
         if (!plain) break;
     }
-    *read = k;
-    return 0;
+    *fetched = i;
+    return k;
 }
 
 }  // namespace
 
 int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read) {
-    return ReadSlotsInto(values, count, slots, capacity, read, nullptr);
+    *read = 0;
+    if (count <= 0) return 0;
+    return Guard(values, [&] {
+        int32_t fetched = 0;
+        *read = ReadEntries([values](int32_t i) { return AsValue(values[i]); }, count, values, slots, capacity, nullptr,
+                            [](int32_t, bool) {}, &fetched);
+        return int64_t{0};
+    });
 }
 
 namespace {
@@ -156,76 +161,49 @@ bool NamedAsPlanned(const PlanSignature* plan, const QelChar* name) {
     return name[plan->nameLength] == 0;
 }
 
-// The entries of a list named as its plan and as long, read as ReadArgList
-// and ReadSlotsInto read them, each value asked the same in the same order,
-// but each read as it is fetched and the list's count asked once. Answers
-// how many slots were filled. Each is checked against the plan as it is read:
-// *fits says whether every entry is a scalar of the plan's host type at its
-// place that its getter delivered, a number or a text copied into texts; bits
-// then holds their bits.
-int64_t ReadNamedAsPlanned(IQelArgumentList* list, const PlanSignature* plan, void** values, ScalarSlot* slots,
-                           int64_t* bits, TextRoom* texts, bool* fits) {
-    const int32_t count = plan->count;
-    bool fit = true;
-    int32_t k = 0, i = 0;
-    while (i < count) {
-        IQelValue* v = list->GetArgument(static_cast<uint32_t>(i));
-        values[i++] = v;
-        if (!v) {
-            fit = false;
-            continue;
-        }
-        ScalarSlot* slot = &slots[k];
-        bool plain = ReadSlot(v, slot, texts);
-        if (plain && slot->kind == SlotKind::Scalar && slot->type == plan->hostTypes[k] && slot->ok)
-            bits[k] = slot->bits;
-        else
-            fit = false;
-        ++k;
-        if (!plain) break;
-    }
-    // What follows a value that is not plain is fetched but not read.
-    for (; i < count; ++i) values[i] = list->GetArgument(static_cast<uint32_t>(i));
-    *fits = fit;
-    return k;
-}
-
 }  // namespace
 
-// ReadArgList, then ReadSlots of what it found, with texts copied into
-// textRoom (textCapacity code units) as long as they fit there. With a plan,
-// *fits says whether the call fits it (the same name, and every argument a
-// scalar of the same host type), and when it does, bits holds the
-// arguments' bits (for a text, the address of its copy); a call named as its
-// plan, with as many entries, is read by ReadNamedAsPlanned.
+// The list's entries, its count asked once and each entry read as it is
+// fetched (ReadEntries, with texts copied into textRoom, textCapacity code
+// units, as long as they fit there); -1 when the list holds more than
+// capacity. With a plan, *fits says whether the call fits it: the same name,
+// as many entries, and every one a scalar of the plan's host type at its place
+// that its getter delivered, a number or a text copied into the room, each
+// checked as it is read; bits then holds the arguments' bits (for a text, the
+// address of its copy).
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
                      int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
                      QelChar* textRoom, int32_t textCapacity) {
     *read = 0;
     *fits = 0;
     TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
-    TextRoom* room = textRoom ? &texts : nullptr;
-    if (plan && plan->count <= capacity && plan->count <= slotCapacity && NamedAsPlanned(plan, name)) {
-        bool planFits = false;
-        int64_t k = Guard(p, [&]() -> int64_t {
-            auto* list = static_cast<IQelArgumentList*>(p);
-            if (static_cast<int64_t>(list->GetCount()) != plan->count) return -2;
-            return ReadNamedAsPlanned(list, plan, values, slots, bits, room, &planFits);
-        });
-        if (k == kFault) return kFault;
-        if (k >= 0) {
-            *read = static_cast<int32_t>(k);
-            if (planFits) {
-                bits[k] = 0;
-                *fits = 1;
-            }
-            return plan->count;
-        }
+    bool fit = false;
+    int64_t n = Guard(p, [&]() -> int64_t {
+        auto* list = static_cast<IQelArgumentList*>(p);
+        int32_t count = list->GetCount();
+        if (count > capacity) return -1;
+        if (count < 0) count = 0;
+        fit = plan && count == plan->count && NamedAsPlanned(plan, name);
+        auto entry = [list](int32_t i) { return list->GetArgument(static_cast<uint32_t>(i)); };
+        auto checkAgainstPlan = [&](int32_t k, bool plain) {
+            const ScalarSlot& slot = slots[k];
+            if (fit && plain && slot.kind == SlotKind::Scalar && slot.type == plan->hostTypes[k] && slot.ok)
+                bits[k] = slot.bits;
+            else
+                fit = false;
+        };
+        int32_t fetched = 0;
+        *read = ReadEntries(entry, count, values, slots, slotCapacity, textRoom ? &texts : nullptr, checkAgainstPlan,
+                            &fetched);
+        // The entries after the last one read are handed on unread.
+        for (int32_t i = fetched; i < count; ++i) values[i] = entry(i);
+        return count;
+    });
+    // A null entry, or more than the slots hold, leaves *read short of the plan.
+    if (n >= 0 && fit && *read == plan->count) {
+        bits[*read] = 0;
+        *fits = 1;
     }
-    int64_t n = ReadArgList(p, values, capacity);
-    if (n < 0) return n;
-    if (n > 0 && ReadSlotsInto(values, static_cast<int32_t>(n), slots, slotCapacity, read, room) == kFault)
-        return kFault;
     return n;
 }
 

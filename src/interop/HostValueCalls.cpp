@@ -270,18 +270,6 @@ int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32
     });
 }
 
-int64_t ReadArgList(void* p, void** values, int32_t capacity) {
-    return Guard(p, [&]() -> int64_t {
-        auto* list = static_cast<IQelArgumentList*>(p);
-        int32_t n = 0;
-        for (uint32_t i = 0; static_cast<int64_t>(i) < list->GetCount(); ++i) {
-            if (n >= capacity) return -1;
-            values[n++] = list->GetArgument(i);
-        }
-        return n;
-    });
-}
-
 // The entries that are not null, from index *next on while the index is below
 // GetCount (read again on every pass), into at most capacity places; *next
 // ends after the last index read. Answers how many were written: fewer than
