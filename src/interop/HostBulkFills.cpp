@@ -73,13 +73,12 @@ template <typename Fam, typename H>
 void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
                 uint32_t cols);
 
-// The elements of a .NET grid (row after row) in host order (column after
-// column), converted, as an iterator that a vector is assigned from: the
-// vector then makes each element from it, without clearing its storage
-// first. Random access, so that the vector counts them in one subtraction;
-// the copy walks it forward, a step down a column at a time.
+// Every stride-th element from a start, converted: one column of a .NET grid
+// (row after row) in host order, as an iterator that a vector is filled
+// from without clearing its storage first. Random access, so that the
+// vector counts the elements in one subtraction.
 template <typename E, typename H, typename Conv>
-class HostOrderWalk {
+class StridedRun {
 public:
     using iterator_category = std::random_access_iterator_tag;
     using value_type = H;
@@ -87,52 +86,60 @@ public:
     using pointer = const H*;
     using reference = H;
 
-    HostOrderWalk(const E* source, uint32_t rows, uint32_t cols, size_t k)
-        : m_source(source), m_rows(rows), m_cols(cols) {
-        Seek(k);
-    }
+    StridedRun(const E* at, size_t stride) : m_at(at), m_stride(static_cast<difference_type>(stride)) {}
 
     H operator*() const { return Conv{}(*m_at); }
     H operator[](difference_type d) const { return *(*this + d); }
-    HostOrderWalk& operator++() {
-        ++m_k;
-        if (++m_r == m_rows) {
-            m_r = 0;
-            m_at = m_source + m_k / m_rows;
-        } else {
-            m_at += m_cols;
-        }
+    StridedRun& operator++() { return *this += 1; }
+    StridedRun& operator--() { return *this += -1; }
+    StridedRun& operator+=(difference_type d) {
+        m_at += d * m_stride;
         return *this;
     }
-    HostOrderWalk& operator--() { return Seek(m_k - 1); }
-    HostOrderWalk& operator+=(difference_type d) {
-        return Seek(static_cast<size_t>(static_cast<difference_type>(m_k) + d));
-    }
-    HostOrderWalk& operator-=(difference_type d) { return *this += -d; }
-    HostOrderWalk operator+(difference_type d) const { return HostOrderWalk(*this) += d; }
-    HostOrderWalk operator-(difference_type d) const { return HostOrderWalk(*this) += -d; }
-    difference_type operator-(const HostOrderWalk& other) const {
-        return static_cast<difference_type>(m_k) - static_cast<difference_type>(other.m_k);
-    }
-    bool operator==(const HostOrderWalk& other) const { return m_k == other.m_k; }
-    bool operator!=(const HostOrderWalk& other) const { return m_k != other.m_k; }
-    bool operator<(const HostOrderWalk& other) const { return m_k < other.m_k; }
+    StridedRun& operator-=(difference_type d) { return *this += -d; }
+    StridedRun operator+(difference_type d) const { return StridedRun(*this) += d; }
+    StridedRun operator-(difference_type d) const { return StridedRun(*this) += -d; }
+    difference_type operator-(const StridedRun& other) const { return (m_at - other.m_at) / m_stride; }
+    bool operator==(const StridedRun& other) const { return m_at == other.m_at; }
+    bool operator!=(const StridedRun& other) const { return m_at != other.m_at; }
+    bool operator<(const StridedRun& other) const { return m_at < other.m_at; }
 
 private:
-    // Host position k is column k / rows, row k % rows.
-    HostOrderWalk& Seek(size_t k) {
-        m_k = k;
-        m_r = static_cast<uint32_t>(k % m_rows);
-        m_at = m_source + static_cast<size_t>(m_r) * m_cols + k / m_rows;
-        return *this;
-    }
-
-    const E* m_source;
-    uint32_t m_rows, m_cols;
-    size_t m_k = 0;
-    uint32_t m_r = 0;
-    const E* m_at = nullptr;
+    const E* m_at;
+    difference_type m_stride;
 };
+
+// A .NET grid's plain elements appended to values in host order (column
+// after column), converted, without clearing the vector first. Read column
+// by column, every element of a column lies a row apart, a cache line and
+// often a page of its own. So a strip of columns is gathered at a time into
+// room that stays in cache, reading each row's part of the strip in one run,
+// and appended from there; about half the time of the walk down each column.
+// A grid of one column, or too tall for a strip of two columns in that
+// room, is walked down each column.
+template <typename E, typename H, typename Conv>
+void AppendInHostOrder(std::vector<H>& values, const E* from, uint32_t rows, uint32_t cols) {
+    constexpr size_t kStripRoomBytes = 128 * 1024;
+    constexpr size_t kWidestStrip = 16;
+    values.reserve(static_cast<size_t>(rows) * cols);
+    size_t width = std::min({kStripRoomBytes / sizeof(H) / rows, kWidestStrip, static_cast<size_t>(cols)});
+    if (width < 2) {
+        using Run = StridedRun<E, H, Conv>;
+        for (uint32_t c = 0; c < cols; ++c)
+            values.insert(values.end(), Run(from + c, cols), Run(from + c, cols) + rows);
+        return;
+    }
+    std::vector<H> strip(width * rows);
+    Conv conv;
+    for (size_t c0 = 0; c0 < cols; c0 += width) {
+        size_t w = std::min(width, cols - c0);
+        for (size_t r = 0; r < rows; ++r) {
+            const E* run = from + r * cols + c0;
+            for (size_t j = 0; j < w; ++j) strip[j * rows + r] = conv(run[j]);
+        }
+        values.insert(values.end(), strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(w * rows));
+    }
+}
 
 template <typename E, typename Fam>
 void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
@@ -148,9 +155,7 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         const H* from = static_cast<const H*>(source);
         values.assign(from, from + n);
     } else if (rank == 2 && !nullable && n > 0) {
-        using Walk = HostOrderWalk<E, H, ToHostElement<E, H>>;
-        const E* from = static_cast<const E*>(source);
-        values.assign(Walk(from, rows, cols, 0), Walk(from, rows, cols, n));
+        AppendInHostOrder<E, H, ToHostElement<E, H>>(values, static_cast<const E*>(source), rows, cols);
     } else {
         values.resize(n);
         FillSplit<E, H>(values, flags, nullable, rank, source, n, rows, cols, ToHostElement<E, H>{});

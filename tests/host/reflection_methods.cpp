@@ -528,11 +528,14 @@ TEST_F(Methods, LargeArraysArriveWholeAndComeBackAsTheMethodLeftThem) {
     EXPECT_TRUE(*back == expected) << "the grid came back changed";
 }
 
-// Grids are copied between the host's order and .NET's block by block: every
-// element must land in its place both ways, for shapes that fill blocks
-// partly, with null elements, and with fewer host elements than cells.
+// Grids are copied between the host's order and .NET's block by block, and
+// back to the host strip by strip of columns (one too tall for a strip,
+// column by column): every element must land in its place both ways, for
+// shapes that fill blocks and strips partly, with null elements, and with
+// fewer host elements than cells.
 TEST_F(Methods, GridElementsLandInTheirPlacesBothWays) {
-    const std::pair<uint32_t, uint32_t> shapes[] = {{1, 1}, {7, 9}, {9, 7}, {8, 8}, {8, 16}, {17, 3}, {3, 17}, {23, 41}};
+    const std::pair<uint32_t, uint32_t> shapes[] = {{1, 1},  {7, 9},   {9, 7},  {8, 8}, {8, 16},   {17, 3},
+                                                    {3, 17}, {23, 41}, {1, 40}, {5, 1}, {9000, 2}, {20000, 3}};
     auto name = [](uint32_t r, uint32_t c) { return r * 1000.0 + c; };
     for (auto [rows, cols] : shapes) {
         SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(cols));
