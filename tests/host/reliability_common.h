@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "TestSupport.h"
@@ -76,16 +78,25 @@ inline std::string Describe(uint64_t o, IQelValue* value, int* code = nullptr) {
     return r.code == DotNetSuccess ? StringOf(r.ret) : "<code " + std::to_string(r.code) + ">";
 }
 
-// A file of the given bytes in a scratch directory of this test binary.
+// A scratch directory of this test binary, removed with everything in it
+// when the binary exits, so that runs leave nothing behind.
 inline std::string ScratchDir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/dni-reliability-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
-    }();
-    return dir;
+    struct Scratch {
+        std::string path;
+        Scratch() {
+            char pattern[] = "/tmp/dni-reliability-XXXXXX";
+            if (const char* made = mkdtemp(pattern)) path = made;
+        }
+        ~Scratch() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static Scratch scratch;
+    return scratch.path.empty() ? std::string("/tmp") : scratch.path;
 }
 
+// A file of the given bytes in the scratch directory.
 inline std::string WriteFile(const std::string& name, const std::string& bytes) {
     std::string path = ScratchDir() + "/" + name;
     FILE* f = std::fopen(path.c_str(), "wb");
