@@ -3,6 +3,7 @@
 // implementations of the interfaces and add no operation of their own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -188,6 +189,11 @@ public:
     // over the caller's vector instead of copying it (for large arrays built
     // only to be stored).
     void SetElementNullFlags(std::vector<int32_t>&& vArrayNull);
+    // As SetElementNullFlags with count flags, all clear; the vector of them is
+    // made when GetElementNullFlags first hands it out, so that an array
+    // without nulls stored here costs no second array of zeros until then.
+    // Should that vector not fit in memory, GetElementNullFlags answers 0.
+    void SetElementNullFlagsAllClear(size_t count);
     void InitWithIntOneDimensionalArray(std::vector<int16_t>&& vctValue, int32_t bIsRef);
     void InitWithIntTwoDimensionalArray(std::vector<int16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
     void InitWithUIntOneDimensionalArray(std::vector<uint16_t>&& vctValue, int32_t bIsRef);

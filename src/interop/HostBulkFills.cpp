@@ -70,8 +70,8 @@ template <typename E, typename H, typename Conv>
 void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullable, int32_t rank, const void* source,
                size_t n, uint32_t rows, uint32_t cols, Conv conv);
 template <typename Fam, typename H>
-void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
-                uint32_t cols);
+void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, bool nullable, int32_t rank,
+                uint32_t rows, uint32_t cols);
 
 // Every stride-th element from a start, converted: one column of a .NET grid
 // (row after row) in host order, as an iterator that a vector is filled
@@ -147,7 +147,8 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
     using H = typename Fam::Elem;
     size_t n = count < 0 ? 0 : static_cast<size_t>(count);
     if (rank == 2 && static_cast<uint64_t>(rows) * cols != n) throw std::invalid_argument("array shape mismatch");
-    std::vector<int32_t> flags(n);
+    // Only a nullable source sets flags; the flags of any other are all clear.
+    std::vector<int32_t> flags(nullable ? n : 0);
     std::vector<H> values;
     if (rank != 2 && !nullable && std::is_same<E, H>::value) {
         // Plain elements already in the host representation: one copy,
@@ -160,7 +161,7 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         values.resize(n);
         FillSplit<E, H>(values, flags, nullable, rank, source, n, rows, cols, ToHostElement<E, H>{});
     }
-    MoveToHost<Fam>(v, std::move(values), std::move(flags), rank, rows, cols);
+    MoveToHost<Fam>(v, std::move(values), std::move(flags), nullable, rank, rows, cols);
 }
 
 // Which side of a copy between a grid's two orders is the host's: host order
@@ -217,21 +218,27 @@ void FillSplit(std::vector<H>& values, std::vector<int32_t>& flags, bool nullabl
     });
 }
 
-// The library's own container takes the vectors over; any other host value
+// The library's own container takes the vectors over, and makes the flags of
+// an array without nulls only when they are asked for; any other host value
 // (a host's class, or one derived from ours) receives the operations
-// themselves.
+// themselves. Flags of a source that is not nullable are all clear, one per
+// element.
 template <typename Fam, typename H>
-void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, int32_t rank, uint32_t rows,
-                uint32_t cols) {
+void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, bool nullable, int32_t rank,
+                uint32_t rows, uint32_t cols) {
     if (IsOwnValue(v)) {
         auto* own = static_cast<DotNetNS::CQelValue*>(v);
-        own->SetElementNullFlags(std::move(flags));
+        if (nullable)
+            own->SetElementNullFlags(std::move(flags));
+        else
+            own->SetElementNullFlagsAllClear(values.size());
         if (rank == 2)
             Fam::Move2(own, std::move(values), rows, cols);
         else
             Fam::Move1(own, std::move(values));
         return;
     }
+    if (!nullable) flags.assign(values.size(), 0);
     v->SetElementNullFlags(flags);
     InitVector<Fam>(v, rank == 2, values, rows, cols);
 }

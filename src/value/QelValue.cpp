@@ -78,6 +78,9 @@ struct CQelValue::Storage {
     std::vector<uint8_t> m_vctBlob;
     std::vector<std::vector<uint8_t>> m_vctBlobArray;
     VARIANT m_varSQLCA;
+    // How many clear flags m_vctArrayNull stands for while it is still to be
+    // made (SetElementNullFlagsAllClear); 0 once it holds them.
+    size_t m_clearFlagsToMake = 0;
 
     // Empties the storage of a value being renewed when all it holds is a
     // short text or none, which is what most text results hold: it then reads
@@ -87,7 +90,8 @@ struct CQelValue::Storage {
     // a renewed value keeps no sizeable memory.
     bool EmptyForReuse() {
         // Every member is looked at below; a new one must be too.
-        static_assert(sizeof(Storage) == 19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT),
+        static_assert(sizeof(Storage) ==
+                          19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT) + sizeof(size_t),
                       "a member added to Storage must be emptied by EmptyForReuse");
         constexpr size_t kKeptTextRoom = 256;  // code units
         const size_t vectorRoom = m_vctArrayNull.capacity() + m_vctInt.capacity() + m_vctUInt.capacity() +
@@ -103,6 +107,7 @@ struct CQelValue::Storage {
             if (text->capacity() > kKeptTextRoom) return false;
         for (QelString* text : texts) text->clear();
         VariantInit(&m_varSQLCA);
+        m_clearFlagsToMake = 0;
         return true;
     }
 
@@ -259,7 +264,15 @@ DNI_QEL_VALUE_FAMILIES(DNI_NUMERIC_ONLY)
 #undef DNI_DEFINE_MOVING_FAMILY
 
 void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
-    Store().m_vctArrayNull = std::move(vArrayNull);
+    Storage& store = Store();
+    store.m_vctArrayNull = std::move(vArrayNull);
+    store.m_clearFlagsToMake = 0;
+}
+
+void CQelValue::SetElementNullFlagsAllClear(size_t count) {
+    Storage& store = Store();
+    store.m_vctArrayNull.clear();
+    store.m_clearFlagsToMake = count;
 }
 
 void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
@@ -310,12 +323,23 @@ void CQelValue::SetNull() {
 }
 
 void CQelValue::SetElementNullFlags(const std::vector<int32_t>& vArrayNull) {
-    Store().m_vctArrayNull = vArrayNull;
+    Storage& store = Store();
+    store.m_vctArrayNull = vArrayNull;
+    store.m_clearFlagsToMake = 0;
 }
 
 int32_t CQelValue::GetElementNullFlags(const std::vector<int32_t>** ppValue) {
     if (!m_bIsArray || !ppValue) return 0;
-    *ppValue = &Store().m_vctArrayNull;
+    Storage& store = Store();
+    if (store.m_clearFlagsToMake != 0) {
+        try {
+            store.m_vctArrayNull.assign(store.m_clearFlagsToMake, 0);
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        store.m_clearFlagsToMake = 0;
+    }
+    *ppValue = &store.m_vctArrayNull;
     return 1;
 }
 

@@ -186,6 +186,54 @@ TEST(QelValueArrays, ElementNullFlagsNeedTheArrayFlag) {
     EXPECT_EQ(nullptr, p);
 }
 
+// Flags set as all clear read as that many zeros, like a vector of them, for
+// as long as no other flags are set; a value renewed reads as a new one.
+TEST(QelValueArrays, AllClearFlagsReadAsZerosUntilOthersAreSet) {
+    const std::vector<int32_t>* p = nullptr;
+    CQelValue v;
+    v.InitWithDoubleOneDimensionalArray(std::vector<double>{1, 2, 3}, 0);
+    v.SetElementNullFlagsAllClear(3);
+    ASSERT_EQ(1, v.GetElementNullFlags(&p));
+    EXPECT_EQ((std::vector<int32_t>{0, 0, 0}), *p);
+    // Asked again, the same vector.
+    const std::vector<int32_t>* again = nullptr;
+    ASSERT_EQ(1, v.GetElementNullFlags(&again));
+    EXPECT_EQ(p, again);
+
+    // Either setter replaces the clear flags, whether or not they were made.
+    v.SetElementNullFlagsAllClear(4);
+    v.SetElementNullFlags({1});
+    ASSERT_EQ(1, v.GetElementNullFlags(&p));
+    EXPECT_EQ((std::vector<int32_t>{1}), *p);
+    const std::vector<int32_t> copied{0, 1};
+    v.SetElementNullFlagsAllClear(2);
+    v.SetElementNullFlags(copied);
+    ASSERT_EQ(1, v.GetElementNullFlags(&p));
+    EXPECT_EQ(copied, *p);
+    v.SetElementNullFlagsAllClear(0);
+    ASSERT_EQ(1, v.GetElementNullFlags(&p));
+    EXPECT_TRUE(p->empty());
+
+    // As with a vector, the clear flags wait for the array flag, and outlast a
+    // scalar initialisation.
+    v.SetElementNullFlagsAllClear(2);
+    v.InitWithLong(3, 0);
+    EXPECT_EQ(0, v.GetElementNullFlags(&p));
+    v.InitWithLongOneDimensionalArray(std::vector<int32_t>{7, 8}, 0);
+    ASSERT_EQ(1, v.GetElementNullFlags(&p));
+    EXPECT_EQ((std::vector<int32_t>{0, 0}), *p);
+
+    // Renewed before they were made, they are gone, also where the renewal
+    // keeps the value's storage (it held a short text and no vector).
+    CQelValue w;
+    w.InitWithString(W("kept").c_str(), 0);
+    w.SetElementNullFlagsAllClear(2);
+    w.Renew();
+    w.InitWithLongOneDimensionalArray(std::vector<int32_t>{9}, 0);
+    ASSERT_EQ(1, w.GetElementNullFlags(&p));
+    EXPECT_TRUE(p->empty());
+}
+
 TEST(QelValueArrays, HeaderFlagsAreIndependent) {
     CQelValue v;
     v.InitWithInt(4, 0);
