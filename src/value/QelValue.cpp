@@ -271,7 +271,7 @@ void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
 
 void CQelValue::SetElementNullFlagsAllClear(size_t count) {
     Storage& store = Store();
-    store.m_vctArrayNull.clear();
+    std::vector<int32_t>().swap(store.m_vctArrayNull);
     store.m_clearFlagsToMake = count;
 }
 
