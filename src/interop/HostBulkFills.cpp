@@ -76,7 +76,9 @@ void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& fl
 // Every stride-th element from a start, converted: one column of a .NET grid
 // (row after row) in host order, as an iterator that a vector is filled
 // from without clearing its storage first. Random access, so that the
-// vector counts the elements in one subtraction.
+// vector counts the elements in one subtraction. It counts its steps rather
+// than moving a pointer, which past a column's last element would point
+// beyond the grid.
 template <typename E, typename H, typename Conv>
 class StridedRun {
 public:
@@ -86,27 +88,36 @@ public:
     using pointer = const H*;
     using reference = H;
 
-    StridedRun(const E* at, size_t stride) : m_at(at), m_stride(static_cast<difference_type>(stride)) {}
+    StridedRun(const E* start, size_t stride, size_t step) : m_start(start), m_stride(stride), m_step(step) {}
 
-    H operator*() const { return Conv{}(*m_at); }
+    H operator*() const { return Conv{}(m_start[m_step * m_stride]); }
     H operator[](difference_type d) const { return *(*this + d); }
-    StridedRun& operator++() { return *this += 1; }
-    StridedRun& operator--() { return *this += -1; }
+    StridedRun& operator++() {
+        ++m_step;
+        return *this;
+    }
+    StridedRun& operator--() {
+        --m_step;
+        return *this;
+    }
     StridedRun& operator+=(difference_type d) {
-        m_at += d * m_stride;
+        m_step = static_cast<size_t>(static_cast<difference_type>(m_step) + d);
         return *this;
     }
     StridedRun& operator-=(difference_type d) { return *this += -d; }
     StridedRun operator+(difference_type d) const { return StridedRun(*this) += d; }
     StridedRun operator-(difference_type d) const { return StridedRun(*this) += -d; }
-    difference_type operator-(const StridedRun& other) const { return (m_at - other.m_at) / m_stride; }
-    bool operator==(const StridedRun& other) const { return m_at == other.m_at; }
-    bool operator!=(const StridedRun& other) const { return m_at != other.m_at; }
-    bool operator<(const StridedRun& other) const { return m_at < other.m_at; }
+    difference_type operator-(const StridedRun& other) const {
+        return static_cast<difference_type>(m_step) - static_cast<difference_type>(other.m_step);
+    }
+    bool operator==(const StridedRun& other) const { return m_step == other.m_step; }
+    bool operator!=(const StridedRun& other) const { return m_step != other.m_step; }
+    bool operator<(const StridedRun& other) const { return m_step < other.m_step; }
 
 private:
-    const E* m_at;
-    difference_type m_stride;
+    const E* m_start;
+    size_t m_stride;
+    size_t m_step;
 };
 
 // A .NET grid's plain elements appended to values in host order (column
@@ -126,7 +137,7 @@ void AppendInHostOrder(std::vector<H>& values, const E* from, uint32_t rows, uin
     if (width < 2) {
         using Run = StridedRun<E, H, Conv>;
         for (uint32_t c = 0; c < cols; ++c)
-            values.insert(values.end(), Run(from + c, cols), Run(from + c, cols) + rows);
+            values.insert(values.end(), Run(from + c, cols, 0), Run(from + c, cols, rows));
         return;
     }
     std::vector<H> strip(width * rows);
