@@ -193,6 +193,8 @@ public:
     // made when GetElementNullFlags first hands it out, so that an array
     // without nulls stored here costs no second array of zeros until then.
     // Should that vector not fit in memory, GetElementNullFlags answers 0.
+    // Threads that read the value at once may ask for the flags together: the
+    // vector is made once, and each of them gets it whole.
     void SetElementNullFlagsAllClear(size_t count);
     void InitWithIntOneDimensionalArray(std::vector<int16_t>&& vctValue, int32_t bIsRef);
     void InitWithIntTwoDimensionalArray(std::vector<int16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);

@@ -1,6 +1,8 @@
 #include "dotnetinvoker/QelValue.h"
 
+#include <atomic>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <type_traits>
 
@@ -79,8 +81,9 @@ struct CQelValue::Storage {
     std::vector<std::vector<uint8_t>> m_vctBlobArray;
     VARIANT m_varSQLCA;
     // How many clear flags m_vctArrayNull stands for while it is still to be
-    // made (SetElementNullFlagsAllClear); 0 once it holds them.
-    size_t m_clearFlagsToMake = 0;
+    // made (SetElementNullFlagsAllClear); 0 once it holds them. Atomic, as
+    // reading threads may ask for the flags at once (MakeClearFlags).
+    std::atomic<size_t> m_clearFlagsToMake{0};
 
     // Empties the storage of a value being renewed when all it holds is a
     // short text or none, which is what most text results hold: it then reads
@@ -91,7 +94,8 @@ struct CQelValue::Storage {
     bool EmptyForReuse() {
         // Every member is looked at below; a new one must be too.
         static_assert(sizeof(Storage) ==
-                          19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT) + sizeof(size_t),
+                          19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT) +
+                          sizeof(std::atomic<size_t>),
                       "a member added to Storage must be emptied by EmptyForReuse");
         constexpr size_t kKeptTextRoom = 256;  // code units
         const size_t vectorRoom = m_vctArrayNull.capacity() + m_vctInt.capacity() + m_vctUInt.capacity() +
@@ -107,7 +111,27 @@ struct CQelValue::Storage {
             if (text->capacity() > kKeptTextRoom) return false;
         for (QelString* text : texts) text->clear();
         VariantInit(&m_varSQLCA);
-        m_clearFlagsToMake = 0;
+        m_clearFlagsToMake.store(0, std::memory_order_relaxed);
+        return true;
+    }
+
+    // The clear flags made, once, also when several threads that read the
+    // value ask for them together: a getter otherwise changes nothing, and
+    // readers sharing a result must not tear the vector between them. False
+    // when there is no memory for them.
+    bool MakeClearFlags() {
+        if (m_clearFlagsToMake.load(std::memory_order_acquire) == 0) return true;
+        // One lock for all values: it is taken once per array result at most.
+        static std::mutex making;
+        std::lock_guard<std::mutex> lock(making);
+        size_t count = m_clearFlagsToMake.load(std::memory_order_relaxed);
+        if (count == 0) return true;
+        try {
+            m_vctArrayNull.assign(count, 0);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_clearFlagsToMake.store(0, std::memory_order_release);
         return true;
     }
 
@@ -266,13 +290,13 @@ DNI_QEL_VALUE_FAMILIES(DNI_NUMERIC_ONLY)
 void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
     Storage& store = Store();
     store.m_vctArrayNull = std::move(vArrayNull);
-    store.m_clearFlagsToMake = 0;
+    store.m_clearFlagsToMake.store(0, std::memory_order_relaxed);
 }
 
 void CQelValue::SetElementNullFlagsAllClear(size_t count) {
     Storage& store = Store();
     std::vector<int32_t>().swap(store.m_vctArrayNull);
-    store.m_clearFlagsToMake = count;
+    store.m_clearFlagsToMake.store(count, std::memory_order_relaxed);
 }
 
 void CQelValue::InitWithSQLCA(const VARIANT& varSQLCA) {
@@ -325,20 +349,13 @@ void CQelValue::SetNull() {
 void CQelValue::SetElementNullFlags(const std::vector<int32_t>& vArrayNull) {
     Storage& store = Store();
     store.m_vctArrayNull = vArrayNull;
-    store.m_clearFlagsToMake = 0;
+    store.m_clearFlagsToMake.store(0, std::memory_order_relaxed);
 }
 
 int32_t CQelValue::GetElementNullFlags(const std::vector<int32_t>** ppValue) {
     if (!m_bIsArray || !ppValue) return 0;
     Storage& store = Store();
-    if (store.m_clearFlagsToMake != 0) {
-        try {
-            store.m_vctArrayNull.assign(store.m_clearFlagsToMake, 0);
-        } catch (const std::bad_alloc&) {
-            return 0;
-        }
-        store.m_clearFlagsToMake = 0;
-    }
+    if (!store.MakeClearFlags()) return 0;
     *ppValue = &store.m_vctArrayNull;
     return 1;
 }

@@ -2,7 +2,10 @@
 // family table does not reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "NativeTestHelpers.h"
@@ -232,6 +235,38 @@ TEST(QelValueArrays, AllClearFlagsReadAsZerosUntilOthersAreSet) {
     w.InitWithLongOneDimensionalArray(std::vector<int32_t>{9}, 0);
     ASSERT_EQ(1, w.GetElementNullFlags(&p));
     EXPECT_TRUE(p->empty());
+}
+
+// Threads reading one array result at once may all ask for its flags first,
+// before any has been made: each must find the one vector, whole.
+TEST(QelValueArrays, AllClearFlagsAskedByThreadsAtOnceAreMadeOnce) {
+    constexpr size_t kCount = size_t{1} << 16;
+    constexpr int kThreads = 8;
+    for (int round = 0; round < 40; ++round) {
+        CQelValue v;
+        v.InitWithLongOneDimensionalArray(std::vector<int32_t>(kCount, 1), 0);
+        v.SetElementNullFlagsAllClear(kCount);
+        std::atomic<int> waiting{kThreads};
+        std::vector<int32_t> answers(kThreads, -1);
+        std::vector<size_t> clear(kThreads, 0);
+        std::vector<std::thread> readers;
+        for (int t = 0; t < kThreads; ++t)
+            readers.emplace_back([&, t] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) std::this_thread::yield();
+                const std::vector<int32_t>* flags = nullptr;
+                answers[t] = v.GetElementNullFlags(&flags);
+                if (answers[t] == 1) clear[t] = static_cast<size_t>(std::count(flags->begin(), flags->end(), 0));
+            });
+        for (std::thread& reader : readers) reader.join();
+        for (int t = 0; t < kThreads; ++t) {
+            ASSERT_EQ(1, answers[t]) << "round " << round << ", thread " << t;
+            ASSERT_EQ(kCount, clear[t]) << "round " << round << ", thread " << t;
+        }
+        const std::vector<int32_t>* flags = nullptr;
+        ASSERT_EQ(1, v.GetElementNullFlags(&flags));
+        ASSERT_EQ(kCount, flags->size());
+    }
 }
 
 TEST(QelValueArrays, HeaderFlagsAreIndependent) {
