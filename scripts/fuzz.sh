@@ -31,6 +31,8 @@ failed=0
 printf '%-16s %10s %8s %8s %6s %s\n' fuzzer executions seconds exec/s new verdict
 for name in values operations; do
   fuzzer="$build/bin/fuzz_$name"
+  # The fuzzer runs from its own directory: a relative build directory is made absolute first.
+  [[ "$fuzzer" = /* ]] || fuzzer="$PWD/$fuzzer"
   mkdir -p "$work/$name/new" "$work/$name/artifacts"
   log="$work/$name/log"
   status=0
@@ -42,7 +44,7 @@ for name in values operations; do
   # A sequence of operations needs room: let its inputs be long from the start.
   extra=()
   [ "$name" = operations ] && extra=(-max_len=1024 -len_control=0)
-  (cd "$work/$name" && "$OLDPWD/$fuzzer" -max_total_time="$seconds" -timeout=60 -report_slow_units=30 -print_final_stats=1 "${extra[@]}" \
+  (cd "$work/$name" && "$fuzzer" -max_total_time="$seconds" -timeout=60 -report_slow_units=30 -print_final_stats=1 "${extra[@]}" \
       -artifact_prefix="$work/$name/artifacts/" "$work/$name/new" "$OLDPWD/fuzz/corpus/$name") \
       > "$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -67,7 +69,7 @@ for name in values operations; do
   printf '%-16s %10s %8s %8s %6s %s\n' "fuzz_$name" "${runs:-?}" "$seconds" "${rate:-?}" "${added:-?}" "$verdict"
   if [ "$merge" = "--merge" ] && [ "$failed" -eq 0 ]; then
     # Edges only (no hit-count features): the smallest set that keeps every edge.
-    (cd "$work/$name" && "$OLDPWD/$fuzzer" -merge=1 -use_counters=0 "$OLDPWD/fuzz/corpus/$name" "$work/$name/new") \
+    (cd "$work/$name" && "$fuzzer" -merge=1 -use_counters=0 "$OLDPWD/fuzz/corpus/$name" "$work/$name/new") \
       > "$work/$name/merge.log" 2>&1
     echo "fuzz/corpus/$name: $(ls "fuzz/corpus/$name" | wc -l) inputs"
   fi
