@@ -115,13 +115,13 @@ struct CQelValue::Storage {
         return true;
     }
 
-    // The clear flags made, once, also when several threads that read the
-    // value ask for them together: a getter otherwise changes nothing, and
-    // readers sharing a result must not tear the vector between them. False
-    // when there is no memory for them.
+    // The clear flags made, once, also when several threads that read one
+    // result ask for them together: readers sharing a result must not tear
+    // the vector between them. False when there is no memory for them.
     bool MakeClearFlags() {
         if (m_clearFlagsToMake.load(std::memory_order_acquire) == 0) return true;
-        // One lock for all values: it is taken once per array result at most.
+        // One lock for all values: it is taken only while a result's flags
+        // are still to be made, by the threads that ask for them then.
         static std::mutex making;
         std::lock_guard<std::mutex> lock(making);
         size_t count = m_clearFlagsToMake.load(std::memory_order_relaxed);
