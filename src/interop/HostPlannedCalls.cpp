@@ -59,7 +59,14 @@ bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* te
             using T = typename decltype(fam)::Elem;
             T x{};
             slot->ok = decltype(fam)::Get(v, &x);
-            if (slot->ok) std::memcpy(&slot->bits, &x, sizeof(T));
+            if (slot->ok) {
+                // All eight bytes in one store: the plan check reads them as one,
+                // and a load that spans a narrower store just made waits until
+                // that store has reached the cache.
+                int64_t bits = 0;
+                std::memcpy(&bits, &x, sizeof(T));
+                slot->bits = bits;
+            }
         }))
         return true;
     bool copied = false;
