@@ -1,9 +1,17 @@
 // The lock that serializes the operations on one handle. A host thread takes
 // it for each operation, nearly always uncontended, so it costs one
-// compare-and-swap to take and one exchange to give back; the runtime's own
+// compare-and-swap to take and a plain store to give back; the runtime's own
 // monitor costs about five times that here. It is reentrant, because managed
 // code called through a handle may call back into the invoker, on the same
 // thread, through the same handle.
+//
+// Giving it back with a fence (an exchange) would let the owner see every
+// thread about to sleep; it cost a get about a fourteenth of its time, since
+// the fence waits for all the call's stores. Without it, the owner's look at
+// the waiters may come before its store is seen, and miss a thread that
+// found the lock still taken just then: that thread sleeps at most one slice
+// (WaitSliceMs) before it tries again, so a missed wake-up delays, never
+// strands.
 using System.Runtime.CompilerServices;
 using System.Threading;
 
@@ -12,6 +20,7 @@ namespace DotNetFrameworkInvokerNS
     internal class ProxyLock
     {
         private const int SpinsBeforeWaiting = 20;
+        private const int WaitSliceMs = 1;
 
         private int m_owner;    // the owning thread's token, 0 when free
         private int m_depth;    // further holds by the owner, written by the owner alone
@@ -42,10 +51,9 @@ namespace DotNetFrameworkInvokerNS
                 m_depth--;
                 return;
             }
-            // A full fence: the waiter count is read only after the lock is
-            // seen free, so a thread about to sleep is either seen here or
-            // finds the lock free itself.
-            Interlocked.Exchange(ref m_owner, 0);
+            // A release store: what the operation wrote is seen by the next
+            // holder. A sleeper this read misses wakes by its slice.
+            Volatile.Write(ref m_owner, 0);
             if (Volatile.Read(ref m_waiters) != 0) WakeWaiters();
         }
 
@@ -67,7 +75,7 @@ namespace DotNetFrameworkInvokerNS
                 Interlocked.Increment(ref m_waiters);
                 try
                 {
-                    while (Interlocked.CompareExchange(ref m_owner, me, 0) != 0) Monitor.Wait(this);
+                    while (Interlocked.CompareExchange(ref m_owner, me, 0) != 0) Monitor.Wait(this, WaitSliceMs);
                 }
                 finally
                 {

@@ -71,4 +71,9 @@ TEST(RegistryKeys, NoFreeKeyAnswersZeroAndTheSearchStartsOver) {
     EXPECT_EQ(CallManaged("ManagedTests.RegistryHooks", "Count"), 0);
 }
 
+// The lock each handle is held by, with sleeping waiters (tests/managed/LockChecks.cs).
+TEST(RegistryLock, HandsOverToSleepersWithoutLosingAny) {
+    EXPECT_EQ(RunManagedCheck("ManagedTests.LockChecks", "HandsOverToSleepersWithoutLosingAny"), "");
+}
+
 }  // namespace
