@@ -233,6 +233,56 @@ TEST(QelcallFailure, ReportsTheCodeByNameAndNumberWithTheErrorText) {
     }
 }
 
+// The library gives these codes without a text: qelcall says what they mean,
+// and for a member that is not there the nearest names the class has.
+TEST(QelcallFailure, ExplainsACodeThatComesWithoutAText) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string meaning, closest;
+    } cases[] = {
+        {Call({"Ad", "long:1", "long:2"}), -9, "Sample.Calculator has no public method named 'Ad'", "Add"},
+        {Call({"total"}), -9, "'total' is a property of it", ""},
+        {{kSample, "Sample.Calculator", "--get", "Totl"}, -11, "no public property named 'Totl'", "Total"},
+        {{kSample, "Sample.Calculator", "--set", "History", "double[]:[1]"}, -18, "no public set accessor", ""},
+        // A static class reaches only its static members: Object's are not offered.
+        {{"mscorlib", "System.Math", "--", "ToString"}, -9, "it is a static class", ""},
+        {{"mscorlib", "System.Math", "--", "Mx", "long:1", "long:2"}, -9, "no public method named 'Mx'", "Max"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meaning);
+        Result r = Qelcall(Json(c.args));
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 1u) << r.out;
+        EXPECT_EQ(docs[0]["code"], c.code);
+        EXPECT_TRUE(docs[0]["error"].is_null()) << r.out;
+        ASSERT_TRUE(docs[0]["meaning"].is_string()) << r.out;
+        EXPECT_NE(docs[0]["meaning"].get<std::string>().find(c.meaning), std::string::npos) << r.out;
+        if (!c.closest.empty()) {
+            ASSERT_TRUE(docs[0]["closest"].is_array()) << r.out;
+            ASSERT_FALSE(docs[0]["closest"].empty());
+            EXPECT_EQ(docs[0]["closest"][0], c.closest) << r.out;
+        }
+        if (c.args[0] == "mscorlib" && c.closest.empty()) {
+            for (const auto& n : docs[0]["closest"]) EXPECT_NE(n, "ToString");
+        }
+    }
+
+    // As text, beneath the code.
+    Result r = Qelcall(Call({"Nope"}));
+    EXPECT_NE(r.out.find("call Sample.Calculator.Nope(): DotNetMethodNotFound (-9)\n"
+                         "  error        (the library gives no text with this code)\n"
+                         "  meaning      Sample.Calculator has no public method named 'Nope'"),
+              std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  closest      "), std::string::npos) << r.out;
+    // A code that comes with a text is left as the library gave it.
+    r = Qelcall(Json(Call({"Divide", "long:1", "long:0"})));
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    EXPECT_FALSE(docs[0].contains("meaning")) << r.out;
+}
+
 TEST(QelcallFailure, StopsAtTheFirstFailingOperationUnlessToldToGoOn) {
     auto args = Call({"Divide", "long:1", "long:0", "--", "Add", "long:1", "long:1"});
     Result r = Qelcall(Json(args));
@@ -383,6 +433,32 @@ TEST(QelcallStatic, ReachesTheFrameworksStaticClassesByTheAssemblysBareName) {
     ASSERT_EQ(docs.size(), 1u) << r.out;
     EXPECT_EQ(docs[0]["code"], -2);
     EXPECT_EQ(docs[0]["path"], (std::filesystem::current_path() / "NoSuchFramework.dll").string());
+}
+
+TEST(QelcallStatic, FindsTheRuntimesOwnAssembliesByNameWithOrWithoutDll) {
+    struct Case {
+        const char* written;
+        const char* file;
+    } cases[] = {{"mscorlib", "mscorlib.dll"}, {"mscorlib.dll", "mscorlib.dll"}, {"System", "System.dll"},
+                 {"System.Core", "System.Core.dll"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        Result r = Qelcall({"--json", "run", "-"}, std::string("load a ") + c.written + "\n");
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        auto docs = Documents(r.out);
+        ASSERT_EQ(docs.size(), 1u) << r.out;
+        EXPECT_EQ(docs[0]["path"], dni_test::MonoAssemblyPath(c.file));
+    }
+    Result r = Qelcall({"mscorlib", "System.Math", "--", "Max", "long:3", "long:4"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("return       long 4\n"), std::string::npos) << r.out;
+    // A name the runtime has no assembly of is still a file here.
+    r = Qelcall({"--json", "NoSuchFramework", "X"});
+    EXPECT_EQ(r.status, 1);
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    EXPECT_EQ(docs[0]["code"], -2);
+    EXPECT_EQ(docs[0]["path"], (std::filesystem::current_path() / "NoSuchFramework").string());
 }
 
 TEST(QelcallStatic, DescribeShowsAStaticClassAsStatic) {
@@ -616,6 +692,37 @@ TEST(QelcallHelp, EveryFormHasHelpWithExamples) {
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(c.want), std::string::npos) << c.want;
     }
+}
+
+// --version tells qelcall's version, the library's it runs on (from the file
+// it was loaded from) and the runtime's, as the runtime itself reports it.
+TEST(QelcallHelp, VersionNamesTheLibraryAndTheRuntime) {
+    Result r = Qelcall({"--json", "--version"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto docs = Documents(r.out);
+    ASSERT_EQ(docs.size(), 1u) << r.out;
+    auto lib = std::filesystem::canonical(std::string(DNI_LIB_DIR) + "/libdotnetinvoker.so");
+    EXPECT_EQ(docs[0]["libraryFile"], lib.string());
+    std::string name = lib.filename().string();
+    EXPECT_EQ(docs[0]["library"], name.substr(name.find(".so.") + 4));
+    EXPECT_EQ(docs[0]["qelcall"], docs[0]["library"]);
+
+    std::string mono;
+    if (FILE* p = popen("mono --version", "r")) {
+        char buf[512];
+        if (fgets(buf, sizeof buf, p)) mono = buf;
+        pclose(p);
+    }
+    ASSERT_TRUE(docs[0]["runtime"].is_string()) << r.out;
+    std::string runtime = docs[0]["runtime"];
+    std::string number = runtime.substr(0, runtime.find(' '));
+    ASSERT_FALSE(number.empty());
+    EXPECT_NE(mono.find("version " + number + " "), std::string::npos) << mono << " / " << runtime;
+
+    r = Qelcall({"--version"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("library " + docs[0]["library"].get<std::string>() + " (" + lib.string() + ")\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("runtime Mono " + runtime + "\n"), std::string::npos) << r.out;
 }
 
 TEST(QelcallEnums, ARegexBuiltWithItsOptionsByName) {

@@ -3,18 +3,23 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
-#include <optional>
 
-#include "dotnetinvoker/QelText.h"
-#include "dotnetinvoker/QelValue.h"
+#include "Helper.h"
 
 namespace qelcall {
 
-using DotNetFrameworkInvokerNS::DotNetSuccess;
 using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 
 namespace {
+
+bool EndsWithDll(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (auto& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".dll";
+}
 
 std::string DirOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
 
@@ -22,32 +27,8 @@ std::string DirOf(const std::string& path) { return std::filesystem::path(path).
 // answers through the helper's static class Qelcall.Framework; empty when it
 // cannot tell. Asked once per process.
 std::string FrameworkDirectory(IDotNetFrameworkInvoker* invoker) {
-    static std::optional<std::string> known;
-    if (known) return *known;
-    known = std::string();
-    std::string helper;
-    for (const auto& c : HelperCandidates())
-        if (std::filesystem::exists(c)) {
-            helper = c;
-            break;
-        }
-    if (helper.empty()) return *known;
-    uint64_t assembly = invoker->DotNetAssembly_Create();
-    uint64_t framework = invoker->DotNetObject_Create();
-    DotNetNS::CQelArgumentList none;
-    if (assembly && framework &&
-        invoker->DotNetAssembly_LoadWithNETFramework(assembly, DotNetNS::Utf8ToQel(helper).c_str(), 0) == DotNetSuccess &&
-        invoker->DotNetAssembly_CreateInstance(assembly, u"Qelcall.Framework", framework, &none) == DotNetSuccess) {
-        DotNetNS::IQelArgumentList* after = nullptr;
-        DotNetNS::IQelValue* ret = nullptr;
-        const QelChar* text = nullptr;
-        if (invoker->DotNetObject_InvokeMethod(framework, u"Directory", &none, &after, &ret) == DotNetSuccess && ret &&
-            ret->GetString(&text) && text)
-            known = DotNetNS::QelToUtf8(text);
-    }
-    if (framework) invoker->DotNetObject_Destroy(framework);
-    if (assembly) invoker->DotNetAssembly_Destroy(assembly);
-    return *known;
+    static const std::string known = AskHelper(invoker, u"Qelcall.Framework", u"Directory", {}).value_or("");
+    return known;
 }
 
 }  // namespace
@@ -77,9 +58,13 @@ std::string AssemblyPath(IDotNetFrameworkInvoker* invoker, const std::string& wr
     std::filesystem::path path(written);
     if (!path.has_parent_path() && !std::filesystem::exists(path, ec)) {
         std::string dir = FrameworkDirectory(invoker);
-        if (!dir.empty()) {
-            std::filesystem::path copy = std::filesystem::path(dir) / path;
-            if (std::filesystem::is_regular_file(copy, ec)) return copy.lexically_normal().string();
+        // The runtime's own assemblies answer to their name with or without
+        // the file extension, as a reference to them is written.
+        std::vector<std::filesystem::path> names{path};
+        if (!EndsWithDll(written)) names.emplace_back(written + ".dll");
+        for (const auto& name : names) {
+            std::filesystem::path copy = std::filesystem::path(dir) / name;
+            if (!dir.empty() && std::filesystem::is_regular_file(copy, ec)) return copy.lexically_normal().string();
         }
     }
     auto abs = std::filesystem::absolute(path, ec);

@@ -15,9 +15,9 @@ std::vector<std::string> HelperCandidates();
 
 // The path the library is given for an assembly as the user wrote it. A bare
 // file name that is no file here, but one of the runtime's own framework
-// assemblies (mscorlib.dll, System.dll), names the runtime's copy; anything
-// else is made absolute, so that it reads the same in either domain and in
-// the report.
+// assemblies (mscorlib.dll, System.dll, or the same without .dll), names the
+// runtime's copy; anything else is made absolute, so that it reads the same
+// in either domain and in the report.
 std::string AssemblyPath(DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker* invoker, const std::string& written);
 
 }  // namespace qelcall

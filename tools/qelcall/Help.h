@@ -18,7 +18,8 @@ arguments, run each OPERATION on it in order, print what came back.
 A static class (System.Math, System.IO.Path) takes no constructor arguments:
 the handle then stands for the class and reaches its static methods and
 properties. ASSEMBLY may be the bare name of one of the runtime's own
-assemblies (mscorlib.dll, System.dll) when no file of that name lies here.
+assemblies, with or without .dll (mscorlib, System.dll), when no file of that
+name lies here.
 
 Operations
   -- METHOD [ARG...]              call a method (overloads are chosen by the
@@ -37,12 +38,15 @@ Options
   --domain isolated   load into the isolated domain
   --keep-going        go on after a failing operation (default: stop there)
   --help, -h          help for the form it follows
+  --version           qelcall's version, the library's and the runtime's
 
 Output
   Each operation prints its result code by name and number; the return value,
   a property or element value, and the argument list after a call (by-reference
   arguments show their new values), each with its host type name, shape and
-  value. On failure the handle's error text follows.
+  value. On failure the handle's error text follows; for a code that comes
+  without one, what it means ("meaning"), and for a method or property that
+  is not there the class's names that come closest ("closest").
 
 Exit status
   0  every operation answered DotNetSuccess
@@ -56,7 +60,7 @@ Examples
   qelcall Sample.dll Sample.Calculator -- Divide long:1 long:0
   qelcall Sample.dll Sample.Grid long:2 long:3 --set Cells 2 3 double:99 --get Cells
   qelcall --json Sample.dll Sample.Calculator -- Sum 'long[]:[1,null,3]'
-  qelcall mscorlib.dll System.Math -- Max long:3 long:4
+  qelcall mscorlib System.Math -- Max long:3 long:4
   qelcall mscorlib.dll System.IO.Path -- Combine string:a string:b
   qelcall /usr/lib/mono/4.5/System.dll System.Text.RegularExpressions.Regex \
       string:ab string:IgnoreCase -- IsMatch string:xABy

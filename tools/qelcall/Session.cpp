@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "AssemblyPaths.h"
+#include "Explain.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,7 +85,13 @@ void Printer::Report(const json& r) {
     if (r["op"] == "get" && r.contains("value")) Field(out, "value", ValueText(r["value"]));
     if (r.contains("assemblyPath")) Field(out, "assembly", r["assemblyPath"].is_null() ? "(none)" : r["assemblyPath"].get<std::string>());
     if (r.contains("className")) Field(out, "class", r["className"].is_null() ? "(none)" : r["className"].get<std::string>());
-    if (!ok) Field(out, "error", r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>() : "(no error text)");
+    if (!ok) Field(out, "error", r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>() : "(the library gives no text with this code)");
+    if (r.contains("meaning")) Field(out, "meaning", r["meaning"].get<std::string>());
+    if (r.contains("closest")) {
+        std::string names;
+        for (const auto& n : r["closest"]) names += (names.empty() ? "" : ", ") + n.get<std::string>();
+        Field(out, "closest", names);
+    }
     std::cout << out << std::flush;
 }
 
@@ -149,6 +156,7 @@ int Session::Finish(json& r, int32_t code, uint64_t errorHandle, Kind errorKind,
         if (errorKind == Kind::Assembly) m_pInvoker->DotNetAssembly_GetErrorText(errorHandle, &text);
         else m_pInvoker->DotNetObject_GetErrorText(errorHandle, &text);
         r["error"] = text ? json(DotNetNS::QelToUtf8(text)) : json(nullptr);
+        if (errorKind == Kind::Object) Explain(m_pInvoker, errorHandle, r);
     }
     if (!(ok && setup && m_bQuietSetup)) m_printer.Report(r);
     return ok ? kExitOk : kExitFailure;

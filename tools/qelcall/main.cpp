@@ -10,6 +10,7 @@
 #include "AssemblyPaths.h"
 #include "Help.h"
 #include "Session.h"
+#include "Version.h"
 #include "dotnetinvoker/QelText.h"
 
 using namespace qelcall;
@@ -27,6 +28,7 @@ struct Options {
     int32_t domain = 0;
     bool keepGoing = false;
     bool help = false;
+    bool version = false;
 };
 
 bool IsOperationMarker(const std::string& a) { return a == "--" || a == "--get" || a == "--set"; }
@@ -46,6 +48,7 @@ std::vector<std::string> TakeOptions(int argc, char** argv, Options& o) {
         else if (a == "--keep-going") o.keepGoing = true;
         else if (a == "--stop-on-error") o.keepGoing = false;
         else if (a == "--help" || a == "-h") o.help = true;
+        else if (a == "--version") o.version = true;
         else if (a == "--domain") {
             if (i + 1 >= argc) throw UsageError("--domain needs 'current' or 'isolated'");
             o.domain = DomainMode(argv[++i]);
@@ -524,6 +527,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> w = TakeOptions(argc, argv, o);
         std::string form = w.empty() ? "" : w[0];
         if (form == "help") return Help(w);
+        if (o.version) return PrintVersion(o.json);
         if (o.help) {
             if (form == "run") std::cout << kHelpRun;
             else if (form == "describe") std::cout << kHelpDescribe;
