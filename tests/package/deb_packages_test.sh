@@ -43,7 +43,7 @@ named() {
   [ -n "$want" ] || return 1
   for d in $(echo "$list" | sed 's/([^)]*)//g; s/,/ /g'); do
     [ "$d" = "$want" ] && return 0
-    apt-cache depends "$d" 2>/dev/null | grep -qx "  Depends: $want" && return 0
+    dpkg-query -W -f='${Depends}\n' "$d" 2>/dev/null | sed 's/([^)]*)//g; s/[,|]/\n/g; s/ //g' | grep -qx "$want" && return 0
   done
   return 1
 }
@@ -78,9 +78,10 @@ check "qelcall: not the library" "$(yes_if lacks qelcall libdotnetinvoker)"
 deb_depends() { dpkg-deb -f "$work/out/${1}_${version}_${arch}.deb" Depends; }
 for pair in "libdotnetinvoker1 $lib/libdotnetinvoker.so.$version" "qelcall /usr/bin/qelcall"; do
   read -r p binary <<< "$pair"
+  resolved=$(LD_LIBRARY_PATH=$work/root$lib ldd "$work/root$binary")
   for so in $(readelf -d "$work/root$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
     if [ "$so" = libdotnetinvoker.so.1 ]; then o=libdotnetinvoker1
-    else o=$(owner "$(ldconfig -p | awk -v so="$so" '$1 == so {print $NF; exit}')"); fi
+    else o=$(owner "$(echo "$resolved" | awk -v so="$so" '$1 == so && $2 == "=>" {print $3} $1 ~ "/" so "$" {print $1}' | head -1)"); fi
     check "$p depends on ${o:-(no package)} (for $so)" "$(yes_if named "$(deb_depends "$p")" "$o")" "$(deb_depends "$p")"
   done
 done

@@ -7,7 +7,8 @@
 set -euo pipefail
 script=$1
 
-work=$(mktemp -d)
+# Under /tmp whatever TMPDIR says: the unprivileged user must reach it.
+work=$(mktemp -d /tmp/install_deps_test.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 chmod 755 "$work"
 cp "$script" "$work/install-deps.sh"
