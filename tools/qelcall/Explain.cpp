@@ -27,14 +27,13 @@ void NotFound(IDotNetFrameworkInvoker* invoker, uint64_t handle, bool method, co
         auto answer = AskHelper(invoker, u"Qelcall.Nearest", u"Members", {Text(path), className, kind, name});
         if (answer) members = json::parse(*answer, nullptr, false);
     }
-    if (members.is_object()) {
-        if (members.value("static", false))
-            meaning += "; it is a static class, so only its static " + std::string(method ? "methods" : "properties") + " count";
-        if (members.value("otherKind", false)) meaning += "; '" + name + "' is a " + (method ? "property" : "method") + " of it";
-        if (members.contains("closest") && members["closest"].is_array() && !members["closest"].empty())
-            report["closest"] = members["closest"];
-    }
+    bool known = members.is_object();
+    if (known && members.value("static", false))
+        meaning += "; it is a static class, so only its static " + std::string(method ? "methods" : "properties") + " count";
+    if (known && members.value("otherKind", false)) meaning += "; '" + name + "' is a " + (method ? "property" : "method") + " of it";
     report["meaning"] = meaning;
+    if (known && members.contains("closest") && members["closest"].is_array() && !members["closest"].empty())
+        report["closest"] = members["closest"];
 }
 
 }  // namespace
