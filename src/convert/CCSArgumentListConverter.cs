@@ -4,6 +4,43 @@ using System;
 
 namespace DotNetFrameworkInvokerNS
 {
+    // The null arguments of a call that name a host type (a null string, a
+    // null long array), by position: the .NET type a value of that type and
+    // shape converts to, which the overload choice matches the null as, and
+    // the host type code and dimensionality, which the list after the call
+    // gives back.
+    public sealed class TypedNulls
+    {
+        public readonly Type[] Types;     // null where the argument is none
+        private readonly int[] m_hostTypes;
+        private readonly int[] m_ranks;
+
+        public TypedNulls(int count)
+        {
+            Types = new Type[count];
+            m_hostTypes = new int[count];
+            m_ranks = new int[count];
+        }
+
+        internal void Set(int i, Type type, int hostType, int rank)
+        {
+            Types[i] = type;
+            m_hostTypes[i] = hostType;
+            m_ranks[i] = rank;
+        }
+
+        // The types of a call's typed nulls, null for a call without one.
+        public static Type[] TypesOf(TypedNulls nulls) { return nulls == null ? null : nulls.Types; }
+
+        // A new null host value of the type and shape the host gave at
+        // position i; zero when the argument there named no type.
+        internal IntPtr NewNullAt(int i)
+        {
+            if (i >= Types.Length || Types[i] == null) return IntPtr.Zero;
+            return CSValueConverter.NewNull(m_hostTypes[i], m_ranks[i]);
+        }
+    }
+
     public static class CCSArgumentListConverter
     {
         // Never null. A null entry of the host list leaves no entry, so the
@@ -49,13 +86,33 @@ namespace DotNetFrameworkInvokerNS
                                                           null, IntPtr.Zero, null, &fits, null, 0));
         }
 
+        // The same, with the null arguments that name a host type.
+        public static unsafe object[] ArgumentsOf(IntPtr pQelValueList, out TypedNulls nulls)
+        {
+            nulls = null;
+            if ((void*)pQelValueList == null) return new object[0];
+            IntPtr* room = stackalloc IntPtr[Room];
+            ScalarSlot* slots = stackalloc ScalarSlot[SlotRoom];
+            int read;
+            long n = ReadArguments(pQelValueList, room, slots, &read);
+            return n < 0
+                ? ArgumentsOfLongList(pQelValueList, out nulls)
+                : ArgumentsFrom(room, (int)n, slots, SlotRoom, read, null, out nulls);
+        }
+
         internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList)
+        {
+            TypedNulls nulls;
+            return ArgumentsOfLongList(pQelValueList, out nulls);
+        }
+
+        internal static unsafe object[] ArgumentsOfLongList(IntPtr pQelValueList, out TypedNulls nulls)
         {
             IntPtr[] all = new QelArgumentList(pQelValueList).GetArguments();
             // The scalars are read in batches of SlotRoom.
             ScalarSlot* slots = stackalloc ScalarSlot[SlotRoom];
             fixed (IntPtr* p = all)
-                return ArgumentsFrom(p, all.Length, slots, SlotRoom, 0);
+                return ArgumentsFrom(p, all.Length, slots, SlotRoom, 0, null, out nulls);
         }
 
         // The converted value of every entry that is not null. The first read
@@ -63,14 +120,17 @@ namespace DotNetFrameworkInvokerNS
         // into the same slots.
         internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read)
         {
-            return ArgumentsFrom(entries, count, slots, capacity, read, null);
+            TypedNulls nulls;
+            return ArgumentsFrom(entries, count, slots, capacity, read, null, out nulls);
         }
 
         // plainFor: per argument, null or the type of array that may come as
         // its plain twin (CSValueConverter.QelValueToDotNetArrayPlain).
+        // nulls: the null arguments that name a host type; null when none does.
         internal static unsafe object[] ArgumentsFrom(IntPtr* entries, int count, ScalarSlot* slots, int capacity, int read,
-                                                      Type[] plainFor)
+                                                      Type[] plainFor, out TypedNulls nulls)
         {
+            nulls = null;
             // Entries compared as pointers: the runtime's IntPtr equality is a
             // call of its own.
             int n = 0;
@@ -87,6 +147,15 @@ namespace DotNetFrameworkInvokerNS
                     QelValue.Check(NativeHost.ReadSlots(entries + i, count - i, slots, capacity, &read));
                 }
                 ScalarSlot* slot = &slots[k - batchStart];
+                if (slot->Kind == SlotKind.Null)
+                {
+                    Type named = HostTypes.ConvertedTypeOf(slot->Type, slot->Length);
+                    if (named != null)
+                    {
+                        if (nulls == null) nulls = new TypedNulls(n);
+                        nulls.Set(k, named, slot->Type, slot->Length);
+                    }
+                }
                 result[k] = plainFor != null && k < plainFor.Length && plainFor[k] != null && slot->Kind == SlotKind.Array
                     ? CSValueConverter.QelValueToDotNetArrayPlain(entries[i], plainFor[k])
                     : CSValueConverter.SlotToDotNetValue(entries[i], slot);
@@ -100,17 +169,24 @@ namespace DotNetFrameworkInvokerNS
         // host value of type code 0.
         public static unsafe IntPtr ObjectsToQelArgumentList(object[] objects)
         {
+            return ObjectsToQelArgumentList(objects, null);
+        }
+
+        // nullAt: for a null object at a position, the new null host value it
+        // becomes (zero: one of type code 0); null for that everywhere.
+        public static unsafe IntPtr ObjectsToQelArgumentList(object[] objects, Func<int, IntPtr> nullAt)
+        {
             const int Room = 16;
             IntPtr* room = stackalloc IntPtr[Room];
             if (objects.Length > Room)
             {
                 IntPtr[] many = new IntPtr[objects.Length];
-                fixed (IntPtr* p = many) return ObjectsToQelArgumentList(objects, p);
+                fixed (IntPtr* p = many) return ObjectsToQelArgumentList(objects, nullAt, p);
             }
-            return ObjectsToQelArgumentList(objects, room);
+            return ObjectsToQelArgumentList(objects, nullAt, room);
         }
 
-        private static unsafe IntPtr ObjectsToQelArgumentList(object[] objects, IntPtr* values)
+        private static unsafe IntPtr ObjectsToQelArgumentList(object[] objects, Func<int, IntPtr> nullAt, IntPtr* values)
         {
             int made = 0;
             try
@@ -118,7 +194,9 @@ namespace DotNetFrameworkInvokerNS
                 for (; made < objects.Length; made++)
                 {
                     object o = objects[made];
-                    values[made] = o != null ? CSValueConverter.DotNetValueToQelValue(o) : CSValueConverter.ToQelValue(new CCSValue());
+                    IntPtr typed = o == null && nullAt != null ? nullAt(made) : IntPtr.Zero;
+                    values[made] = o != null ? CSValueConverter.DotNetValueToQelValue(o)
+                                 : typed != IntPtr.Zero ? typed : CSValueConverter.ToQelValue(new CCSValue());
                 }
             }
             catch

@@ -53,6 +53,31 @@ namespace DotNetFrameworkInvokerNS
             return value.Ptr;
         }
 
+        // A new null CQelValue owned by the caller of the host type code and
+        // dimensionality (0 for a scalar, 1 or 2) a host value had: code and
+        // array shape, no elements.
+        internal static IntPtr NewNull(int type, int rank)
+        {
+            QelValue value = QelValue.New();
+            try
+            {
+                value.SetNull();
+                value.SetQelType(type);
+                if (rank != 0)
+                {
+                    value.SetArray(1);
+                    if (rank == 1) value.SetOneDimensionalArray(1);
+                    else value.SetTwoDimensionalArray(1);
+                }
+            }
+            catch
+            {
+                value.Release();
+                throw;
+            }
+            return value.Ptr;
+        }
+
         // The null flag first, then the array flag, then the type code.
         public static object QelValueToDotNetValue(IntPtr pQelValue)
         {

@@ -53,10 +53,52 @@ namespace DotNetFrameworkInvokerNS
             return value.ToString(GuidFormat);
         }
 
+        // Only the constant form: the platform's parse of it also takes
+        // "1:00" (an hour), "1" (a day) and other short forms. A text of
+        // another form raises FormatException; one of this form out of
+        // range, the platform's OverflowException.
         public static TimeSpan ParseTimeSpan(string text)
         {
+            if (!IsConstantTimeSpan(text))
+                throw new FormatException(string.Format(CultureInfo.InvariantCulture,
+                    "The text '{0}' is not a TimeSpan in the form [-][d.]hh:mm:ss[.fffffff].", text));
             return TimeSpan.ParseExact(text, TimeSpanFormat, CultureInfo.InvariantCulture);
         }
+
+        // [-][d.]hh:mm:ss[.f...]: days of 1 to 8 digits, exactly two digits
+        // each for hours, minutes and seconds, a fraction of 1 to 7 digits.
+        private static bool IsConstantTimeSpan(string text)
+        {
+            if (text == null) return false;
+            int i = 0, n = text.Length;
+            if (i < n && text[i] == '-') i++;
+            int start = i;
+            while (i < n && IsDigit(text[i])) i++;
+            int lead = i - start;
+            if (i < n && text[i] == '.')
+            {
+                if (lead < 1 || lead > 8) return false;
+                i++;
+                start = i;
+                while (i < n && IsDigit(text[i])) i++;
+                lead = i - start;
+            }
+            if (lead != 2 || !TwoDigitsAfterColon(text, ref i) || !TwoDigitsAfterColon(text, ref i)) return false;
+            if (i == n) return true;
+            if (text[i] != '.') return false;
+            start = ++i;
+            while (i < n && IsDigit(text[i])) i++;
+            return i == n && i - start >= 1 && i - start <= 7;
+        }
+
+        private static bool TwoDigitsAfterColon(string text, ref int i)
+        {
+            if (i + 3 > text.Length || text[i] != ':' || !IsDigit(text[i + 1]) || !IsDigit(text[i + 2])) return false;
+            i += 3;
+            return true;
+        }
+
+        private static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
         public static string FormatTimeSpan(TimeSpan value)
         {

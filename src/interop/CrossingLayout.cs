@@ -30,7 +30,7 @@ namespace DotNetFrameworkInvokerNS
     // What reading a host value found.
     internal enum SlotKind
     {
-        Null = 0,    // the value is null
+        Null = 0,    // the value is null: Type and Length hold the type code and dimensionality it names
         Array = 1,   // an array: nothing after IsArray was asked
         Scalar = 2,  // a scalar: type, the getter's answer and what it delivered
     }

@@ -57,9 +57,10 @@ enum class SqlcaCarrierState : int32_t {
 #undef DNI_SQLCA_STATE
 };
 
-// What reading a host value found: X(kind, value). Null: the value is null;
-// Array: an array, nothing after IsArray was asked; Scalar: a scalar, with
-// its type, the getter's answer and what it delivered.
+// What reading a host value found: X(kind, value). Null: the value is null,
+// with the type code and dimensionality it names (0 for a scalar), which
+// choose among overloads; Array: an array, nothing after IsArray was asked;
+// Scalar: a scalar, with its type, the getter's answer and what it delivered.
 #define DNI_SLOT_KINDS(X) \
     X(Null, 0)            \
     X(Array, 1)           \
@@ -71,7 +72,8 @@ enum class SlotKind : int32_t {
 #undef DNI_SLOT_KIND
 };
 
-// One host value as a scalar read found it: numbers in bits in the host
+// One host value as a scalar read found it: for a null, its type code in type
+// and its dimensionality in length; numbers in bits in the host
 // representation, a text in pointer (and, copied into the call's room, its
 // address in bits and its length in length), blob bytes in pointer and
 // length, the sqlca VARIANT in pointer.

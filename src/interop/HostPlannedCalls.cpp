@@ -97,10 +97,16 @@ bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* te
 }
 
 // IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
-// that type (ReadScalarOfType, whose answer this is; a null also answers true).
+// that type (ReadScalarOfType, whose answer this is). A null also answers
+// true, with the type it names: IsArray, for an array GetArrayDimensional, and
+// GetQelType.
 bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
     *slot = ScalarSlot{};
-    if (v->IsNull()) return true;
+    if (v->IsNull()) {
+        slot->length = v->IsArray() ? v->GetArrayDimensional() : 0;
+        slot->type = v->GetQelType();
+        return true;
+    }
     if (v->IsArray()) {
         slot->kind = SlotKind::Array;
         return false;

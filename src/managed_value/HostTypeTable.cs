@@ -128,6 +128,30 @@ namespace DotNetFrameworkInvokerNS
             return (uint)hostType < (uint)s_bitsTypeByCode.Length ? s_bitsTypeByCode[hostType] : null;
         }
 
+        // The .NET type a host value of that code converts to, as a scalar
+        // (rank 0) or an array of rank 1 or 2; null where none does (type
+        // none, sqlca, an unknown code or rank). What a null host value of a
+        // type is matched as.
+        public static Type ConvertedTypeOf(int hostType, int rank)
+        {
+            if (rank < 0 || rank > 2) return null;
+            Type scalar = BitsTypeOf(hostType);
+            switch ((EnumQelValueType)hostType)
+            {
+                case EnumQelValueType.QelType_String: scalar = typeof(string); break;
+                case EnumQelValueType.QelType_Decimal: scalar = typeof(decimal); break;
+                case EnumQelValueType.QelType_Date:
+                case EnumQelValueType.QelType_Time:
+                case EnumQelValueType.QelType_DateTime: scalar = typeof(DateTime); break;
+                // A blob is an array of bytes itself: its arrays hold arrays.
+                case EnumQelValueType.QelType_Blob:
+                    return rank == 0 ? typeof(byte?[]) : rank == 1 ? typeof(byte[][]) : typeof(byte[]).MakeArrayType(2);
+            }
+            if (scalar == null || rank == 0) return scalar;
+            Type element = scalar == typeof(string) ? scalar : typeof(Nullable<>).MakeGenericType(scalar);
+            return rank == 1 ? element.MakeArrayType() : element.MakeArrayType(2);
+        }
+
         // The host type a value of this .NET type crosses back as, when it
         // crosses as plain bits; 0 otherwise.
         public static int BitsCodeOf(Type type)

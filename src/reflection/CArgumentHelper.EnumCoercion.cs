@@ -61,7 +61,7 @@ namespace DotNetFrameworkInvokerNS
         private static object ToEnum(object value, Type enumType)
         {
             string name = value as string;
-            if (name != null) return Enum.Parse(enumType, name, true);
+            if (name != null) return ParseNames(name, enumType);
             Type underlying = Enum.GetUnderlyingType(enumType);
             try
             {
@@ -73,6 +73,27 @@ namespace DotNetFrameworkInvokerNS
                     "The value {0} does not fit {1}, the underlying type of the enumeration {2}.",
                     value, underlying.Name, enumType.FullName));
             }
+        }
+
+        // Member names only: the platform's parse also takes a number as
+        // text, and several names for an enumeration without [Flags]. An
+        // unknown name raises the platform's ArgumentException.
+        private static object ParseNames(string text, Type enumType)
+        {
+            bool flags = enumType.IsDefined(typeof(FlagsAttribute), false);
+            foreach (string part in text.Split(','))
+            {
+                string name = part.Trim();
+                if (name.Length > 0 && (char.IsDigit(name[0]) || name[0] == '-' || name[0] == '+'))
+                    throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
+                        "Requested value '{0}' is a number, not a member name of the enumeration {1}; a number reaches it as a host integer.",
+                        text, enumType.FullName));
+            }
+            if (!flags && text.IndexOf(',') >= 0)
+                throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
+                    "Requested value '{0}' names several members of the enumeration {1}, which has no [Flags].",
+                    text, enumType.FullName));
+            return Enum.Parse(enumType, text, true);
         }
 
         // An enumeration value the call left, back in the host integer type

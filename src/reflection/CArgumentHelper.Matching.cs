@@ -69,7 +69,8 @@ namespace DotNetFrameworkInvokerNS
         private static int LooseMatchFor(Type parameterType, Type argumentType)
         {
             if (ExactMatch(parameterType, argumentType)) return (int)LooseMatch.Exact;
-            if (IsNumber(argumentType) && GroupOf(parameterType) == NumberGroup.SByte)
+            // No host type is SByte: every host number reaches it, a byte too.
+            if ((IsNumber(argumentType) || argumentType == typeof(byte)) && GroupOf(parameterType) == NumberGroup.SByte)
                 return (int)LooseMatch.Number | WidenedMatch;
             if (argumentType == typeof(string) && TextTargetOf(parameterType) != null)
                 return (int)LooseMatch.Text | WidenedMatch;
@@ -123,11 +124,26 @@ namespace DotNetFrameworkInvokerNS
             return type != null && s_numberNullableRef.Contains(type);
         }
 
+        // Which parameters a null host value that names a type fits, tried in
+        // this order: those a value of its type fits, then also any that can
+        // hold null (a class, an array, a Nullable<T>), then any at all, as a
+        // null of no type always does.
+        public enum NullFit { ByType = 0, HoldsNull = 1, Any = 2 }
+
         // Whether the parameters take the arguments, each exactly or each
         // loosely, with the parameters left over all able to be left out.
         public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact)
         {
-            return ArgumentsMatch(parameters, arguments, exact, false);
+            return ArgumentsMatch(parameters, arguments, null, NullFit.Any, exact, false);
+        }
+
+        // nullTypes: per argument, the .NET type a null argument's host type
+        // converts to (null for a null of no type), or null when no null
+        // names a type; fit: how far such a null may stray from it.
+        public static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, Type[] nullTypes, NullFit fit,
+                                          bool exact)
+        {
+            return ArgumentsMatch(parameters, arguments, nullTypes, fit, exact, false);
         }
 
         // The loose test, taking the widened pass's matches as well: host
@@ -135,28 +151,33 @@ namespace DotNetFrameworkInvokerNS
         // matches.
         public static bool ArgumentsMatchWidened(ParameterInfo[] parameters, object[] arguments)
         {
-            return ArgumentsMatch(parameters, arguments, false, true);
+            return ArgumentsMatch(parameters, arguments, null, NullFit.Any, false, true);
         }
 
-        private static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, bool exact, bool widened)
+        public static bool ArgumentsMatchWidened(ParameterInfo[] parameters, object[] arguments, Type[] nullTypes, NullFit fit)
+        {
+            return ArgumentsMatch(parameters, arguments, nullTypes, fit, false, true);
+        }
+
+        private static bool ArgumentsMatch(ParameterInfo[] parameters, object[] arguments, Type[] nullTypes, NullFit fit,
+                                           bool exact, bool widened)
         {
             if (parameters == null || arguments == null) return false;
             if (parameters.Length < arguments.Length) return false;
             for (int i = 0; i < arguments.Length; i++)
             {
                 object argument = arguments[i];
-                if (argument == null) continue;
                 Type parameterType = parameters[i].ParameterType;
                 bool fits;
-                if (exact)
+                if (argument != null)
                 {
-                    fits = ExactMatch(parameterType, argument.GetType());
+                    fits = Fits(parameterType, argument.GetType(), exact, widened);
                 }
                 else
                 {
-                    int match = LooseMatchBits(parameterType, argument.GetType());
-                    fits = (match != (int)LooseMatch.None && (widened || (match & WidenedMatch) == 0))
-                           || (widened && EnumMatch(parameterType, argument.GetType()));
+                    Type named = nullTypes != null && i < nullTypes.Length ? nullTypes[i] : null;
+                    fits = named == null || fit == NullFit.Any || Fits(parameterType, named, exact, widened)
+                           || (fit == NullFit.HoldsNull && HoldsNull(parameterType));
                 }
                 if (!fits) return false;
             }
@@ -167,6 +188,23 @@ namespace DotNetFrameworkInvokerNS
                 if (ReferenceEquals(parameters[i].RawDefaultValue, DBNull.Value)) return false;
             }
             return true;
+        }
+
+        // Whether a value of the argument type fits the parameter in the pass.
+        private static bool Fits(Type parameterType, Type argumentType, bool exact, bool widened)
+        {
+            if (exact) return ExactMatch(parameterType, argumentType);
+            int match = LooseMatchBits(parameterType, argumentType);
+            return (match != (int)LooseMatch.None && (widened || (match & WidenedMatch) == 0))
+                   || (widened && EnumMatch(parameterType, argumentType));
+        }
+
+        // Whether a parameter (by reference or not) can hold null.
+        public static bool HoldsNull(Type parameterType)
+        {
+            if (parameterType == null) return false;
+            Type t = parameterType.IsByRef ? parameterType.GetElementType() : parameterType;
+            return !t.IsValueType || Nullable.GetUnderlyingType(t) != null;
         }
 
         // Whether the platform's own invocation takes the arguments as they

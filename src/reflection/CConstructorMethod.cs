@@ -38,7 +38,11 @@ namespace DotNetFrameworkInvokerNS
         {
             byte* scratch = (byte*)pScratch;
             if ((void*)pInArgList == null || scratch == null)
-                return Construct(CCSArgumentListConverter.ArgumentsOf(pInArgList), null, 0);
+            {
+                TypedNulls given;
+                object[] arguments = CCSArgumentListConverter.ArgumentsOf(pInArgList, out given);
+                return Construct(arguments, TypedNulls.TypesOf(given), null, 0);
+            }
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
@@ -54,20 +58,22 @@ namespace DotNetFrameworkInvokerNS
                                                                 CallScratch.Texts(scratch), CallScratch.TextChars));
             if (fits != 0 && m_table != null) return plan.Scalar.Invoke(null, bits);
             GC.KeepAlive(plan);
+            TypedNulls nulls;
             object[] arrParam = count < 0
-                ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
-                : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots, CCSArgumentListConverter.SlotRoom, read);
+                ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList, out nulls)
+                : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots, CCSArgumentListConverter.SlotRoom, read,
+                                                         null, out nulls);
             bool plain = count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
-            return Construct(arrParam, plain ? slots : null, read);
+            return Construct(arrParam, TypedNulls.TypesOf(nulls), plain ? slots : null, read);
         }
 
         // slots: the host scalars the arguments came from when all of them
         // were plain, for a plan on their bits.
-        private object Construct(object[] arrParam, ScalarSlot* slots, int read)
+        private object Construct(object[] arrParam, Type[] nullTypes, ScalarSlot* slots, int read)
         {
             if (m_table == null) return null;
 
-            MemberChoice choice = m_table.ChooseConstructor(arrParam);
+            MemberChoice choice = m_table.ChooseConstructor(arrParam, nullTypes);
             if (choice.Kind == MatchKind.None) return null;
             ParameterInfo[] parameters = m_table.ConstructorParameters(choice.Index);
             if (slots != null && choice.Kind == MatchKind.Exact && parameters.Length == read)

@@ -3,7 +3,8 @@
 // the same name and argument types skips the matching.
 //
 // The choice depends only on the candidates' parameter types and default
-// markers and on the runtime type of each argument (or that it is null), so a
+// markers and on the runtime type of each argument (for a null, the host type
+// it names, if any), so a
 // remembered choice is the one the look-up would make again. What the chosen
 // candidate does with the values (coercion, defaults) still runs every time.
 using System;
@@ -22,6 +23,30 @@ namespace DotNetFrameworkInvokerNS
         public MemberChoice(int index, MatchKind kind) { Index = index; Kind = kind; }
 
         public static readonly MemberChoice NotFound = new MemberChoice(-1, MatchKind.None);
+    }
+
+    // The type that stands for an argument in the keys of remembered choices
+    // and plans: its runtime type; for a null, null, or where the null names
+    // a host type T, NullOf<T>, since such nulls choose by their type.
+    internal static class ArgumentKeys
+    {
+        private sealed class NullOf<T> { }
+
+        private static readonly TypeCache<Type> s_markers =
+            new TypeCache<Type>(t => typeof(NullOf<>).MakeGenericType(t));
+
+        public static Type Of(object[] arguments, Type[] nullTypes, int i)
+        {
+            object a = arguments[i];
+            if (a != null) return a.GetType();
+            return NullKey(nullTypes, i);
+        }
+
+        public static Type NullKey(Type[] nullTypes, int i)
+        {
+            Type named = nullTypes != null && i < nullTypes.Length ? nullTypes[i] : null;
+            return named == null ? null : s_markers.Of(named);
+        }
     }
 
     // What a member object reads of the property a name leads to (made by
@@ -268,8 +293,15 @@ namespace DotNetFrameworkInvokerNS
         // of that name takes the arguments as they are, else that method.
         public MemberChoice ChooseMethod(string name, object[] arguments)
         {
+            return ChooseMethod(name, arguments, null);
+        }
+
+        // nullTypes: the .NET types the null arguments name (TypedNulls.Types),
+        // or null when none names one.
+        public MemberChoice ChooseMethod(string name, object[] arguments, Type[] nullTypes)
+        {
             EnsureMethods();
-            CallKey key = new CallKey(name, arguments);
+            CallKey key = new CallKey(name, arguments, nullTypes);
             lock (m_lock)
             {
                 MemberChoice known;
@@ -280,7 +312,7 @@ namespace DotNetFrameworkInvokerNS
             int[] candidates;
             if (m_methodsByName.TryGetValue(name, out candidates))
             {
-                choice = Choose(candidates, m_methodParameters, arguments, new[] { candidates[0] });
+                choice = Choose(candidates, m_methodParameters, arguments, nullTypes, new[] { candidates[0] });
                 if (choice.Kind == MatchKind.None) choice = new MemberChoice(candidates[0], MatchKind.FirstOfName);
             }
             Remember(m_methodChoices, key, choice);
@@ -319,12 +351,12 @@ namespace DotNetFrameworkInvokerNS
 
         // The first constructor that fits exactly, else the first that fits
         // loosely; NotFound when none does.
-        public MemberChoice ChooseConstructor(object[] arguments)
+        public MemberChoice ChooseConstructor(object[] arguments, Type[] nullTypes)
         {
             EnsureConstructors();
             LastChoice last = m_lastConstructorChoice;
-            if (last != null && last.Key.HasTypesOf(arguments)) return last.Choice;
-            CallKey key = new CallKey(string.Empty, arguments);
+            if (last != null && last.Key.HasTypesOf(arguments, nullTypes)) return last.Choice;
+            CallKey key = new CallKey(string.Empty, arguments, nullTypes);
             MemberChoice choice;
             bool known;
             lock (m_lock) known = m_constructorChoices.TryGetValue(key, out choice);
@@ -332,7 +364,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 int[] all = new int[m_constructors.Length];
                 for (int i = 0; i < all.Length; i++) all[i] = i;
-                choice = Choose(all, m_constructorParameters, arguments, all);
+                choice = Choose(all, m_constructorParameters, arguments, nullTypes, all);
                 Remember(m_constructorChoices, key, choice);
             }
             m_lastConstructorChoice = new LastChoice(key, choice);
@@ -360,17 +392,31 @@ namespace DotNetFrameworkInvokerNS
         // fallback: the candidates the platform's own call, which follows
         // when no pass here chooses one, would take the arguments as they are
         // by (the first of the name for a method, any for a constructor).
+        // Nulls that name a type take all passes by their type first, then
+        // all passes again where they may also stand for any null, and only
+        // then fit any parameter.
         private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
-                                           int[] fallback)
+                                           Type[] nullTypes, int[] fallback)
+        {
+            CArgumentHelper.NullFit fit = nullTypes == null ? CArgumentHelper.NullFit.Any : CArgumentHelper.NullFit.ByType;
+            for (; ; fit++)
+            {
+                MemberChoice choice = Choose(candidates, parameters, arguments, nullTypes, fit, fallback);
+                if (choice.Kind != MatchKind.None || fit == CArgumentHelper.NullFit.Any) return choice;
+            }
+        }
+
+        private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
+                                           Type[] nullTypes, CArgumentHelper.NullFit fit, int[] fallback)
         {
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, true))
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, true))
                     return new MemberChoice(i, MatchKind.Exact);
             }
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, false))
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, false))
                     return new MemberChoice(i, MatchKind.Loose);
             }
             // The widened pass (enumerations from host integers and names;
@@ -381,7 +427,7 @@ namespace DotNetFrameworkInvokerNS
             // pass's coercion gives what the platform's binding would).
             foreach (int i in candidates)
             {
-                if (!CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments)) continue;
+                if (!CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments, nullTypes, fit)) continue;
                 foreach (int other in fallback)
                 {
                     if (other != i && CArgumentHelper.BindsAsGiven(parameters[other], arguments))
@@ -433,15 +479,15 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        // Name (ignoring case) and the runtime type of each argument, null for
-        // a null argument.
+        // Name (ignoring case) and the key type of each argument
+        // (ArgumentKeys: the runtime type; for a null, what type it names).
         private struct CallKey : IEquatable<CallKey>
         {
             private readonly string m_name;
             private readonly Type[] m_types;
             private readonly int m_hash;
 
-            public CallKey(string name, object[] arguments)
+            public CallKey(string name, object[] arguments, Type[] nullTypes)
             {
                 m_name = name ?? string.Empty;
                 int count = arguments == null ? 0 : arguments.Length;
@@ -449,7 +495,7 @@ namespace DotNetFrameworkInvokerNS
                 int hash = StringComparer.OrdinalIgnoreCase.GetHashCode(m_name) ^ count;
                 for (int i = 0; i < count; i++)
                 {
-                    Type t = arguments[i] == null ? null : arguments[i].GetType();
+                    Type t = ArgumentKeys.Of(arguments, nullTypes, i);
                     m_types[i] = t;
                     hash = hash * 31 + (t == null ? 17 : t.GetHashCode());
                 }
@@ -469,13 +515,13 @@ namespace DotNetFrameworkInvokerNS
 
             // Whether the arguments have the runtime types the key was made of,
             // without making a key of them.
-            public bool HasTypesOf(object[] arguments)
+            public bool HasTypesOf(object[] arguments, Type[] nullTypes)
             {
                 if ((arguments == null ? 0 : arguments.Length) != m_types.Length) return false;
                 for (int i = 0; i < m_types.Length; i++)
                 {
                     object a = arguments[i];
-                    if (!ReferenceEquals(a == null ? null : a.GetType(), m_types[i])) return false;
+                    if (!ReferenceEquals(a == null ? ArgumentKeys.NullKey(nullTypes, i) : a.GetType(), m_types[i])) return false;
                 }
                 return true;
             }

@@ -112,32 +112,36 @@ namespace DotNetFrameworkInvokerNS
             // twin may be converted to the twin at once (see PlainTwinsFor).
             bool scalars = fits == 0 && count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
             Type[] plainFor = count >= 0 && !scalars ? PlainTwinsFor(plan, lpMethodName) : null;
+            TypedNulls nulls;
             object[] arguments = count < 0
-                ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList)
+                ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList, out nulls)
                 : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
-                                                         CCSArgumentListConverter.SlotRoom, read, plainFor);
+                                                         CCSArgumentListConverter.SlotRoom, read, plainFor, out nulls);
 
-            if (fits == 0) plan = PlanFor(lpMethodName, arguments, plainFor, scalars ? slots : null);
+            if (fits == 0) plan = PlanFor(lpMethodName, arguments, TypedNulls.TypesOf(nulls), plainFor, scalars ? slots : null);
             if (scalars && plan.Scalar != null)
             {
                 for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
                 bits[read] = 0;
                 return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
             }
-            return RunSteps(plan, arguments, ppOutArgList, ppReturnValue);
+            return RunSteps(plan, arguments, nulls, ppOutArgList, ppReturnValue);
         }
 
         // The plan for a call: the remembered one when the name and the
-        // runtime types of the arguments are the same again (the member table
-        // would choose the same), else a new one from the table's choice.
+        // key types of the arguments (ArgumentKeys) are the same again (the
+        // member table would choose the same), else a new one from the
+        // table's choice.
         // slots: the host scalars of a call whose arguments all are plain
         // scalars, for a plan with a compiled form on host bits; such a plan
         // is made anew whenever the native check did not find it fitting,
         // since it holds the host types it was made for.
-        private MethodPlan PlanFor(IntPtr pMethodName, object[] arguments, Type[] plainFor, ScalarSlot* slots)
+        private MethodPlan PlanFor(IntPtr pMethodName, object[] arguments, Type[] nullTypes, Type[] plainFor,
+                                   ScalarSlot* slots)
         {
             MethodPlan last = m_plan;
-            bool like = last != null && HostText.Equals(pMethodName, last.Name) && SameTypes(arguments, plainFor, last.ArgumentTypes);
+            bool like = last != null && HostText.Equals(pMethodName, last.Name) &&
+                        SameTypes(arguments, nullTypes, plainFor, last.ArgumentTypes);
             if (like && slots == null) return last;
             // Not the remembered plan after all: an array converted to its
             // plain twin becomes the array the conversion gives otherwise.
@@ -149,16 +153,17 @@ namespace DotNetFrameworkInvokerNS
                 // host bits, a signature of the same host types. The plan
                 // remembered (often the table's already) was found unlike.
                 MethodPlan shared = m_table.MethodPlans.Find(pMethodName);
-                if (shared != null && shared != last && SameTypes(arguments, null, shared.ArgumentTypes) && shared.FitsHostTypes(slots))
+                if (shared != null && shared != last && SameTypes(arguments, nullTypes, null, shared.ArgumentTypes) &&
+                    shared.FitsHostTypes(slots))
                 {
                     m_plan = shared;
                     return shared;
                 }
             }
             string name = like ? last.Name : HostText.FromPointer(pMethodName);
-            MemberChoice choice = like ? last.Choice : m_table.ChooseMethod(name, arguments);
+            MemberChoice choice = like ? last.Choice : m_table.ChooseMethod(name, arguments, nullTypes);
             Type[] types = new Type[arguments.Length];
-            for (int i = 0; i < types.Length; i++) types[i] = arguments[i] == null ? null : arguments[i].GetType();
+            for (int i = 0; i < types.Length; i++) types[i] = ArgumentKeys.Of(arguments, nullTypes, i);
             Type returnType = choice.Kind == MatchKind.None ? null : m_table.MethodReturnType(choice.Index);
             ScalarCall call = slots != null ? ScalarCallFor(choice, types, slots) : null;
             MethodPlan plan = new MethodPlan(name, types, choice, returnType, call, slots);
@@ -223,7 +228,8 @@ namespace DotNetFrameworkInvokerNS
 
         // The plan's steps on the converted arguments. The method not found
         // when the instance has no public method of that name.
-        private int RunSteps(MethodPlan plan, object[] arguments, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        private int RunSteps(MethodPlan plan, object[] arguments, TypedNulls nulls, IntPtr ppOutArgList,
+                             IntPtr ppReturnValue)
         {
             MemberChoice choice = plan.Choice;
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
@@ -254,7 +260,9 @@ namespace DotNetFrameworkInvokerNS
             // released.
             bool turnedBack = TurnBackArguments(arguments, passed);
             QelValue.EmptyResults(m_pOutArgList, m_pReturnValue);
-            IntPtr list = turnedBack ? CCSArgumentListConverter.ObjectsToQelArgumentList(passed) : IntPtr.Zero;
+            IntPtr list = turnedBack
+                ? CCSArgumentListConverter.ObjectsToQelArgumentList(passed, NullsAfter(parameters, arguments, nulls, passed))
+                : IntPtr.Zero;
             IntPtr pReturn;
             try
             {
@@ -315,14 +323,49 @@ namespace DotNetFrameworkInvokerNS
             return offered != null && t == PlainTwin(offered) ? offered : t;
         }
 
-        private static bool SameTypes(object[] arguments, Type[] plainFor, Type[] types)
+        private static bool SameTypes(object[] arguments, Type[] nullTypes, Type[] plainFor, Type[] types)
         {
             if (arguments.Length != types.Length) return false;
             for (int i = 0; i < types.Length; i++)
             {
-                if (ConvertedType(arguments[i], plainFor, i) != types[i]) return false;
+                Type t = arguments[i] == null ? ArgumentKeys.NullKey(nullTypes, i) : ConvertedType(arguments[i], plainFor, i);
+                if (t != types[i]) return false;
             }
             return true;
+        }
+
+        // What a null left in the arguments after the call becomes: null
+        // when every null there becomes one of type code 0, else the maker of
+        // the typed ones. A by-reference parameter gives its own host type
+        // (where it has none, the host's argument gives its), a by-value
+        // argument the host type the host gave it, a default filled in the
+        // parameter's type.
+        private static Func<int, IntPtr> NullsAfter(ParameterInfo[] parameters, object[] given, TypedNulls nulls,
+                                                    object[] passed)
+        {
+            int i = 0;
+            while (i < passed.Length && passed[i] != null) i++;
+            if (i == passed.Length) return null;
+            return k =>
+            {
+                Type declared = k < parameters.Length ? parameters[k].ParameterType : null;
+                bool byRef = declared != null && declared.IsByRef;
+                if (byRef) declared = declared.GetElementType();
+                if (k < given.Length && !byRef) return nulls == null ? IntPtr.Zero : nulls.NewNullAt(k);
+                IntPtr made = NullOfType(declared);
+                if (made != IntPtr.Zero || k >= given.Length) return made;
+                return given[k] != null ? NullOfType(given[k].GetType()) : nulls == null ? IntPtr.Zero : nulls.NewNullAt(k);
+            };
+        }
+
+        // A null host value typed by the .NET type, as a null result is;
+        // zero when the type has no host type.
+        private static IntPtr NullOfType(Type type)
+        {
+            if (type == null) return IntPtr.Zero;
+            CCSValue value = new CCSValue();
+            value.SetCSType(type);
+            return value.GetQelType() == 0 ? IntPtr.Zero : CSValueConverter.ToQelValue(value);
         }
 
         private static void RestoreConverted(object[] arguments, Type[] plainFor)
@@ -426,9 +469,12 @@ namespace DotNetFrameworkInvokerNS
                 // An array of plain elements goes to the host as the same host
                 // array as its nullable twin with every element present, so
                 // it is not turned back.
-                if (CArgumentHelper.LooseMatchOf(after.GetType(), typQel) == CArgumentHelper.LooseMatch.Number)
+                // Byte has no number rule: an SByte goes back to a host byte
+                // as an enumeration's value does, saturated.
+                if (CArgumentHelper.LooseMatchOf(after.GetType(), typQel) == CArgumentHelper.LooseMatch.Number &&
+                    typQel != typeof(byte))
                     arrRefParam[i] = CArgumentHelper.CoerceNumber(after, typQel);
-                else if (after.GetType().IsEnum && HostTypes.IsHostInteger(typQel))
+                else if ((after.GetType().IsEnum || after is sbyte) && HostTypes.IsHostInteger(typQel))
                     arrRefParam[i] = CArgumentHelper.EnumBackTo(after, typQel);
             }
             return true;
@@ -446,7 +492,7 @@ namespace DotNetFrameworkInvokerNS
         private const int HeaderBytes = CrossingLayout.PlanHeaderBytes;
 
         public readonly string Name;
-        public readonly Type[] ArgumentTypes;    // null for a null argument
+        public readonly Type[] ArgumentTypes;    // ArgumentKeys of the arguments
         public readonly MemberChoice Choice;
         public readonly Type ReturnType;
         public readonly ScalarCall Scalar;       // the compiled form on host bits, or null

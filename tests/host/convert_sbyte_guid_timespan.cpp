@@ -36,6 +36,13 @@ void StringGrid(Args& a, const std::vector<std::string>& columnMajor, uint32_t r
 
 std::string Str(const std::string& s) { return "string:" + s; }
 
+// What a text outside the c form answers for a TimeSpan.
+std::string NotASpan(const std::string& text) {
+    return "The text '" + text + "' is not a TimeSpan in the form [-][d.]hh:mm:ss[.fffffff].";
+}
+
+constexpr const char* kOverflow = "Arithmetic operation resulted in an overflow.";
+
 class SByteGuidTimeSpan : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -92,6 +99,9 @@ TEST_F(SByteGuidTimeSpan, ScalarsCrossBothWays) {
         {"EchoSByte", [](Args& a) { a.Double(2.5); }, "int:2"},
         {"EchoSByte", [](Args& a) { a.Double(-3.5); }, "int:-4"},
         {"EchoSByte", [](Args& a) { a.Real(1e10f); }, "int:127"},
+        // A host byte is a host number too.
+        {"EchoSByte", [](Args& a) { a.Byte(5); }, "int:5"},
+        {"EchoSByte", [](Args& a) { a.Byte(200); }, "int:127"},
         {"EchoNullableSByte", [](Args& a) { a.Long(-7); }, "int:-7"},
         {"EchoNullableSByte", [](Args& a) { a.Long(300); }, "int:127"},
         // Guid: the D form in either case, given back in lower case.
@@ -99,7 +109,9 @@ TEST_F(SByteGuidTimeSpan, ScalarsCrossBothWays) {
         {"EchoGuid", [](Args& a) { a.Str("01234567-89AB-CDEF-0123-456789ABCDEF"); }, Str(kSomeGuid)},
         {"EchoNullableGuid", [](Args& a) { a.Str(kSomeGuid); }, Str(kSomeGuid)},
         // TimeSpan: the c form, its extremes included.
-        {"EchoSpan", [](Args& a) { a.Str("1:2"); }, Str("01:02:00")},
+        {"EchoSpan", [](Args& a) { a.Str("01:02:00"); }, Str("01:02:00")},
+        {"EchoSpan", [](Args& a) { a.Str("1.00:00:00"); }, Str("1.00:00:00")},
+        {"EchoSpan", [](Args& a) { a.Str("-00:00:00.5"); }, Str("-00:00:00.5000000")},
         {"EchoSpan", [](Args& a) { a.Str("-1.02:03:04.5"); }, Str("-1.02:03:04.5000000")},
         {"EchoSpan", [](Args& a) { a.Str(kMinSpan); }, Str(kMinSpan)},
         {"EchoSpan", [](Args& a) { a.Str(kMaxSpan); }, Str(kMaxSpan)},
@@ -118,9 +130,30 @@ TEST_F(SByteGuidTimeSpan, TextsOfAnotherFormFailWithThePlatformsText) {
         {"EchoGuid", [](Args& a) { a.Str("0123456789abcdef0123456789abcdef"); }, "Unrecognized Guid format."},
         {"EchoGuid", [](Args& a) { a.Str(std::string("{") + kSomeGuid + "}"); }, "Unrecognized Guid format."},
         {"EchoGuid", [](Args& a) { a.Str(""); }, "Unrecognized Guid format."},
-        {"EchoSpan", [](Args& a) { a.Str("ninety minutes"); }, "String was not recognized as a valid TimeSpan."},
+        // Short forms the platform's own parse of the c form takes, and
+        // others; out of range in the c form, the platform's text.
+        {"EchoSpan", [](Args& a) { a.Str("ninety minutes"); }, NotASpan("ninety minutes")},
+        {"EchoSpan", [](Args& a) { a.Str("1:00"); }, NotASpan("1:00")},
+        {"EchoSpan", [](Args& a) { a.Str("1"); }, NotASpan("1")},
+        {"EchoSpan", [](Args& a) { a.Str("1:2:3"); }, NotASpan("1:2:3")},
+        {"EchoSpan", [](Args& a) { a.Str("1.00:00"); }, NotASpan("1.00:00")},
+        {"EchoSpan", [](Args& a) { a.Str("1:02:03"); }, NotASpan("1:02:03")},
+        {"EchoSpan", [](Args& a) { a.Str(" 01:00:00"); }, NotASpan(" 01:00:00")},
+        {"EchoSpan", [](Args& a) { a.Str("01:00:00."); }, NotASpan("01:00:00.")},
+        {"EchoSpan", [](Args& a) { a.Str("00:00:00.12345678"); }, NotASpan("00:00:00.12345678")},
+        {"EchoSpan", [](Args& a) { a.Str("123456789.00:00:00"); }, NotASpan("123456789.00:00:00")},
+        {"EchoSpan", [](Args& a) { a.Str("--01:00:00"); }, NotASpan("--01:00:00")},
+        {"EchoSpan", [](Args& a) { a.Str(""); }, NotASpan("")},
         {"EchoSpan", [](Args& a) { a.Str("10675199.02:48:05.4775808"); }, ""},
         {"EchoSpan", [](Args& a) { a.Str("25:00:00"); }, ""},
+        {"EchoSpan", [](Args& a) { a.Str("00:60:00"); }, ""},
+        // SByte follows Int16's rule: beyond the 64-bit range, an infinity
+        // or a NaN has no bound to saturate at.
+        {"EchoSByte", [](Args& a) { a.Double(1e300); }, kOverflow},
+        {"EchoSByte", [](Args& a) { a.Double(-std::numeric_limits<double>::infinity()); }, kOverflow},
+        {"EchoSByte", [](Args& a) { a.Double(std::numeric_limits<double>::quiet_NaN()); }, kOverflow},
+        {"EchoShort", [](Args& a) { a.Double(1e300); }, kOverflow},
+        {"EchoShort", [](Args& a) { a.Double(std::numeric_limits<double>::quiet_NaN()); }, kOverflow},
     };
     for (const auto& c : cases) {
         std::string got = Run(c.method, c.fill);
@@ -131,8 +164,6 @@ TEST_F(SByteGuidTimeSpan, TextsOfAnotherFormFailWithThePlatformsText) {
             EXPECT_GT(got.size(), std::string("code -10: ").size()) << c.method;
         }
     }
-    // A NaN has no SByte value, as it has no Int16 value.
-    EXPECT_EQ(Run("EchoSByte", [](Args& a) { a.Double(std::numeric_limits<double>::quiet_NaN()); }).rfind("code -10: ", 0), 0u);
 }
 
 TEST_F(SByteGuidTimeSpan, ByReferenceValuesComeBackInTheirHostTypes) {
@@ -226,7 +257,7 @@ TEST_F(SByteGuidTimeSpan, ConstructorsTakeThemByTheSameRules) {
     uint64_t none = Invoker()->DotNetObject_Create();
     EXPECT_EQ(Invoker()->DotNetAssembly_CreateInstance(s_assembly, U("TypesFixtures.Values").c_str(), none, bad),
               DotNetFailed);
-    EXPECT_EQ(AssemblyError(s_assembly), "String was not recognized as a valid TimeSpan.");
+    EXPECT_EQ(AssemblyError(s_assembly), NotASpan("five seconds"));
     Invoker()->DotNetObject_Destroy(none);
 }
 
@@ -245,7 +276,7 @@ TEST_F(SByteGuidTimeSpan, PropertiesAndTheirElements) {
     EXPECT_EQ(Set(m_obj, "MaybeId", id), DotNetSuccess) << Error();
     EXPECT_EQ(Set(m_obj, "Span", span), DotNetSuccess) << Error();
     EXPECT_EQ(Set(m_obj, "Span", bad), DotNetPropertyFailed);
-    EXPECT_EQ(Error(), "String was not recognized as a valid TimeSpan.");
+    EXPECT_EQ(Error(), NotASpan("2 days"));
     EXPECT_EQ(Get(m_obj, "Small"), "int:-128");
     EXPECT_EQ(Get(m_obj, "MaybeId"), Str(kSomeGuid));
     EXPECT_EQ(Get(m_obj, "Span"), Str("2.00:00:00"));

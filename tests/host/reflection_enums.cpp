@@ -107,9 +107,28 @@ TEST_F(Enums, ParametersTakeNamesInAnyCase) {
         {"Grant", [](Args& a) { a.Str("execute,READ"); }, DotNetSuccess, "string:Read, Execute", nullptr},
         {"Name", [](Args& a) { a.Str("Purple"); }, DotNetInvokeFailed, "Requested value 'Purple' was not found.", nullptr},
         {"Grant", [](Args& a) { a.Str("Read,Delete"); }, DotNetInvokeFailed, "Requested value 'Read,Delete' was not found.", nullptr},
-        // Two members where the enumeration is not [Flags]: the platform's
-        // parse combines them all the same (Green | Blue).
-        {"Name", [](Args& a) { a.Str("Green,Blue"); }, DotNetSuccess, "string:3", nullptr},
+        // Names only, and several only for [Flags]: the platform's parse
+        // would also take a number's text and combine any members.
+        {"Name", [](Args& a) { a.Str("Green,Blue"); }, DotNetInvokeFailed,
+         "Requested value 'Green,Blue' names several members of the enumeration EnumFixtures.Color, which has no [Flags].",
+         nullptr},
+        {"Name", [](Args& a) { a.Str("Blue,"); }, DotNetInvokeFailed,
+         "Requested value 'Blue,' names several members of the enumeration EnumFixtures.Color, which has no [Flags].",
+         nullptr},
+        {"Name", [](Args& a) { a.Str(" green "); }, DotNetSuccess, "string:Green", "long:1"},
+        {"Name", [](Args& a) { a.Str("2"); }, DotNetInvokeFailed,
+         "Requested value '2' is a number, not a member name of the enumeration EnumFixtures.Color; a number reaches "
+         "it as a host integer.",
+         nullptr},
+        {"Name", [](Args& a) { a.Str("-1"); }, DotNetInvokeFailed,
+         "Requested value '-1' is a number, not a member name of the enumeration EnumFixtures.Color; a number reaches "
+         "it as a host integer.",
+         nullptr},
+        {"Grant", [](Args& a) { a.Str("Read, 4"); }, DotNetInvokeFailed,
+         "Requested value 'Read, 4' is a number, not a member name of the enumeration EnumFixtures.Access; a number "
+         "reaches it as a host integer.",
+         nullptr},
+        {"Grant", [](Args& a) { a.Str("Read,Write,Execute"); }, DotNetSuccess, "string:Read, Write, Execute", "long:7"},
         {"Open", [](Args& a) { a.Str("OpenOrCreate").Str("readwrite"); }, DotNetSuccess, "string:OpenOrCreate/ReadWrite", nullptr},
         {"Open", [](Args& a) { a.Long(2).Long(1); }, DotNetSuccess, "string:Create/Read", nullptr},
     });

@@ -66,8 +66,11 @@ TEST_F(Methods, OverloadChoiceFollowsThePlatformOrderExactBeforeLoose) {
         {"Twice", [](Args& a) { a.Str("a"); }, "string:first:a"},
         // Of two loose matches the first wins, although the second is closer.
         {"Loose", [](Args& a) { a.Int(5); }, "string:Loose(Double):Double:5"},
-        // A null argument fits any parameter: the first overload is taken.
-        {"Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null"},
+        // A null of no type fits any parameter: the first overload is taken.
+        // A null of a type takes the overload of its type.
+        {"Echo", [](Args& a) { a.Null(DotNetNS::QelType_None); }, "string:null"},
+        {"Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:Echo(Int32):0"},
+        {"Echo", [](Args& a) { a.Null(DotNetNS::QelType_String); }, "string:null"},
         {"Echo", [](Args& a) { a.Long(3); }, "string:Echo(Int32):3"},
         {"Both", [](Args& a) { a.Int(1).Null(DotNetNS::QelType_String); }, "string:Int16:1,null"},
         // Names in any letter case; statics, inherited and overridden methods.
@@ -250,7 +253,7 @@ TEST_F(Methods, ACallThatDepartsFromItsPlanAnswersAsWithoutIt) {
          {"ToInt", [](Args& a) { a.Add(new RefusedLong()); }, "string:Int32:0", {"null none"}}},
         {"a null value",
          {"Anything", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
-         {"Anything", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null", {"null none"}}},
+         {"Anything", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null", {"null long"}}},
         {"another host type",
          {"Echo", [](Args& a) { a.Long(1); }, "string:Echo(Int32):1", {"long:1"}},
          {"Echo", [](Args& a) { a.Str("x"); }, "string:[x]", {"string:x"}}},
@@ -289,7 +292,8 @@ TEST_F(Methods, NewObjectsAnswerTheirFirstCallsAsTheirOwn) {
         {calls, "Pick", [](Args& a) { a.Long(2); }, "string:Pick(Int32):2"},
         {calls, "Echo", [](Args& a) { a.Str("a"); }, "string:[a]"},
         {calls, "Echo", [](Args& a) { a.Long(3); }, "string:Echo(Int32):3"},
-        {calls, "Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:null"},
+        {calls, "Echo", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "string:Echo(Int32):0"},
+        {calls, "Echo", [](Args& a) { a.Null(DotNetNS::QelType_None); }, "string:null"},
         {calls, "ToDouble", [](Args& a) { a.Real(0.5f); }, "string:Double:0.5"},
         {calls, "ToDouble", [](Args& a) { a.Long(3); }, "string:Double:3"},
         {calls, "Half", [](Args& a) { a.LongPtr(7); }, "double:3.5"},
