@@ -103,7 +103,13 @@ bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* te
 bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
     *slot = ScalarSlot{};
     if (v->IsNull()) {
-        slot->length = v->IsArray() ? v->GetArrayDimensional() : 0;
+        // An array of neither dimensionality names no type (-1).
+        int32_t dimensions = 0;
+        if (v->IsArray()) {
+            dimensions = v->GetArrayDimensional();
+            if (dimensions != 1 && dimensions != 2) dimensions = -1;
+        }
+        slot->length = dimensions;
         slot->type = v->GetQelType();
         return true;
     }
