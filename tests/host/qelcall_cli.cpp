@@ -783,4 +783,85 @@ TEST(QelcallEnums, DescribeListsNamesAndFlags) {
     EXPECT_FALSE(choose.contains("names"));
 }
 
+// What qelcall prints of a value, written back as a value of the type it
+// names, is that value again: every host type a value comes back as, at its
+// edges, in the text form and in the JSON form. The fixture's Echo(object)
+// gives back what it is given.
+TEST(QelcallValues, PrintedValuesReadBackAsTheSameValue) {
+    const std::string fixture = dni_test::FixturePath("TypedNulls.dll");
+    const std::vector<std::string> values = {
+        "int:-32768", "int:32767", "uint:0", "uint:65535", "long:-2147483648", "long:2147483647",
+        "ulong:4294967295", "longlong:-9223372036854775808", "longlong:9223372036854775807", "byte:0", "byte:255",
+        "boolean:true", "boolean:false", "char:\"\\\"\"", "char:\xC3\xA9", "char:\"\\\\\"", "string:\"\"",
+        "string:\"a\\\"b\\\\c\\td\"", "string:\"\xC3\xA9 \xE2\x82\xAC\"",
+        // The float's largest and smallest, by their shortest texts.
+        "real:3.4028235e38", "real:-3.4028235e38", "real:1e-45", "real:1.1754944e-38", "real:0.1", "real:-0",
+        "real:nan", "real:inf", "real:-inf", "double:1.7976931348623157e308", "double:5e-324", "double:0.1",
+        "double:-0", "double:nan", "double:-inf", "decimal:79228162514264337593543950335",
+        "decimal:-79228162514264337593543950335", "decimal:1.50", "decimal:-0.0000000000000000000000000001",
+        "datetime:\"0001-01-01 00:00:00\"", "datetime:\"9999-12-31 23:59:59\"",
+        "real[]:[3.4028235e38,null,\"nan\",1e-45]", "double[,]:[[1.5,-0.0],[5e-324,\"-inf\"]]",
+        "long[]:[-2147483648,null]", "string[]:[\"\",null,\"\\\"\"]"};
+    auto echo = [&](const std::vector<std::string>& literals, bool asJson) {
+        std::vector<std::string> args{fixture, "NullFixtures.Overloads"};
+        if (asJson) args.insert(args.begin(), "--json");
+        for (const auto& v : literals) {
+            args.push_back("--");
+            args.push_back("Echo");
+            args.push_back(v);
+        }
+        return Qelcall(args);
+    };
+    // "  return       TYPE VALUE" lines, as literals TYPE:VALUE.
+    auto textLiterals = [](const std::string& out) {
+        std::vector<std::string> literals;
+        std::istringstream s(out);
+        std::string line;
+        const std::string mark = "  return       ";
+        while (std::getline(s, line)) {
+            if (line.rfind(mark, 0) != 0) continue;
+            std::string rest = line.substr(mark.size());
+            size_t space = rest.find(' ');
+            literals.push_back(rest.substr(0, space) + ":" + rest.substr(space + 1));
+        }
+        return literals;
+    };
+    // The JSON form's type (long-ar1 as long[]) and value.
+    auto jsonLiterals = [](const std::string& out) {
+        std::vector<std::string> literals;
+        for (const json& d : Documents(out)) {
+            std::string type = d["return"]["type"];
+            for (auto [from, to] : {std::pair<std::string, std::string>{"-ar1", "[]"}, {"-ar2", "[,]"}})
+                if (type.size() > from.size() && type.compare(type.size() - from.size(), from.size(), from) == 0)
+                    type = type.substr(0, type.size() - from.size()) + to;
+            literals.push_back(type + ":" + d["return"]["value"].dump());
+        }
+        return literals;
+    };
+    Result first = echo(values, false);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    std::vector<std::string> printed = textLiterals(first.out);
+    ASSERT_EQ(printed.size(), values.size()) << first.out;
+    // Arrays print their shape in the text form: their JSON form is read back below.
+    std::vector<std::string> scalars;
+    for (const auto& literal : printed)
+        if (literal.find("-ar") == std::string::npos) scalars.push_back(literal);
+    Result again = echo(scalars, false);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_EQ(textLiterals(again.out), scalars);
+    Result firstJson = echo(values, true);
+    ASSERT_EQ(firstJson.status, 0) << firstJson.out << firstJson.err;
+    std::vector<std::string> printedJson = jsonLiterals(firstJson.out);
+    ASSERT_EQ(printedJson.size(), values.size());
+    Result againJson = echo(printedJson, true);
+    ASSERT_EQ(againJson.status, 0) << againJson.out << againJson.err;
+    EXPECT_EQ(jsonLiterals(againJson.out), printedJson);
+    // The largest float's shortest text is taken; one that rounds past it is not.
+    Result over = Qelcall({fixture, "NullFixtures.Overloads", "--", "Id", "real:3.4028236e38"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_NE(over.err.find("'3.4028236e38' is out of range for real"), std::string::npos) << over.err;
+    Result largest = Qelcall({fixture, "NullFixtures.Overloads", "--", "Id", "real:3.40282356e38"});
+    EXPECT_NE(largest.out.find("  return       real 3.4028235e+38"), std::string::npos) << largest.out << largest.err;
+}
+
 }  // namespace

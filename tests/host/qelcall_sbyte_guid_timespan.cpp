@@ -33,8 +33,9 @@ std::string Qelcall(const std::string& args, int* status) {
     return out;
 }
 
-const std::vector<std::string> kNumbers = {"int",      "uint",    "long",   "ulong", "longlong",
-                                           "longptr",  "real",    "double", "decimal"};
+// Every host number reaches an SByte, a byte too.
+const std::vector<std::string> kNumbers = {"int",     "uint", "long", "ulong",  "longlong",
+                                           "longptr", "byte", "real", "double", "decimal"};
 
 TEST(QelcallSByteGuidTimeSpan, DescribeNamesTheHostTypesThatReachThem) {
     int status = -1;

@@ -1,13 +1,15 @@
 // qelcall's describe helper: loaded and called through the invoker like any
 // other assembly. It lists an assembly's public classes with their
 // constructors, methods and properties, and for every parameter the host types
-// whose values reach it exactly and loosely, as the library matches arguments.
-// The answer is one JSON text.
+// whose values reach it exactly and loosely: the library's own matching rules
+// (CArgumentHelper) asked for each host type's .NET type. The answer is one
+// JSON text.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
 using System.Reflection;
 using System.Text;
+using DotNetFrameworkInvokerNS;
 
 namespace Qelcall
 {
@@ -20,11 +22,6 @@ namespace Qelcall
             public Type Net;
             public HostType(string word, Type net) { Word = word; Net = net; }
         }
-
-        private static readonly Type[] s_arrNumeric = {
-            typeof(short), typeof(ushort), typeof(int), typeof(uint), typeof(long), typeof(ulong),
-            typeof(float), typeof(double), typeof(decimal)
-        };
 
         private static readonly HostType[] s_arrHostTypes = BuildHostTypes();
 
@@ -295,7 +292,8 @@ namespace Qelcall
                 bool coerced = IsWidened(plain);
                 j.Key("writes").Begin('[');
                 foreach (HostType h in s_arrHostTypes)
-                    if (!h.Net.IsArray && (h.Net == plain || plain.IsEnum && IsEnumSource(h.Net) || coerced && Loose(plain, h.Net))) j.Str(h.Word);
+                    if (!h.Net.IsArray && (h.Net == plain || CArgumentHelper.EnumMatch(plain, h.Net) || coerced && Loose(plain, h.Net)))
+                        j.Str(h.Word);
                 j.End(']');
                 j.End('}');
             }
@@ -363,15 +361,6 @@ namespace Qelcall
             return t.IsEnum ? t : null;
         }
 
-        // A host integer or string stands for an enumeration's value: an
-        // integer that fits its underlying type, or a name (for [Flags],
-        // several names separated by commas), in any case.
-        private static bool IsEnumSource(Type a)
-        {
-            return a == typeof(short) || a == typeof(ushort) || a == typeof(int) || a == typeof(uint)
-                || a == typeof(long) || a == typeof(byte) || a == typeof(string);
-        }
-
         private static void WriteNames(Json m, Type target)
         {
             Type e = EnumOf(target);
@@ -386,10 +375,7 @@ namespace Qelcall
         // the type the host value becomes.
         private static bool Exact(Type p, Type a)
         {
-            Type p0 = p.IsByRef ? p.GetElementType() : p;
-            if (p0 == a) return true;
-            Type under = Nullable.GetUnderlyingType(p0);
-            return under != null && under == a && !a.IsArray;
+            return CArgumentHelper.ExactMatch(p, a);
         }
 
         private static bool IsConnectionProxy(Type p)
@@ -398,65 +384,23 @@ namespace Qelcall
             return p0.Name == "IAdoConnectionProxy" || p0.Name == "AdoConnectionProxy";
         }
 
-        // Loose: numeric to numeric (by-reference and nullable numeric
-        // parameters and enumerations included), and a host array of nullable E
-        // to an array of E of the same rank. Widened (taken when no candidate
-        // fits loosely): numeric to SByte, a string to Guid and TimeSpan, and
-        // host int and string arrays to arrays of these, plain or nullable.
+        // Loose: any match of the loose pass or the widened one (numbers of
+        // another numeric type, host arrays of nullable elements for plain
+        // ones, host integers and names for enumerations, and what reaches
+        // SByte, Guid and TimeSpan).
+        // An enumeration (or an array of them) lists what stands for its
+        // values alone: the loose pass pairs real numbers and decimals with it
+        // too, which the platform then refuses.
         private static bool Loose(Type p, Type a)
         {
-            Type p0 = p.IsByRef ? p.GetElementType() : p;
-            if (EnumOf(p0) != null)
-            {
-                if (!p0.IsArray) return IsEnumSource(a);
-                if (!a.IsArray || p0.GetArrayRank() != a.GetArrayRank() || p0.GetArrayRank() > 2) return false;
-                Type element = a.GetElementType();
-                return IsEnumSource(Nullable.GetUnderlyingType(element) ?? element);
-            }
-            if (IsNumber(a) && (IsNumber(p) || IsNumberRef(p) || IsNumberNullable(p) || IsNumberNullableRef(p)))
-                return true;
-            if (WidenedTakes(Plain(p), a)) return true;
-            if (!p0.IsArray || !a.IsArray || p0.GetArrayRank() != a.GetArrayRank()) return false;
-            Type ae = a.GetElementType();
-            Type held = Nullable.GetUnderlyingType(ae);
-            if (held != null && p0.GetElementType() == held) return true;
-            Type pe = Plain(p0.GetElementType());
-            return pe == typeof(sbyte) ? ae == typeof(short?) : WidenedTakes(pe, ae);
-        }
-
-        // The type seen through by-reference and nullable.
-        private static Type Plain(Type t)
-        {
-            Type t0 = t.IsByRef ? t.GetElementType() : t;
-            return Nullable.GetUnderlyingType(t0) ?? t0;
+            if (EnumOf(p) != null) return CArgumentHelper.EnumMatch(p, a);
+            return CArgumentHelper.LooseMatchOf(p, a) != CArgumentHelper.LooseMatch.None;
         }
 
         private static bool IsWidened(Type plain)
         {
             return plain == typeof(sbyte) || plain == typeof(Guid) || plain == typeof(TimeSpan);
         }
-
-        // Whether a value of type a reaches the plain type by the widened rules.
-        private static bool WidenedTakes(Type plain, Type a)
-        {
-            if (plain == typeof(sbyte)) return IsNumber(a);
-            return (plain == typeof(Guid) || plain == typeof(TimeSpan)) && a == typeof(string);
-        }
-
-        private static bool IsNumber(Type t)
-        {
-            TypeCode c = Type.GetTypeCode(t);
-            return c >= TypeCode.Int16 && c <= TypeCode.Decimal;
-        }
-
-        private static bool IsNine(Type t) { return Array.IndexOf(s_arrNumeric, t) >= 0; }
-        private static bool IsNumberRef(Type t) { return t.IsByRef && IsNine(t.GetElementType()); }
-        private static bool IsNumberNullable(Type t)
-        {
-            Type u = Nullable.GetUnderlyingType(t);
-            return u != null && IsNine(u);
-        }
-        private static bool IsNumberNullableRef(Type t) { return t.IsByRef && IsNumberNullable(t.GetElementType()); }
 
         // The element type of an array property whose elements can be read and
         // written one at a time, or null.

@@ -69,7 +69,10 @@ Examples
 constexpr const char* kHelpValues = R"(Values: a literal names its host type and its value.
 
   TYPE:VALUE             a scalar
-  TYPE:null              a null value of that type
+  TYPE:null              a null value of that type: it picks an overload that
+                         takes its type, else one that can hold null (a
+                         class, an array, a Nullable), else any; a value
+                         parameter then gets its type's zero
   TYPE[]:[E,E,...]       a one-dimensional array (JSON); null elements allowed
   TYPE[,]:[[..],[..]]    a two-dimensional array written row by row (JSON); it
                          is sent column after column, as hosts store it
@@ -87,15 +90,19 @@ Arrays of these arrive as arrays of nullable elements (string arrays as
 String[], blob arrays as arrays of byte arrays).
 
 Enumerations take an integer (int uint long ulong longlong longptr byte)
-that fits the underlying type, or a string naming a member in any case; a
-[Flags] enumeration takes several names separated by commas:
+that fits the underlying type, or a string naming a member in any case (not
+a number as text); a [Flags] enumeration takes several names separated by
+commas:
   long:1  string:IgnoreCase  'string:IgnoreCase, Multiline'
 An enumeration comes back as its underlying integer (an Int32 one as long).
 
 .NET types that no host value becomes, and what reaches them
-  SByte     any host number, saturated at -128 and 127; it comes back as int
+  SByte     any host number or byte, saturated at -128 and 127 (beyond the
+            64-bit range, infinities and NaN fail, as for Int16); it comes
+            back as int
   Guid      a string in the form 01234567-89ab-cdef-0123-456789abcdef
-  TimeSpan  a string in the form [-][d.]hh:mm:ss[.fffffff], e.g. 1.02:03:04.5
+  TimeSpan  a string in the form [-][d.]hh:mm:ss[.fffffff], e.g. 1.02:03:04.5,
+            two digits each for hours, minutes and seconds (not 1:00)
   Both come back as strings in the same forms. Arrays of SByte take int[]
   and int[,], arrays of Guid and TimeSpan take string[] and string[,].
 
@@ -167,13 +174,15 @@ and writable property it shows the host types whose values reach it:
   loose   numeric to numeric (coerced), or a host array (nullable elements)
           to an array of plain elements of the same rank; used only when no
           overload fits exactly. An enumeration takes integers and strings,
-          and numbers reach SByte, strings Guid and TimeSpan (and arrays of
-          them), in a pass tried last: when no overload fits loosely otherwise
-          and the first overload of the name cannot take the values as they are
+          numbers and bytes reach SByte, strings Guid and TimeSpan (and
+          arrays of them), in a pass tried last: when no overload fits
+          loosely otherwise and the first overload of the name cannot take
+          the values as they are
   names   an enumeration's members, which a string may name (for [Flags],
           several, comma-separated)
-A null of any host type fits every parameter. Each method also shows the
-host type its result comes back as.
+A null of a host type is tried as a value of its type first, then for any
+parameter that can hold null, then for any; a null of no type fits every
+parameter. Each method also shows the host type its result comes back as.
 
 A static class is marked "static": a handle created from it without
 arguments stands for the class and reaches its static members.

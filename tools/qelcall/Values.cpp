@@ -92,25 +92,34 @@ uint64_t ParseUnsigned(const std::string& text, uint64_t hi, const char* type) {
     return v;
 }
 
+// t, lower case and without a leading '+', as a finite F; what is written
+// rounds to infinity: out of range.
+template <class F, class Strto>
+double ParseFinite(const std::string& t, const std::string& text, const char* type, Strto strto) {
+    F v = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (t.empty() || r.ec == std::errc::invalid_argument || r.ptr != t.data() + t.size())
+        Fail("'" + text + "' is not a number (" + type + ")");
+    if (r.ec == std::errc::result_out_of_range) {
+        // from_chars leaves the value alone here; strtod/strtof tell overflow
+        // (infinite: refused) from underflow (zero or subnormal: kept).
+        v = strto(t.c_str());
+        if (std::isinf(v)) Fail("'" + text + "' is out of range for " + type);
+    }
+    return v;
+}
+
 double ParseReal(const std::string& text, bool single, const char* type) {
     std::string t = Lower(text);
     if (!t.empty() && t[0] == '+') t.erase(0, 1);
     if (t == "nan" || t == "-nan") return std::numeric_limits<double>::quiet_NaN();
     if (t == "inf" || t == "infinity") return std::numeric_limits<double>::infinity();
     if (t == "-inf" || t == "-infinity") return -std::numeric_limits<double>::infinity();
-    double v = 0;
-    auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || r.ec == std::errc::invalid_argument || r.ptr != t.data() + t.size())
-        Fail("'" + text + "' is not a number (" + type + ")");
-    if (r.ec == std::errc::result_out_of_range) {
-        // from_chars leaves the value alone here; strtod tells overflow
-        // (infinite: refused) from underflow (zero or subnormal: kept).
-        v = std::strtod(t.c_str(), nullptr);
-        if (std::isinf(v)) Fail("'" + text + "' is out of range for " + type);
-    }
-    if (single && std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
-        Fail("'" + text + "' is out of range for " + type);
-    return v;
+    // A real is read as a float, not as a double compared with the float's
+    // largest value: every text that rounds to a finite float is one, the
+    // shortest text of the largest (3.4028235e38) among them.
+    if (single) return ParseFinite<float>(t, text, type, [](const char* s) { return std::strtof(s, nullptr); });
+    return ParseFinite<double>(t, text, type, [](const char* s) { return std::strtod(s, nullptr); });
 }
 
 std::vector<uint8_t> ParseHex(const std::string& text) {
@@ -177,11 +186,11 @@ Scalar FromJson(int32_t code, const json& j) {
         if (code == DotNetNS::QelType_Char || code == DotNetNS::QelType_Blob || code == DotNetNS::QelType_String ||
             code == DotNetNS::QelType_Date || code == DotNetNS::QelType_Time || code == DotNetNS::QelType_DateTime)
             Fail(std::string(w) + " elements are written as JSON text, e.g. \"...\", not " + j.dump());
-        if (code == DotNetNS::QelType_Real || code == DotNetNS::QelType_Double) {
+        // A real element is read as a float from JSON's own text of it.
+        if (code == DotNetNS::QelType_Real) return FromText(code, j.dump());
+        if (code == DotNetNS::QelType_Double) {
             Scalar s;
             s.d = j.get<double>();
-            if (code == DotNetNS::QelType_Real && std::fabs(s.d) > std::numeric_limits<float>::max())
-                Fail(j.dump() + " is out of range for real");
             return s;
         }
         if (code == DotNetNS::QelType_Decimal) return FromText(code, j.dump());

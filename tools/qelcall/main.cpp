@@ -344,7 +344,8 @@ void PrintMatches(std::ostream& out, const std::string& label, const json& m) {
 void PrintDescription(const json& d) {
     std::ostringstream out;
     out << "assembly " << Text(d, "assembly") << "\n";
-    out << "(overloads are listed in the order they are tried; a null of any type fits every parameter)\n";
+    out << "(overloads are listed in the order they are tried; a null of a type is tried as its type first, "
+           "then for any parameter that holds null, then for any; a null of no type fits every parameter)\n";
     for (const auto& c : List(d, "classes")) {
         std::string name = Text(c, "name"), typeName = Text(c, "typeName");
         out << "\nclass " << name;
