@@ -26,6 +26,7 @@ const Check kChecks[] = {
     {"ManagedTests.ConvertChecks", "ScalarsTowardTheHost"},
     {"ManagedTests.ConvertChecks", "ArraysTowardTheHost"},
     {"ManagedTests.ConvertChecks", "NullValuesDescribedByTheirType"},
+    {"ManagedTests.ConvertChecks", "NullsNameTheTypesTheirValuesConvertTo"},
     {"ManagedTests.ConvertChecks", "FailedConversionsLeaveTheHostValueAsItWas"},
     {"ManagedTests.ConvertChecks", "SqlcaCarriesAManagedObject"},
     {"ManagedTests.ConvertPlatformChecks", "GenericArgumentsOfArrayTypes"},

@@ -400,6 +400,56 @@ namespace ManagedTests
             return f.ToString();
         }
 
+        // The type a null host value is matched as (HostTypes.ConvertedTypeOf)
+        // is the runtime type the converters give a value of that host type
+        // and shape: a scalar, and an array header without elements.
+        public static string NullsNameTheTypesTheirValuesConvertTo()
+        {
+            var f = new Failures();
+            var scalars = new Action<QelValue>[]
+            {
+                v => v.InitWithInt(1), v => v.InitWithUInt(1), v => v.InitWithLong(1), v => v.InitWithULong(1),
+                v => v.InitWithLongLong(1), v => v.InitWithLongPtr(1), v => v.InitWithByte(1),
+                v => v.InitWithBoolean(1), v => v.InitWithChar('x'), v => v.InitWithReal(1), v => v.InitWithDouble(1),
+                v => v.InitWithString("x"), v => v.InitWithDecimal("1.5"),
+                v => v.InitWithText(EnumQelValueType.QelType_Date, "2024-01-02 00:00:00"),
+                v => v.InitWithText(EnumQelValueType.QelType_Time, "2024-01-02 03:04:05"),
+                v => v.InitWithDateTime("2024-01-02 03:04:05"), v => v.InitWithBlob(new byte[] { 1 }),
+            };
+            foreach (Action<QelValue> init in scalars)
+            {
+                QelValue v = QelValue.New();
+                try
+                {
+                    init(v);
+                    int code = v.GetQelType();
+                    for (int rank = 0; rank <= 2; rank++)
+                    {
+                        if (rank > 0)
+                        {
+                            v.Release();
+                            v = QelValue.New();
+                            v.SetQelType(code);
+                            v.SetArray(1);
+                            if (rank == 1) v.SetOneDimensionalArray(1);
+                            else v.SetTwoDimensionalArray(1);
+                        }
+                        object converted = CSValueConverter.QelValueToDotNetValue(v.Ptr);
+                        f.Equal("code " + code + " rank " + rank, converted == null ? null : converted.GetType(),
+                                HostTypes.ConvertedTypeOf(code, rank));
+                    }
+                }
+                finally
+                {
+                    v.Release();
+                }
+            }
+            f.Equal("none", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_None, 0));
+            f.Equal("sqlca", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_SQLCA, 0));
+            f.Equal("rank -1", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_Long, -1));
+            return f.ToString();
+        }
+
         public static string NullValuesDescribedByTheirType()
         {
             var f = new Failures();
