@@ -343,9 +343,7 @@ namespace DotNetFrameworkInvokerNS
         private static Func<int, IntPtr> NullsAfter(ParameterInfo[] parameters, object[] given, TypedNulls nulls,
                                                     object[] passed)
         {
-            int i = 0;
-            while (i < passed.Length && passed[i] != null) i++;
-            if (i == passed.Length) return null;
+            if (Array.IndexOf(passed, null) < 0) return null;
             return k =>
             {
                 Type declared = k < parameters.Length ? parameters[k].ParameterType : null;
