@@ -790,10 +790,10 @@ TEST(QelcallEnums, DescribeListsNamesAndFlags) {
 TEST(QelcallValues, PrintedValuesReadBackAsTheSameValue) {
     const std::string fixture = dni_test::FixturePath("TypedNulls.dll");
     const std::vector<std::string> values = {
-        "int:-32768", "int:32767", "uint:0", "uint:65535", "long:-2147483648", "long:2147483647",
-        "ulong:4294967295", "longlong:-9223372036854775808", "longlong:9223372036854775807", "byte:0", "byte:255",
-        "boolean:true", "boolean:false", "char:\"\\\"\"", "char:\xC3\xA9", "char:\"\\\\\"", "string:\"\"",
-        "string:\"a\\\"b\\\\c\\td\"", "string:\"\xC3\xA9 \xE2\x82\xAC\"",
+        "int:-32768", "int:32767", "uint:0", "uint:65535", "long:-2147483648", "long:2147483647", "ulong:4294967295",
+        "longlong:-9223372036854775808", "longlong:9223372036854775807", "byte:0", "byte:255", "boolean:true",
+        "boolean:false", "char:\"\\\"\"", "char:\xC3\xA9", "char:\"\\\\\"", "string:\"\"", "string:\"a\\\"b\\\\c\\td\"",
+        "string:\"\xC3\xA9 \xE2\x82\xAC\"",
         // The float's largest and smallest, by their shortest texts.
         "real:3.4028235e38", "real:-3.4028235e38", "real:1e-45", "real:1.1754944e-38", "real:0.1", "real:-0",
         "real:nan", "real:inf", "real:-inf", "double:1.7976931348623157e308", "double:5e-324", "double:0.1",

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,62 @@ TEST(QelcallSByteGuidTimeSpan, AOneShotCallCarriesThem) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("DotNetInvokeFailed (-10)"), std::string::npos) << out;
     EXPECT_NE(out.find("Unrecognized Guid format."), std::string::npos) << out;
+}
+
+// What describe lists for a parameter is what a call takes: every host type
+// listed reaches it. SByte, Guid and TimeSpan are also reached by nothing
+// else, since the platform's own call widens no host value into them.
+TEST(QelcallSByteGuidTimeSpan, WhatDescribeListsIsWhatACallTakes) {
+    int status = -1;
+    json d = json::parse(Qelcall("--json describe '" + kFixture + "' TypesFixtures.Values", &status));
+    ASSERT_EQ(status, 0);
+    std::map<std::string, json> parameters;
+    for (const auto& m : d["classes"][0]["methods"])
+        if (m["parameters"].size() == 1) parameters[m["name"]] = m["parameters"][0];
+    const struct {
+        const char* method;
+        const char* text;  // the string that stands for a value of it
+        bool onlyListed;
+    } methods[] = {
+        {"EchoSByte", "1", true},
+        {"EchoNullableSByte", "1", true},
+        {"EchoShort", "1", false},
+        {"EchoGuid", "01234567-89ab-cdef-0123-456789abcdef", true},
+        {"EchoNullableGuid", "00000000-0000-0000-0000-000000000000", true},
+        {"EchoSpan", "01:00:00", true},
+        {"EchoNullableSpan", "-1.00:00:00", true},
+    };
+    const std::vector<std::string> words = {"int",  "uint",   "long",    "ulong",   "longlong", "longptr", "byte",
+                                            "real", "double", "decimal", "boolean", "char",     "string",  "datetime"};
+    for (const auto& m : methods) {
+        SCOPED_TRACE(m.method);
+        ASSERT_TRUE(parameters.count(m.method));
+        const json& p = parameters[m.method];
+        std::string args = "--json --keep-going '" + kFixture + "' TypesFixtures.Values";
+        for (const auto& w : words) {
+            std::string value = w == "boolean"    ? "true"
+                                : w == "char"     ? "x"
+                                : w == "datetime" ? "'\"2024-01-02 03:04:05\"'"
+                                : w == "string"   ? std::string("'\"") + m.text + "\"'"
+                                                  : "1";
+            args += std::string(" -- ") + m.method + " " + w + ":" + value;
+        }
+        std::string out = Qelcall(args, &status);
+        std::vector<json> answers;
+        std::istringstream lines(out);
+        std::string line;
+        while (std::getline(lines, line))
+            if (!line.empty()) answers.push_back(json::parse(line));
+        ASSERT_EQ(answers.size(), words.size()) << out;
+        for (size_t i = 0; i < words.size(); ++i) {
+            bool listed = false;
+            for (const char* kind : {"exact", "loose"})
+                for (const auto& w : p[kind]) listed = listed || w == words[i];
+            if (listed || m.onlyListed) {
+                EXPECT_EQ(answers[i]["ok"], listed) << words[i] << ": " << answers[i].dump();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ protected:
     void SetUp() override {
         auto* inv = Invoker();
         m_assembly = inv->DotNetAssembly_Create();
-        ASSERT_EQ(inv->DotNetAssembly_LoadWithNETFramework(m_assembly, U(FixturePath("TypedNulls.dll")).c_str(), GetParam()),
-                  DotNetSuccess)
+        ASSERT_EQ(
+            inv->DotNetAssembly_LoadWithNETFramework(m_assembly, U(FixturePath("TypedNulls.dll")).c_str(), GetParam()),
+            DotNetSuccess)
             << AssemblyError(m_assembly);
         m_obj = NewObject(m_assembly, "NullFixtures.Overloads");
         ASSERT_NE(m_obj, 0u);
@@ -68,7 +69,8 @@ protected:
         ASSERT_EQ(r.code, DotNetSuccess) << c.method << ": " << ObjectError(obj);
         EXPECT_EQ(r.Ret(), c.ret) << c.method;
         ASSERT_EQ(r.OutCount(), static_cast<int32_t>(c.out.size())) << c.method;
-        for (size_t i = 0; i < c.out.size(); ++i) EXPECT_EQ(r.Out(static_cast<uint32_t>(i)), c.out[i]) << c.method << " #" << i;
+        for (size_t i = 0; i < c.out.size(); ++i)
+            EXPECT_EQ(r.Out(static_cast<uint32_t>(i)), c.out[i]) << c.method << " #" << i;
     }
 
     uint64_t m_assembly = 0;
@@ -79,9 +81,13 @@ const Case kChoices[] = {
     // The first overload that takes the null's type...
     {"Pick", [](Args& a) { a.Add(NullOf(QelType_String)); }, "string:string null", {"null string"}},
     {"Pick", [](Args& a) { a.Add(NullOf(QelType_Boolean)); }, "string:bool False", {"null boolean"}},
-    {"Two", [](Args& a) { a.Add(NullOf(QelType_String)).Add(NullOf(QelType_String)); },
-     "string:string,string null,null", {"null string", "null string"}},
-    {"Two", [](Args& a) { a.Add(NullOf(QelType_Long)).Add(NullOf(QelType_Long)); }, "string:int,int 0,0",
+    {"Two",
+     [](Args& a) { a.Add(NullOf(QelType_String)).Add(NullOf(QelType_String)); },
+     "string:string,string null,null",
+     {"null string", "null string"}},
+    {"Two",
+     [](Args& a) { a.Add(NullOf(QelType_Long)).Add(NullOf(QelType_Long)); },
+     "string:int,int 0,0",
      {"null long", "null long"}},
     {"Num", [](Args& a) { a.Add(NullOf(QelType_Double)); }, "string:double? null", {"null double"}},
     {"Num", [](Args& a) { a.Add(NullOf(QelType_Long)); }, "string:int 0", {"null long"}},
@@ -94,8 +100,10 @@ const Case kChoices[] = {
     {"Num", [](Args& a) { a.Add(NullOf(QelType_Boolean)); }, "string:double? null", {"null boolean"}},
     {"Num", [](Args& a) { a.Add(NullOf(QelType_DateTime)); }, "string:double? null", {"null datetime"}},
     {"Num", [](Args& a) { a.Add(NullOf(QelType_Blob)); }, "string:double? null", {"null blob"}},
-    {"Keep", [](Args& a) { a.Add(NullOf(QelType_String)).Add(NullOf(QelType_Long, 1)).Add(NullOf(QelType_Long)); },
-     "string:kept", {"null string", "null long-ar1", "null long"}},
+    {"Keep",
+     [](Args& a) { a.Add(NullOf(QelType_String)).Add(NullOf(QelType_Long, 1)).Add(NullOf(QelType_Long)); },
+     "string:kept",
+     {"null string", "null long-ar1", "null long"}},
     // ...else any, its value type's zero in a value parameter.
     {"Two", [](Args& a) { a.Add(NullOf(QelType_String)).Long(5); }, "string:int,int 0,5", {"null string", "long:5"}},
     // A null of no type fits any parameter, as ever.
@@ -121,7 +129,12 @@ TEST_P(TypedNulls, NullsAfterTheCallKeepTheirHostTypes) {
         {"RefS", [](Args& a) { a.Add(RefString("x")); }, "null none", {"null string"}},
         {"RefS", [](Args& a) { a.Add(NullOf(QelType_String)); }, "null none", {"null string"}},
         {"RefS", [](Args& a) { a.Add(NullOf(QelType_None)); }, "null none", {"null string"}},
-        {"RefInts", [](Args& a) { a.LongArray({1, 2}); }, "null none", {"null long-ar1"}},
+        {"RefInts",
+         [](Args& a) {
+             a.LongArray({1, 2});
+         },
+         "null none",
+         {"null long-ar1"}},
         {"RefMaybe", [](Args& a) { a.Long(5); }, "null none", {"null long"}},
         // A parameter of no host type: the host's argument's.
         {"RefObject", [](Args& a) { a.Add(RefString("x")); }, "null none", {"null string"}},
@@ -199,7 +212,8 @@ TEST_P(TypedNulls, ConstructorsChooseByTheSameRules) {
 TEST_P(TypedNulls, AnOptionalParameterWithoutADefaultIsRefusedByThePlatform) {
     CallResult r = Call(m_obj, "Opt");
     EXPECT_EQ(r.code, DotNetInvokeFailed);
-    EXPECT_EQ(ObjectError(m_obj), "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.Int32'.");
+    EXPECT_EQ(ObjectError(m_obj),
+              "Object of type 'System.Reflection.Missing' cannot be converted to type 'System.Int32'.");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothDomains, TypedNulls, ::testing::Values(0, 1),
