@@ -386,11 +386,10 @@ namespace Qelcall
 
         // Loose: any match of the loose pass or the widened one (numbers of
         // another numeric type, host arrays of nullable elements for plain
-        // ones, host integers and names for enumerations, and what reaches
-        // SByte, Guid and TimeSpan).
-        // An enumeration (or an array of them) lists what stands for its
-        // values alone: the loose pass pairs real numbers and decimals with it
-        // too, which the platform then refuses.
+        // ones, and what reaches SByte, Guid and TimeSpan). An enumeration
+        // (or an array of them) lists what stands for its values alone: host
+        // integers and names; the loose pass pairs real numbers and decimals
+        // with it too, which the platform then refuses.
         private static bool Loose(Type p, Type a)
         {
             if (EnumOf(p) != null) return CArgumentHelper.EnumMatch(p, a);
