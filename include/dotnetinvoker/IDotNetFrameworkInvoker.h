@@ -34,7 +34,11 @@
 // texts handed out stay valid as the sections below say, whichever thread
 // makes the next call on the handle: a host sharing one handle among threads
 // keeps its own lock from the call until it has read what it needs. UnLoad
-// waits until no other thread works in the isolated domain.
+// waits until no other thread works in the isolated domain. A caller on a
+// stack of its own (not the one its thread was created with) may call too:
+// the operation runs on a thread the library keeps for the calling thread,
+// and host code called during it runs there. Keep each thread to one kind
+// of stack (README, "Threads").
 //
 // Isolated domain. A nonzero domain mode puts a handle's proxy into a second
 // application domain that UnLoad can unload (docs/domains.md). A call that

@@ -1,6 +1,7 @@
 #include "invoker/CDotNetFrameworkInvoker.h"
 
 #include "interop/CrossingLayout.h"
+#include "runtime/CallerStack.h"
 #include "runtime/ManagedRuntime.h"
 
 namespace DotNetFrameworkInvokerNS {
@@ -10,7 +11,11 @@ namespace {
 // anything at all escapes the managed side, the operation answers `failed`:
 // no exception of either kind reaches the host.
 template <typename R, typename Fn>
+R EnterOnStandIn(R failed, Fn& call) noexcept;
+
+template <typename R, typename Fn>
 R Enter(R failed, Fn&& call) noexcept {
+    if (__builtin_expect(!dni::OnThreadsOwnStack(), 0)) return EnterOnStandIn(failed, call);
     try {
         dni::ManagedRuntime& runtime = dni::ManagedRuntime::Instance();
         if (!runtime.Enter()) return failed;
@@ -20,6 +25,13 @@ R Enter(R failed, Fn&& call) noexcept {
     } catch (...) {
         return failed;
     }
+}
+
+// From a stack of the caller's own, the thread's stand-in enters for it. Out
+// of line, so that the check is all the usual way has of it.
+template <typename R, typename Fn>
+__attribute__((noinline, cold)) R EnterOnStandIn(R failed, Fn& call) noexcept {
+    return dni::OnStandIn(failed, [&] { return Enter(failed, call); });
 }
 
 template <typename Fn>
@@ -74,7 +86,10 @@ IDotNetFrameworkInvoker* CDotNetFrameworkInvoker::GetInstance() {
     // The invoker lives until the process ends; the runtime starts with it.
     static CDotNetFrameworkInvoker* instance = [] {
         m_pDotNetInvoker = new CDotNetFrameworkInvoker();
-        dni::ManagedRuntime::Instance();
+        dni::OnAThreadsOwnStack(false, [] {
+            dni::ManagedRuntime::Instance();
+            return true;
+        });
         return m_pDotNetInvoker;
     }();
     return instance;
