@@ -2,6 +2,7 @@
 
 #include "interop/CrossingLayout.h"
 #include "runtime/CallerStack.h"
+#include "runtime/FinalizerNudges.h"
 #include "runtime/ManagedRuntime.h"
 
 namespace DotNetFrameworkInvokerNS {
@@ -87,7 +88,7 @@ IDotNetFrameworkInvoker* CDotNetFrameworkInvoker::GetInstance() {
     static CDotNetFrameworkInvoker* instance = [] {
         m_pDotNetInvoker = new CDotNetFrameworkInvoker();
         dni::OnAThreadsOwnStack(false, [] {
-            dni::ManagedRuntime::Instance();
+            if (dni::ManagedRuntime::Instance().Ready()) dni::StartFinalizerNudges();
             return true;
         });
         return m_pDotNetInvoker;

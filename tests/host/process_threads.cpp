@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -123,6 +124,24 @@ TEST(HostThreads, CollectionWhileAnotherThreadWaitsInHostCode) {
     EXPECT_EQ(workerCode, DotNetSuccess);
     // The waiting thread's turn comes again and it goes on.
     EXPECT_EQ(worker.Call("Collect"), DotNetSuccess);
+}
+
+// Eight threads, each on an object of its own, whose calls collect and wait
+// for the finalizers at the same time.
+TEST(HostThreads, EightThreadsWaitingForFinalizersAtOnce) {
+    Watchdog watchdog("eight threads waiting for finalizers at once", 120);
+    const int threads = 8, calls = 400;
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int t = 0; t < threads; ++t) workers.push_back(std::make_unique<Worker>());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+        running.emplace_back([&, t] {
+            for (int i = 0; i < calls; ++i)
+                if (workers[t]->Call("Collect") != DotNetSuccess) ++failures;
+        });
+    for (auto& thread : running) thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(HostThreads, ThreadsThatEndWhileOthersGoOn) {
