@@ -239,17 +239,19 @@ private:
     uint32_t m_lRows;
     uint32_t m_lCols;
 
-    int16_t m_nInt;
-    uint16_t m_unUInt;
-    int32_t m_nLong;
-    uint32_t m_unULong;
-    int64_t m_nLongLong;
-    int32_t m_lLongPtr;
-    float m_fReal;
-    double m_dDouble;
-    int32_t m_bBoolean;
-    uint8_t m_bByte;
-    QelChar m_cChar;
+    // The numeric families' scalars, m_scalar<stem> after the library's
+    // table of host types; in the order of the first layout.
+    int16_t m_scalarInt;
+    uint16_t m_scalarUInt;
+    int32_t m_scalarLong;
+    uint32_t m_scalarULong;
+    int64_t m_scalarLongLong;
+    int32_t m_scalarLongPtr;
+    float m_scalarReal;
+    double m_scalarDouble;
+    int32_t m_scalarBoolean;
+    uint8_t m_scalarByte;
+    QelChar m_scalarChar;
     std::unique_ptr<Storage> m_pStorage;
 };
 

@@ -105,10 +105,6 @@ bool WithText(int32_t type, Fn&& fn) {
     }
 }
 
-inline bool IsTextType(int32_t type) {
-    return WithText(type, [](auto) {});
-}
-
 // Reads a family's elements vector with the one- or two-dimensional getter.
 template <typename Fam, typename Vec>
 int32_t GetVector(IQelValue* v, bool twoDim, const Vec** pv, uint32_t* rows, uint32_t* cols) {

@@ -56,29 +56,14 @@ struct CQelValue::Storage {
     Storage& operator=(const Storage&) = delete;
 
     std::vector<int32_t> m_vctArrayNull;
-    std::vector<int16_t> m_vctInt;
-    std::vector<uint16_t> m_vctUInt;
-    std::vector<int32_t> m_vctLong;
-    std::vector<uint32_t> m_vctULong;
-    std::vector<int64_t> m_vctLongLong;
-    std::vector<int32_t> m_vctLongPtr;
-    std::vector<float> m_vctReal;
-    std::vector<double> m_vctDouble;
-    QelString m_strDecimal;
-    std::vector<QelString> m_vctDecimal;
-    std::vector<int32_t> m_vctBoolean;
-    std::vector<uint8_t> m_vctByte;
-    std::vector<QelChar> m_vctChar;
-    QelString m_strString;
-    std::vector<QelString> m_vctString;
-    QelString m_strDateTime;
-    std::vector<QelString> m_vctDateTime;
-    QelString m_strDate;
-    std::vector<QelString> m_vctDate;
-    QelString m_strTime;
-    std::vector<QelString> m_vctTime;
+#define DNI_STORE_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) std::vector<Element> elements;
+    DNI_QEL_VALUE_FAMILIES(DNI_STORE_FAMILY)
+#undef DNI_STORE_FAMILY
+#define DNI_STORE_TEXT(X, stem, name) QelString m_str##stem;
+    DNI_HOST_TYPE_ROWS(, DNI_SKIP_HOST_TYPE, DNI_STORE_TEXT, DNI_SKIP_HOST_TYPE, DNI_SKIP_HOST_TYPE)
+#undef DNI_STORE_TEXT
+    // The blob scalar's bytes.
     std::vector<uint8_t> m_vctBlob;
-    std::vector<std::vector<uint8_t>> m_vctBlobArray;
     VARIANT m_varSQLCA;
     // How many clear flags m_vctArrayNull stands for while it is still to be
     // made (SetElementNullFlagsAllClear); 0 once it holds them. Atomic, as
@@ -93,20 +78,22 @@ struct CQelValue::Storage {
     // a renewed value keeps no sizeable memory.
     bool EmptyForReuse() {
         // Every member is looked at below; a new one must be too.
-        static_assert(sizeof(Storage) ==
-                          19 * sizeof(std::vector<int32_t>) + 5 * sizeof(QelString) + sizeof(VARIANT) +
-                          sizeof(std::atomic<size_t>),
+#define DNI_ONE(...) +1
+        constexpr int kVectors = 2 DNI_QEL_VALUE_FAMILIES(DNI_ONE);
+        constexpr int kTexts = 0 DNI_TEXT_HOST_TYPES(DNI_ONE);
+#undef DNI_ONE
+        static_assert(sizeof(Storage) == kVectors * sizeof(std::vector<int32_t>) + kTexts * sizeof(QelString) +
+                                             sizeof(VARIANT) + sizeof(std::atomic<size_t>),
                       "a member added to Storage must be emptied by EmptyForReuse");
         constexpr size_t kKeptTextRoom = 256;  // code units
-        const size_t vectorRoom = m_vctArrayNull.capacity() + m_vctInt.capacity() + m_vctUInt.capacity() +
-                                  m_vctLong.capacity() + m_vctULong.capacity() + m_vctLongLong.capacity() +
-                                  m_vctLongPtr.capacity() + m_vctReal.capacity() + m_vctDouble.capacity() +
-                                  m_vctDecimal.capacity() + m_vctBoolean.capacity() + m_vctByte.capacity() +
-                                  m_vctChar.capacity() + m_vctString.capacity() + m_vctDateTime.capacity() +
-                                  m_vctDate.capacity() + m_vctTime.capacity() + m_vctBlob.capacity() +
-                                  m_vctBlobArray.capacity();
+#define DNI_ROOM_OF(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) +elements.capacity()
+        const size_t vectorRoom =
+            m_vctArrayNull.capacity() + m_vctBlob.capacity() DNI_QEL_VALUE_FAMILIES(DNI_ROOM_OF);
+#undef DNI_ROOM_OF
         if (vectorRoom != 0 || m_varSQLCA.vt != VT_EMPTY) return false;
-        QelString* texts[] = {&m_strDecimal, &m_strString, &m_strDateTime, &m_strDate, &m_strTime};
+#define DNI_TEXT_OF(stem, name) &m_str##stem,
+        QelString* texts[] = {DNI_TEXT_HOST_TYPES(DNI_TEXT_OF)};
+#undef DNI_TEXT_OF
         for (QelString* text : texts)
             if (text->capacity() > kKeptTextRoom) return false;
         for (QelString* text : texts) text->clear();
@@ -157,17 +144,17 @@ CQelValue::CQelValue()
       m_nArrayDimensional(ArrayDimensional_None),
       m_lRows(0),
       m_lCols(0),
-      m_nInt(0),
-      m_unUInt(0),
-      m_nLong(0),
-      m_unULong(0),
-      m_nLongLong(0),
-      m_lLongPtr(0),
-      m_fReal(0.0f),
-      m_dDouble(0.0),
-      m_bBoolean(0),
-      m_bByte(0),
-      m_cChar(0) {}
+      m_scalarInt(0),
+      m_scalarUInt(0),
+      m_scalarLong(0),
+      m_scalarULong(0),
+      m_scalarLongLong(0),
+      m_scalarLongPtr(0),
+      m_scalarReal(0.0f),
+      m_scalarDouble(0.0),
+      m_scalarBoolean(0),
+      m_scalarByte(0),
+      m_scalarChar(0) {}
 
 CQelValue::~CQelValue() = default;
 
@@ -264,27 +251,8 @@ DNI_QEL_VALUE_FAMILIES(DNI_DEFINE_FAMILY)
     }
 
 // The numeric, boolean and char families only: the ones converted in bulk.
-#define DNI_NUMERIC_ONLY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) \
-    DNI_NUMERIC_##Family(DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements))
-#define DNI_NUMERIC_Int(x) x
-#define DNI_NUMERIC_UInt(x) x
-#define DNI_NUMERIC_Long(x) x
-#define DNI_NUMERIC_ULong(x) x
-#define DNI_NUMERIC_LongLong(x) x
-#define DNI_NUMERIC_LongPtr(x) x
-#define DNI_NUMERIC_Byte(x) x
-#define DNI_NUMERIC_Boolean(x) x
-#define DNI_NUMERIC_Char(x) x
-#define DNI_NUMERIC_Real(x) x
-#define DNI_NUMERIC_Double(x) x
-#define DNI_NUMERIC_String(x)
-#define DNI_NUMERIC_Decimal(x)
-#define DNI_NUMERIC_Date(x)
-#define DNI_NUMERIC_Time(x)
-#define DNI_NUMERIC_DateTime(x)
-#define DNI_NUMERIC_Blob(x)
-DNI_QEL_VALUE_FAMILIES(DNI_NUMERIC_ONLY)
-#undef DNI_NUMERIC_ONLY
+DNI_HOST_TYPE_ROWS(DNI_DEFINE_MOVING_FAMILY, DNI_QEL_VALUE_NUMBER, DNI_SKIP_HOST_TYPE, DNI_SKIP_HOST_TYPE,
+                   DNI_SKIP_HOST_TYPE)
 #undef DNI_DEFINE_MOVING_FAMILY
 
 void CQelValue::SetElementNullFlags(std::vector<int32_t>&& vArrayNull) {
