@@ -199,12 +199,14 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        // Coercing Nullable<E> to E keeps every present value for these (Single
-        // clamps infinities, so it is not one of them).
-        private static readonly bool s_bPlainable =
-            typeof(T) == typeof(short) || typeof(T) == typeof(ushort) || typeof(T) == typeof(int) ||
-            typeof(T) == typeof(uint) || typeof(T) == typeof(long) || typeof(T) == typeof(byte) ||
-            typeof(T) == typeof(bool) || typeof(T) == typeof(char) || typeof(T) == typeof(double);
+        private static readonly bool s_bPlainable = IsPlainable(typeof(T));
+
+        private static bool IsPlainable(Type element)
+        {
+            foreach (HostTypeRow row in HostTypes.RowsWith(HostTypeTraits.Plainable))
+                if (row.Type == element) return true;
+            return false;
+        }
 
         public override Type PlainableType(bool twoDim)
         {

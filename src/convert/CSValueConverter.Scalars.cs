@@ -121,35 +121,50 @@ namespace DotNetFrameworkInvokerNS
         private static HostScalar EncodeGuid(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatGuid((Guid)o)); }
         private static HostScalar EncodeTimeSpan(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatTimeSpan((TimeSpan)o)); }
 
-        // Keyed by the simple name of the runtime type, compared ordinally.
-        private static readonly Dictionary<string, Func<object, HostScalar>> s_encoderByTypeName =
-            new Dictionary<string, Func<object, HostScalar>>(StringComparer.Ordinal)
+        // The encoding of each type that crosses.
+        private static readonly Dictionary<Type, Func<object, HostScalar>> s_encoderByType =
+            new Dictionary<Type, Func<object, HostScalar>>
             {
-                { "Boolean", EncodeBool },
-                { "Byte", EncodeByte },
-                { "Char", EncodeChar },
-                { "SByte", EncodeSByte },
-                { "Int16", EncodeInt },
-                { "UInt16", EncodeUInt },
-                { "Int32", EncodeLong },
-                { "UInt32", EncodeULong },
-                { "Int64", EncodeLongLong },
-                { "UInt64", EncodeULongLong },
-                { "Single", EncodeReal },
-                { "Double", EncodeDouble },
-                { "Decimal", EncodeDecimal },
-                { "String", EncodeString },
-                { "DateTime", EncodeDateTime },
-                { "Guid", EncodeGuid },
-                { "TimeSpan", EncodeTimeSpan },
+                { typeof(bool), EncodeBool },
+                { typeof(byte), EncodeByte },
+                { typeof(char), EncodeChar },
+                { typeof(sbyte), EncodeSByte },
+                { typeof(short), EncodeInt },
+                { typeof(ushort), EncodeUInt },
+                { typeof(int), EncodeLong },
+                { typeof(uint), EncodeULong },
+                { typeof(long), EncodeLongLong },
+                { typeof(ulong), EncodeULongLong },
+                { typeof(float), EncodeReal },
+                { typeof(double), EncodeDouble },
+                { typeof(decimal), EncodeDecimal },
+                { typeof(string), EncodeString },
+                { typeof(DateTime), EncodeDateTime },
+                { typeof(Guid), EncodeGuid },
+                { typeof(TimeSpan), EncodeTimeSpan },
             };
 
+        // The encoders of the host type table's rows, keyed by the simple name
+        // of the runtime type, compared ordinally; a row without an encoding
+        // fails the converter's start.
+        private static readonly Dictionary<string, Func<object, HostScalar>> s_encoderByTypeName = EncodersByName();
+
         // The encoders above that take only the platform's type of that name.
-        private static readonly Dictionary<string, Type> s_encodedByIdentity =
-            new Dictionary<string, Type>(StringComparer.Ordinal)
-            {
-                { "SByte", typeof(sbyte) }, { "Guid", typeof(Guid) }, { "TimeSpan", typeof(TimeSpan) },
-            };
+        private static readonly Dictionary<string, Type> s_encodedByIdentity = ByIdentity();
+
+        private static Dictionary<string, Func<object, HostScalar>> EncodersByName()
+        {
+            var encoders = new Dictionary<string, Func<object, HostScalar>>(StringComparer.Ordinal);
+            foreach (HostTypeRow row in HostTypes.Rows) encoders.Add(row.Type.Name, s_encoderByType[row.Type]);
+            return encoders;
+        }
+
+        private static Dictionary<string, Type> ByIdentity()
+        {
+            var types = new Dictionary<string, Type>(StringComparer.Ordinal);
+            foreach (HostTypeRow row in HostTypes.RowsWith(HostTypeTraits.ByIdentity)) types.Add(row.Type.Name, row.Type);
+            return types;
+        }
 
         private static readonly HashSet<string> s_sqlcaTypeNames =
             new HashSet<string>(StringComparer.Ordinal) { "__ComObject", "AdoConnectionProxy", "IAdoConnectionProxy" };

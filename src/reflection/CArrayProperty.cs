@@ -14,24 +14,26 @@ namespace DotNetFrameworkInvokerNS
         private IntPtr m_pQelValue;
         private CMemberTable m_table;
 
-        // The element types whose arrays are read and written, nullable forms first.
-        private static readonly Type[] s_elementTypes =
-        {
-            typeof(byte?), typeof(char?), typeof(short?), typeof(ushort?), typeof(int?), typeof(uint?),
-            typeof(long?), typeof(ulong?), typeof(float?), typeof(double?), typeof(decimal?), typeof(string),
-            typeof(bool?), typeof(DateTime?), typeof(sbyte?), typeof(Guid?), typeof(TimeSpan?),
-            typeof(byte), typeof(char), typeof(short), typeof(ushort), typeof(int), typeof(uint),
-            typeof(long), typeof(ulong), typeof(float), typeof(double), typeof(decimal), typeof(bool),
-            typeof(DateTime), typeof(sbyte), typeof(Guid), typeof(TimeSpan),
-        };
+        // The element types whose arrays are read and written: each type that
+        // crosses, and the nullable form of each value type among them.
+        private static readonly Type[] s_elementTypes = ElementTypesOf(HostTypes.Rows);
 
         // No host value converts to these element types: a value written to
         // one of them is coerced by the loose rules (saturated into SByte,
         // parsed into Guid or TimeSpan) before it is stored.
-        private static readonly HashSet<Type> s_coercedElements = new HashSet<Type>
+        private static readonly HashSet<Type> s_coercedElements =
+            new HashSet<Type>(ElementTypesOf(HostTypes.RowsWith(HostTypeTraits.Coerced)));
+
+        private static Type[] ElementTypesOf(IEnumerable<HostTypeRow> rows)
         {
-            typeof(sbyte?), typeof(Guid?), typeof(TimeSpan?), typeof(sbyte), typeof(Guid), typeof(TimeSpan),
-        };
+            List<Type> types = new List<Type>();
+            foreach (HostTypeRow row in rows)
+            {
+                types.Add(row.Type);
+                if (row.Type.IsValueType) types.Add(typeof(Nullable<>).MakeGenericType(row.Type));
+            }
+            return types.ToArray();
+        }
 
         private static readonly HashSet<Type> s_oneDimensional = BuildArrayTypes(1);
         private static readonly HashSet<Type> s_twoDimensional = BuildArrayTypes(2);

@@ -1,5 +1,5 @@
 // Native and managed code each name what they share where they meet (result
-// codes, type codes, element kinds, header operations, the scalar slot, the
+// codes, type codes, the host type tables' rows, element kinds, header operations, the scalar slot, the
 // plan signature and a method call's working room). The managed side reports
 // its values by reflection; every name must be on both sides, with one value.
 #include <gtest/gtest.h>
@@ -34,6 +34,27 @@ Values NativeValues() {
     DNI_OTHER_HOST_TYPES(DNI_CODE2)
 #undef DNI_CODE2
 #undef DNI_CODE3
+
+    // Each table's rows: their order, shape and bulk element kind.
+#define DNI_SHAPE(shape, value) v["HostShape." #shape] = value;
+    DNI_HOST_SHAPES(DNI_SHAPE)
+#undef DNI_SHAPE
+    int position = 0;
+#define DNI_ROW(stem, shape)                                       \
+    v["HostType." #stem ".Position"] = position++;                 \
+    v["HostType." #stem ".Shape"] = v.at("HostShape." #shape);
+#define DNI_NUMBER_ROW(C, stem, name, element, kind, dotnetElement) \
+    DNI_ROW(stem, Number)                                          \
+    v["HostType." #stem ".Kind"] = static_cast<int32_t>(dni::ElementKind::kind);
+#define DNI_TEXT_ROW(C, stem, name) DNI_ROW(stem, Text)
+#define DNI_BLOB_ROW(C, stem, name) DNI_ROW(stem, Blob)
+#define DNI_SQLCA_ROW(C, stem, name) DNI_ROW(stem, Sqlca)
+    DNI_HOST_TYPE_ROWS(, DNI_NUMBER_ROW, DNI_TEXT_ROW, DNI_BLOB_ROW, DNI_SQLCA_ROW)
+#undef DNI_SQLCA_ROW
+#undef DNI_BLOB_ROW
+#undef DNI_TEXT_ROW
+#undef DNI_NUMBER_ROW
+#undef DNI_ROW
     v["EnumArrayDimensional.ArrayDimensional_None"] = DotNetNS::ArrayDimensional_None;
     v["EnumArrayDimensional.ArrayDimensional_One"] = DotNetNS::ArrayDimensional_One;
     v["EnumArrayDimensional.ArrayDimensional_Two"] = DotNetNS::ArrayDimensional_Two;

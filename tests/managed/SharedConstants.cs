@@ -16,7 +16,7 @@ namespace ManagedTests
         {
             StringBuilder lines = new StringBuilder();
             foreach (Type e in new[] { typeof(EnumDotNetErrorCode), typeof(EnumQelValueType), typeof(EnumArrayDimensional),
-                                       typeof(ElemKind), typeof(HeaderOp), typeof(SlotKind), typeof(SqlcaCarrierState) })
+                                       typeof(ElemKind), typeof(HostShape), typeof(HeaderOp), typeof(SlotKind), typeof(SqlcaCarrierState) })
             {
                 foreach (string name in Enum.GetNames(e))
                 {
@@ -25,6 +25,16 @@ namespace ManagedTests
                     lines.Append(e.Name).Append('.').Append(name).Append('=')
                          .Append(Convert.ToInt64(Enum.Parse(e, name))).Append('\n');
                 }
+            }
+            // The host type table's rows: order, shape, and the bulk element
+            // kind of the numeric families.
+            for (int i = 0; i < HostTypes.Families.Length; i++)
+            {
+                HostFamilyRow family = HostTypes.Families[i];
+                string row = "HostType." + family.Code.ToString().Substring("QelType_".Length);
+                lines.Append(row).Append(".Position=").Append(i).Append('\n');
+                lines.Append(row).Append(".Shape=").Append((int)family.Shape).Append('\n');
+                if (family.Shape == HostShape.Number) lines.Append(row).Append(".Kind=").Append((int)family.Kind).Append('\n');
             }
             foreach (Type holder in new[] { typeof(NativeHost), typeof(CrossingLayout), typeof(CallScratch) })
                 Constants(lines, holder);
