@@ -10,6 +10,7 @@
 // value is touched, so a failure leaves it as it was.
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
@@ -481,23 +482,28 @@ namespace DotNetFrameworkInvokerNS
 
         static ArrayRows()
         {
-            Numeric<bool>("Bool", EnumQelValueType.QelType_Boolean, ElemKind.Boolean);
-            Numeric<byte>("Byte", EnumQelValueType.QelType_Byte, ElemKind.Byte);
-            Numeric<short>("Int", EnumQelValueType.QelType_Int, ElemKind.Int16);
-            Numeric<ushort>("UInt", EnumQelValueType.QelType_UInt, ElemKind.UInt16);
-            Numeric<int>("Long", EnumQelValueType.QelType_Long, ElemKind.Int32);
-            Numeric<uint>("ULong", EnumQelValueType.QelType_ULong, ElemKind.UInt32);
-            Numeric<long>("LongLong", EnumQelValueType.QelType_LongLong, ElemKind.Int64);
-            Numeric<float>("Real", EnumQelValueType.QelType_Real, ElemKind.Single);
-            Numeric<double>("Double", EnumQelValueType.QelType_Double, ElemKind.Double);
-            Numeric<char>("Char", EnumQelValueType.QelType_Char, ElemKind.Char, ' ');
-            // One-way families: a .NET Int32 returns as long, and UInt64 goes
-            // to the host as longlong, clamped to Int64.MaxValue.
-            s_byHostType.Add((int)EnumQelValueType.QelType_LongPtr,
-                new NumericRow<int>("LongPtr", EnumQelValueType.QelType_LongPtr, ElemKind.LongPtr));
-            ToQel(new NumericRow<ulong>("ULongLong", EnumQelValueType.QelType_LongLong, ElemKind.UInt64, false),
-                typeof(ulong?[]), typeof(ulong[]), typeof(ulong?[,]), typeof(ulong[,]));
+            // The numeric families, from the host type table: both ways for a
+            // family whose bits a .NET type crosses as, toward .NET only for
+            // the others (longptr, which arrives as Int32); and the .NET types
+            // with bulk copies of their own toward the host only (UInt64, to
+            // longlong, clamped to Int64.MaxValue).
+            MethodInfo numeric = typeof(ArrayRows).GetMethod("Numeric", BindingFlags.NonPublic | BindingFlags.Static);
+            foreach (HostFamilyRow family in HostTypes.Families)
+            {
+                if (family.Shape != HostShape.Number) continue;
+                bool bothWays = false;
+                foreach (HostTypeRow row in HostTypes.Rows)
+                    bothWays |= row.CrossesAsBits && row.Code == family.Code;
+                numeric.MakeGenericMethod(family.Scalar).Invoke(null, new object[] { family, bothWays });
+            }
+            MethodInfo toHostOnly = typeof(ArrayRows).GetMethod("ToHostOnly", BindingFlags.NonPublic | BindingFlags.Static);
+            foreach (HostTypeRow row in HostTypes.Rows)
+            {
+                if (row.Kind != ElemKind.None && !row.CrossesAsBits) toHostOnly.MakeGenericMethod(row.Type).Invoke(null, new object[] { row });
+            }
 
+            // The text families and the types that cross as texts: each with
+            // its text form (ValueText).
             Func<string, string> same = text => text;
             ArrayRow strings = new TextRow<string>("String", EnumQelValueType.QelType_String, same, same);
             ToCS(strings);
@@ -530,12 +536,18 @@ namespace DotNetFrameworkInvokerNS
             ToQel(blobs, typeof(byte[][]), null, typeof(byte[,][]), null);
         }
 
-        private static void Numeric<T>(string typeWord, EnumQelValueType hostType, ElemKind kind, T? filler = null)
-            where T : struct
+        private static void Numeric<T>(HostFamilyRow family, bool bothWays) where T : struct
         {
-            ArrayRow row = new NumericRow<T>(typeWord, hostType, kind, true, filler);
+            string typeWord = family.Code.ToString().Substring("QelType_".Length);
+            ArrayRow row = new NumericRow<T>(typeWord, family.Code, family.Kind, true, (T?)family.NullFiller);
             ToCS(row);
-            ToQel(row, typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
+            if (bothWays) ToQel(row, typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
+        }
+
+        private static void ToHostOnly<T>(HostTypeRow type) where T : struct
+        {
+            ToQel(new NumericRow<T>(type.Type.Name, type.Code, type.Kind, false),
+                typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
         }
 
         // A type that crosses as host strings, toward the host only: host

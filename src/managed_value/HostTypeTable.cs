@@ -50,13 +50,17 @@ namespace DotNetFrameworkInvokerNS
         // The .NET type its scalar converts to; null for the sqlca, whose
         // object is the VARIANT's. A blob's is Nullable<Byte>[].
         public readonly Type Scalar;
+        // What a numeric family's array holds for a null .NET element when it
+        // is not zero (its flag says null).
+        public readonly object NullFiller;
 
-        public HostFamilyRow(EnumQelValueType code, HostShape shape, ElemKind kind, Type scalar)
+        public HostFamilyRow(EnumQelValueType code, HostShape shape, ElemKind kind, Type scalar, object nullFiller = null)
         {
             Code = code;
             Shape = shape;
             Kind = kind;
             Scalar = scalar;
+            NullFiller = nullFiller;
         }
     }
 
@@ -127,7 +131,7 @@ namespace DotNetFrameworkInvokerNS
             new HostFamilyRow(EnumQelValueType.QelType_LongPtr, HostShape.Number, ElemKind.LongPtr, typeof(int)),
             new HostFamilyRow(EnumQelValueType.QelType_Byte, HostShape.Number, ElemKind.Byte, typeof(byte)),
             new HostFamilyRow(EnumQelValueType.QelType_Boolean, HostShape.Number, ElemKind.Boolean, typeof(bool)),
-            new HostFamilyRow(EnumQelValueType.QelType_Char, HostShape.Number, ElemKind.Char, typeof(char)),
+            new HostFamilyRow(EnumQelValueType.QelType_Char, HostShape.Number, ElemKind.Char, typeof(char), ' '),
             new HostFamilyRow(EnumQelValueType.QelType_String, HostShape.Text, ElemKind.None, typeof(string)),
             new HostFamilyRow(EnumQelValueType.QelType_Real, HostShape.Number, ElemKind.Single, typeof(float)),
             new HostFamilyRow(EnumQelValueType.QelType_Double, HostShape.Number, ElemKind.Double, typeof(double)),
