@@ -73,9 +73,9 @@ struct FamBlob {
 };
 
 // Runs fn(Fam{}) for a numeric family's code; false for any other code.
-// Always inlined: it runs once per host value read, and a call of its own
-// (which link-time optimisation chose for the argument reader) cost a tenth
-// of reading a number.
+// Always inlined: it runs once per host value read, and link-time
+// optimisation otherwise chose a call of its own for the argument reader
+// (docs/performance.md has what that cost).
 template <typename Fn>
 [[gnu::always_inline]] inline bool WithNumeric(int32_t type, Fn&& fn) {
     switch (type) {

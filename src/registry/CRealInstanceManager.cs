@@ -427,7 +427,6 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        internal static ulong CurrentKeyForTest { get { lock (s_mapLock) return m_nKey; } }
         internal static int IsRepeatKeyForTest { get { lock (s_mapLock) return m_IsRepeatKey; } }
         internal static int CountForTest { get { lock (s_mapLock) return m_dicInstances.Count; } }
     }

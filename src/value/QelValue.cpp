@@ -164,9 +164,9 @@ void CQelValue::Release() {
 
 void CQelValue::Renew() {
     // The storage is all the destructor frees; with it taken out, a new
-    // value is made over this one without that call, which cost more than
-    // the rest of a renewal. The storage goes once the new value stands,
-    // unless it can be kept emptied.
+    // value is made over this one without that call (docs/performance.md).
+    // The storage goes once the new value stands, unless it can be kept
+    // emptied.
     Storage* previous = m_pStorage.release();
     ::new (static_cast<void*>(this)) CQelValue();
     if (previous) m_pStorage.reset(Storage::KeptOrFreed(previous));
