@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "dotnetinvoker/QelText.h"
+#include "value/HostTypeTable.h"
 
 using DotNetNS::CQelValue;
 using DotNetNS::IQelValue;
@@ -279,27 +280,18 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
     (v.*init2)(elements, static_cast<uint32_t>(rows), static_cast<uint32_t>(cols), byRef);
 }
 
+// Every family with arrays, from the host type table: X(code, element, stem).
+#define QELCALL_NUMBER_FAMILY(X, stem, name, E, kind, dotnetElement) X(DotNetNS::QelType_##stem, E, stem)
+#define QELCALL_TEXT_FAMILY(X, stem, name) X(DotNetNS::QelType_##stem, QelString, stem)
+#define QELCALL_BLOB_FAMILY(X, stem, name) X(DotNetNS::QelType_##stem, std::vector<uint8_t>, stem)
+#define QELCALL_ARRAY_FAMILIES(X) \
+    DNI_HOST_TYPE_ROWS(X, QELCALL_NUMBER_FAMILY, QELCALL_TEXT_FAMILY, QELCALL_BLOB_FAMILY, DNI_SKIP_HOST_TYPE)
+
 void FillArrayOf(IQelValue& v, int32_t code, const std::string& payload, int dims, int32_t byRef) {
     switch (code) {
 #define QELCALL_ARRAY(CODE, E, X) \
         case CODE: FillArray<E>(v, code, payload, dims, byRef, &IQelValue::InitWith##X##OneDimensionalArray, &IQelValue::InitWith##X##TwoDimensionalArray); break;
-        QELCALL_ARRAY(DotNetNS::QelType_Int, int16_t, Int)
-        QELCALL_ARRAY(DotNetNS::QelType_UInt, uint16_t, UInt)
-        QELCALL_ARRAY(DotNetNS::QelType_Long, int32_t, Long)
-        QELCALL_ARRAY(DotNetNS::QelType_ULong, uint32_t, ULong)
-        QELCALL_ARRAY(DotNetNS::QelType_LongLong, int64_t, LongLong)
-        QELCALL_ARRAY(DotNetNS::QelType_LongPtr, int32_t, LongPtr)
-        QELCALL_ARRAY(DotNetNS::QelType_Byte, uint8_t, Byte)
-        QELCALL_ARRAY(DotNetNS::QelType_Boolean, int32_t, Boolean)
-        QELCALL_ARRAY(DotNetNS::QelType_Char, QelChar, Char)
-        QELCALL_ARRAY(DotNetNS::QelType_String, QelString, String)
-        QELCALL_ARRAY(DotNetNS::QelType_Real, float, Real)
-        QELCALL_ARRAY(DotNetNS::QelType_Double, double, Double)
-        QELCALL_ARRAY(DotNetNS::QelType_Decimal, QelString, Decimal)
-        QELCALL_ARRAY(DotNetNS::QelType_Date, QelString, Date)
-        QELCALL_ARRAY(DotNetNS::QelType_Time, QelString, Time)
-        QELCALL_ARRAY(DotNetNS::QelType_DateTime, QelString, DateTime)
-        QELCALL_ARRAY(DotNetNS::QelType_Blob, std::vector<uint8_t>, Blob)
+        QELCALL_ARRAY_FAMILIES(QELCALL_ARRAY)
 #undef QELCALL_ARRAY
         default: break;
     }
@@ -393,23 +385,7 @@ bool ReadElements(IQelValue* v, int32_t code, Get1<E> get, json& flat) {
 bool ReadArray(IQelValue* v, int32_t code, json& flat) {
     switch (code) {
 #define QELCALL_READ(CODE, E, X) case CODE: return ReadElements<E>(v, code, &IQelValue::Get##X##OneDimensionalArray, flat);
-        QELCALL_READ(DotNetNS::QelType_Int, int16_t, Int)
-        QELCALL_READ(DotNetNS::QelType_UInt, uint16_t, UInt)
-        QELCALL_READ(DotNetNS::QelType_Long, int32_t, Long)
-        QELCALL_READ(DotNetNS::QelType_ULong, uint32_t, ULong)
-        QELCALL_READ(DotNetNS::QelType_LongLong, int64_t, LongLong)
-        QELCALL_READ(DotNetNS::QelType_LongPtr, int32_t, LongPtr)
-        QELCALL_READ(DotNetNS::QelType_Byte, uint8_t, Byte)
-        QELCALL_READ(DotNetNS::QelType_Boolean, int32_t, Boolean)
-        QELCALL_READ(DotNetNS::QelType_Char, QelChar, Char)
-        QELCALL_READ(DotNetNS::QelType_String, QelString, String)
-        QELCALL_READ(DotNetNS::QelType_Real, float, Real)
-        QELCALL_READ(DotNetNS::QelType_Double, double, Double)
-        QELCALL_READ(DotNetNS::QelType_Decimal, QelString, Decimal)
-        QELCALL_READ(DotNetNS::QelType_Date, QelString, Date)
-        QELCALL_READ(DotNetNS::QelType_Time, QelString, Time)
-        QELCALL_READ(DotNetNS::QelType_DateTime, QelString, DateTime)
-        QELCALL_READ(DotNetNS::QelType_Blob, std::vector<uint8_t>, Blob)
+        QELCALL_ARRAY_FAMILIES(QELCALL_READ)
 #undef QELCALL_READ
         default: return false;
     }
