@@ -10,6 +10,7 @@
 // value is touched, so a failure leaves it as it was.
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.Reflection;
 using System.Runtime.InteropServices;
 
@@ -393,18 +394,26 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    // SByte arrays toward the host: widened to the Int16 arrays of the same
-    // shape, null elements kept, and written by the int family's row.
-    internal sealed class SByteRow : ArrayRow
+    // Arrays of a number that has no host family of its own and no bulk copy
+    // (SByte) toward the host: widened to arrays of its family's scalar of the
+    // same shape, null elements kept, and written by that family's row.
+    internal sealed class WidenedRow : ArrayRow
     {
-        private readonly ArrayRow m_ints;
+        private readonly ArrayRow m_target;
+        private readonly Type m_from, m_to, m_nullableTo;
 
-        public SByteRow(ArrayRow ints) : base("SByte", EnumQelValueType.QelType_Int) { m_ints = ints; }
+        public WidenedRow(HostTypeRow from, HostFamilyRow family, ArrayRow target) : base(from.Type.Name, family.Code)
+        {
+            m_target = target;
+            m_from = from.Type;
+            m_to = family.Scalar;
+            m_nullableTo = typeof(Nullable<>).MakeGenericType(m_to);
+        }
 
         public override void ToQel(Array source, QelValue value)
         {
-            bool nullable = source.GetType().GetElementType() != typeof(sbyte);
-            Type element = nullable ? typeof(short?) : typeof(short);
+            bool nullable = source.GetType().GetElementType() != m_from;
+            Type element = nullable ? m_nullableTo : m_to;
             Array wide;
             if (source.Rank == 1)
             {
@@ -420,19 +429,20 @@ namespace DotNetFrameworkInvokerNS
                 for (int i = 0; cols > 0 && i < rows; i++)
                     for (int j = 0; j < cols; j++) wide.SetValue(Widen(source.GetValue(i, j)), i, j);
             }
-            m_ints.ToQel(wide, value);
+            m_target.ToQel(wide, value);
         }
 
-        private static object Widen(object element)
+        // Every value of the narrower type is one of the wider.
+        private object Widen(object element)
         {
-            return element == null ? null : (object)(short)(sbyte)element;
+            return element == null ? null : Convert.ChangeType(element, m_to, CultureInfo.InvariantCulture);
         }
     }
 
     // Blob arrays: Byte[][] and Byte[][,], one byte vector per element.
     internal sealed unsafe class BlobRow : VariableRow<byte[]>
     {
-        public BlobRow() : base("Blob", EnumQelValueType.QelType_Blob) { }
+        public BlobRow(EnumQelValueType hostType) : base("Blob", hostType) { }
 
         protected override int Locate(void* vector, IntPtr* units, int* lengths, int n)
         {
@@ -502,44 +512,50 @@ namespace DotNetFrameworkInvokerNS
                 if (row.Kind != ElemKind.None && !row.CrossesAsBits) toHostOnly.MakeGenericMethod(row.Type).Invoke(null, new object[] { row });
             }
 
-            // The text families and the types that cross as texts: each with
-            // its text form (ValueText).
-            Func<string, string> same = text => text;
-            ArrayRow strings = new TextRow<string>("String", EnumQelValueType.QelType_String, same, same);
-            ToCS(strings);
-            ToQel(strings, typeof(string[]), null, typeof(string[,]), null);
-
-            ToCS(new TextRow<decimal?>("Decimal", EnumQelValueType.QelType_Decimal, text => ValueText.ParseDecimal(text),
-                d => d.HasValue ? ValueText.FormatDecimal(d.Value) : null));
-            ToQel(s_byHostType[(int)EnumQelValueType.QelType_Decimal], typeof(decimal?[]), null, typeof(decimal?[,]), null);
-            ToQel(new TextRow<decimal>("Decimal", EnumQelValueType.QelType_Decimal, null, ValueText.FormatDecimal),
-                null, typeof(decimal[]), null, typeof(decimal[,]));
-
-            Func<string, DateTime?> parseDate = text => ValueText.ParseDateTime(text);
-            Func<DateTime?, string> formatDate = d => d.HasValue ? ValueText.FormatDateTime(d.Value) : null;
-            ToCS(new TextRow<DateTime?>("Date", EnumQelValueType.QelType_Date, parseDate, null));
-            ToCS(new TextRow<DateTime?>("Time", EnumQelValueType.QelType_Time, parseDate, null));
-            ArrayRow dateTimes = new TextRow<DateTime?>("DateTime", EnumQelValueType.QelType_DateTime, parseDate, formatDate);
-            ToCS(dateTimes);
-            ToQel(dateTimes, typeof(DateTime?[]), null, typeof(DateTime?[,]), null);
-            ToQel(new TextRow<DateTime>("DateTime", EnumQelValueType.QelType_DateTime, null, ValueText.FormatDateTime),
-                null, typeof(DateTime[]), null, typeof(DateTime[,]));
-
-            ToQel(new SByteRow(s_byHostType[(int)EnumQelValueType.QelType_Int]),
-                typeof(sbyte?[]), typeof(sbyte[]), typeof(sbyte?[,]), typeof(sbyte[,]));
-            Texts<Guid>("Guid", ValueText.FormatGuid);
-            Texts<TimeSpan>("TimeSpan", ValueText.FormatTimeSpan);
+            // The text families toward .NET, and each type that crosses as
+            // host texts toward the host: each in its text form (ValueText).
+            // A type that is not its family's scalar (Guid, TimeSpan) goes
+            // toward the host only: host arrays of its family arrive as the
+            // family's scalar and are coerced from there.
+            MethodInfo ofValues = typeof(ArrayRows).GetMethod("TextFamilyOfValues", BindingFlags.NonPublic | BindingFlags.Static);
+            MethodInfo ofReferences = typeof(ArrayRows).GetMethod("TextFamilyOfReferences", BindingFlags.NonPublic | BindingFlags.Static);
+            MethodInfo textType = typeof(ArrayRows).GetMethod("TextType", BindingFlags.NonPublic | BindingFlags.Static);
+            foreach (HostFamilyRow family in HostTypes.Families)
+            {
+                if (family.Shape != HostShape.Text) continue;
+                MethodInfo register = family.Scalar.IsValueType ? ofValues : ofReferences;
+                register.MakeGenericMethod(family.Scalar).Invoke(null, new object[] { family });
+            }
+            foreach (HostTypeRow row in HostTypes.Rows)
+            {
+                HostFamilyRow family = HostTypes.FamilyOf((int)row.Code);
+                if (family.Shape == HostShape.Text && row.Type.IsValueType)
+                    textType.MakeGenericMethod(row.Type).Invoke(null, new object[] { row });
+                else if (family.Shape == HostShape.Text)
+                    ToQel(s_byHostType[(int)row.Code], row.Type.MakeArrayType(), null, row.Type.MakeArrayType(2), null);
+                // A number with neither bits nor bulk copies of its own
+                // (SByte): widened to its family's scalar on the way.
+                else if (family.Shape == HostShape.Number && !row.CrossesAsBits && row.Kind == ElemKind.None)
+                    ToQel(new WidenedRow(row, family, s_byHostType[(int)family.Code]),
+                        Nullable(row.Type).MakeArrayType(), row.Type.MakeArrayType(),
+                        Nullable(row.Type).MakeArrayType(2), row.Type.MakeArrayType(2));
+            }
 
             // C# byte[,][] is the rank-2 array of byte arrays the runtime names Byte[][,].
-            ArrayRow blobs = new BlobRow();
-            ToCS(blobs);
-            ToQel(blobs, typeof(byte[][]), null, typeof(byte[,][]), null);
+            foreach (HostFamilyRow family in HostTypes.Families)
+            {
+                if (family.Shape != HostShape.Blob) continue;
+                ArrayRow blobs = new BlobRow(family.Code);
+                ToCS(blobs);
+                ToQel(blobs, typeof(byte[][]), null, typeof(byte[,][]), null);
+            }
         }
+
+        private static Type Nullable(Type type) { return typeof(Nullable<>).MakeGenericType(type); }
 
         private static void Numeric<T>(HostFamilyRow family, bool bothWays) where T : struct
         {
-            string typeWord = family.Code.ToString().Substring("QelType_".Length);
-            ArrayRow row = new NumericRow<T>(typeWord, family.Code, family.Kind, true, (T?)family.NullFiller);
+            ArrayRow row = new NumericRow<T>(StemOf(family), family.Code, family.Kind, true, (T?)family.NullFiller);
             ToCS(row);
             if (bothWays) ToQel(row, typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
         }
@@ -550,14 +566,35 @@ namespace DotNetFrameworkInvokerNS
                 typeof(T?[]), typeof(T[]), typeof(T?[,]), typeof(T[,]));
         }
 
-        // A type that crosses as host strings, toward the host only: host
-        // string arrays arrive as String[] and are coerced from there.
-        private static void Texts<T>(string typeWord, Func<T, string> format) where T : struct
+        // A text family toward .NET: Nullable<T>[] of a value type's texts,
+        // T[] of a reference type's (String).
+        private static void TextFamilyOfValues<T>(HostFamilyRow family) where T : struct
         {
-            ToQel(new TextRow<T?>(typeWord, EnumQelValueType.QelType_String, null, e => e.HasValue ? format(e.Value) : null),
-                typeof(T?[]), null, typeof(T?[,]), null);
-            ToQel(new TextRow<T>(typeWord, EnumQelValueType.QelType_String, null, format), null, typeof(T[]), null, typeof(T[,]));
+            Func<string, T> parse = ValueText.Parser<T>();
+            ToCS(new TextRow<T?>(StemOf(family), family.Code, text => parse(text), NullableFormat(ValueText.Formatter<T>())));
         }
+
+        private static void TextFamilyOfReferences<T>(HostFamilyRow family) where T : class
+        {
+            ToCS(new TextRow<T>(StemOf(family), family.Code, ValueText.Parser<T>(), ValueText.Formatter<T>()));
+        }
+
+        // A value type that crosses as host texts, toward the host: its
+        // nullable and its plain arrays.
+        private static void TextType<T>(HostTypeRow type) where T : struct
+        {
+            Func<T, string> format = ValueText.Formatter<T>();
+            ToQel(new TextRow<T?>(type.Type.Name, type.Code, null, NullableFormat(format)), typeof(T?[]), null, typeof(T?[,]), null);
+            ToQel(new TextRow<T>(type.Type.Name, type.Code, null, format), null, typeof(T[]), null, typeof(T[,]));
+        }
+
+        // A missing element has no text (stored as an empty one, flagged).
+        private static Func<T?, string> NullableFormat<T>(Func<T, string> format) where T : struct
+        {
+            return e => e.HasValue ? format(e.Value) : null;
+        }
+
+        private static string StemOf(HostFamilyRow family) { return family.Code.ToString().Substring("QelType_".Length); }
 
         private static void ToCS(ArrayRow row)
         {

@@ -1,5 +1,7 @@
-// The text forms in which decimal, date-time, Guid and TimeSpan values cross.
+// The text forms in which strings, decimal, date-time, Guid and TimeSpan
+// values cross.
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 
 namespace DotNetFrameworkInvokerNS
@@ -104,5 +106,30 @@ namespace DotNetFrameworkInvokerNS
         {
             return value.ToString(TimeSpanFormat, CultureInfo.InvariantCulture);
         }
+
+        // Each text form by its .NET type: Func<string, T> and Func<T, string>.
+        private static readonly Dictionary<Type, Delegate> s_parsers = new Dictionary<Type, Delegate>
+        {
+            { typeof(string), (Func<string, string>)(text => text) },
+            { typeof(decimal), (Func<string, decimal>)ParseDecimal },
+            { typeof(DateTime), (Func<string, DateTime>)ParseDateTime },
+            { typeof(Guid), (Func<string, Guid>)ParseGuid },
+            { typeof(TimeSpan), (Func<string, TimeSpan>)ParseTimeSpan },
+        };
+
+        private static readonly Dictionary<Type, Delegate> s_formatters = new Dictionary<Type, Delegate>
+        {
+            { typeof(string), (Func<string, string>)(text => text) },
+            { typeof(decimal), (Func<decimal, string>)FormatDecimal },
+            { typeof(DateTime), (Func<DateTime, string>)FormatDateTime },
+            { typeof(Guid), (Func<Guid, string>)FormatGuid },
+            { typeof(TimeSpan), (Func<TimeSpan, string>)FormatTimeSpan },
+        };
+
+        // The text form of a type that crosses as host texts; a type without
+        // one raises KeyNotFoundException.
+        public static Func<string, T> Parser<T>() { return (Func<string, T>)s_parsers[typeof(T)]; }
+
+        public static Func<T, string> Formatter<T>() { return (Func<T, string>)s_formatters[typeof(T)]; }
     }
 }
