@@ -4,6 +4,7 @@
 // first, then written: a new value is made and initialised in one call.
 using System;
 using System.Collections.Generic;
+using System.Reflection;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -114,14 +115,8 @@ namespace DotNetFrameworkInvokerNS
             return new HostScalar(EnumQelValueType.QelType_Double, BitConverter.DoubleToInt64Bits((double)o));
         }
 
-        // The host keeps the text up to its first zero code unit.
-        private static HostScalar EncodeString(object o) { return new HostScalar(EnumQelValueType.QelType_String, o.ToString()); }
-        private static HostScalar EncodeDecimal(object o) { return new HostScalar(EnumQelValueType.QelType_Decimal, ValueText.FormatDecimal((decimal)o)); }
-        private static HostScalar EncodeDateTime(object o) { return new HostScalar(EnumQelValueType.QelType_DateTime, ValueText.FormatDateTime((DateTime)o)); }
-        private static HostScalar EncodeGuid(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatGuid((Guid)o)); }
-        private static HostScalar EncodeTimeSpan(object o) { return new HostScalar(EnumQelValueType.QelType_String, ValueText.FormatTimeSpan((TimeSpan)o)); }
-
-        // The encoding of each type that crosses.
+        // The encoding of each number that crosses; the types that cross as
+        // host texts are encoded in their text forms (TextEncoder).
         private static readonly Dictionary<Type, Func<object, HostScalar>> s_encoderByType =
             new Dictionary<Type, Func<object, HostScalar>>
             {
@@ -137,11 +132,6 @@ namespace DotNetFrameworkInvokerNS
                 { typeof(ulong), EncodeULongLong },
                 { typeof(float), EncodeReal },
                 { typeof(double), EncodeDouble },
-                { typeof(decimal), EncodeDecimal },
-                { typeof(string), EncodeString },
-                { typeof(DateTime), EncodeDateTime },
-                { typeof(Guid), EncodeGuid },
-                { typeof(TimeSpan), EncodeTimeSpan },
             };
 
         // The encoders of the host type table's rows, keyed by the simple name
@@ -155,8 +145,26 @@ namespace DotNetFrameworkInvokerNS
         private static Dictionary<string, Func<object, HostScalar>> EncodersByName()
         {
             var encoders = new Dictionary<string, Func<object, HostScalar>>(StringComparer.Ordinal);
-            foreach (HostTypeRow row in HostTypes.Rows) encoders.Add(row.Type.Name, s_encoderByType[row.Type]);
+            MethodInfo text = typeof(CSValueConverter).GetMethod("TextEncoder", BindingFlags.NonPublic | BindingFlags.Static);
+            foreach (HostTypeRow row in HostTypes.Rows)
+            {
+                Func<object, HostScalar> encode = HostTypes.FamilyOf((int)row.Code).Shape == HostShape.Text
+                    ? (Func<object, HostScalar>)text.MakeGenericMethod(row.Type).Invoke(null, new object[] { row.Code })
+                    : s_encoderByType[row.Type];
+                encoders.Add(row.Type.Name, encode);
+            }
             return encoders;
+        }
+
+        // Unboxes its own type, as the number encoders do, except that a
+        // string's text is the object's own: a type of another namespace named
+        // String goes by its ToString. The host keeps the text up to its
+        // first zero code unit.
+        private static Func<object, HostScalar> TextEncoder<T>(EnumQelValueType code)
+        {
+            if (typeof(T) == typeof(string)) return o => new HostScalar(code, o.ToString());
+            Func<T, string> format = ValueText.Formatter<T>();
+            return o => new HostScalar(code, format((T)o));
         }
 
         private static Dictionary<string, Type> ByIdentity()

@@ -1,6 +1,7 @@
 // Checks of the managed value model and of the .NET-to-host direction, run
 // inside the library's runtime: each returns "" when all its checks pass.
 using System;
+using System.Collections.Generic;
 using System.Globalization;
 using System.Threading;
 using DotNetFrameworkInvokerNS;
@@ -402,10 +403,12 @@ namespace ManagedTests
 
         // The type a null host value is matched as (HostTypes.ConvertedTypeOf)
         // is the runtime type the converters give a value of that host type
-        // and shape: a scalar, and an array header without elements.
+        // and shape: a scalar, and an array header without elements; for
+        // every family of the host type table but the sqlca.
         public static string NullsNameTheTypesTheirValuesConvertTo()
         {
             var f = new Failures();
+            var seen = new HashSet<int>();
             var scalars = new Action<QelValue>[]
             {
                 v => v.InitWithInt(1), v => v.InitWithUInt(1), v => v.InitWithLong(1), v => v.InitWithULong(1),
@@ -423,6 +426,7 @@ namespace ManagedTests
                 {
                     init(v);
                     int code = v.GetQelType();
+                    seen.Add(code);
                     for (int rank = 0; rank <= 2; rank++)
                     {
                         if (rank > 0)
@@ -444,6 +448,8 @@ namespace ManagedTests
                     v.Release();
                 }
             }
+            foreach (HostFamilyRow family in HostTypes.Families)
+                if (family.Shape != HostShape.Sqlca) f.True(family.Code + " is among the values above", seen.Contains((int)family.Code));
             f.Equal("none", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_None, 0));
             f.Equal("sqlca", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_SQLCA, 0));
             f.Equal("rank -1", null, HostTypes.ConvertedTypeOf((int)EnumQelValueType.QelType_Long, -1));
