@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "HostTypeTable.h"
 #include "dotnetinvoker/DotNetInvoker.h"
 
 namespace dni_fuzz {
@@ -348,23 +349,13 @@ inline void Walk(IQelValue* v) {
         if (v->Get##Name##OneDimensionalArray(&p)) Touch(p);         \
         if (v->Get##Name##TwoDimensionalArray(&p, r, c)) Touch(p);   \
     }
-    DNI_WALK_FAMILY(Int, int16_t)
-    DNI_WALK_FAMILY(UInt, uint16_t)
-    DNI_WALK_FAMILY(Long, int32_t)
-    DNI_WALK_FAMILY(ULong, uint32_t)
-    DNI_WALK_FAMILY(LongLong, int64_t)
-    DNI_WALK_FAMILY(LongPtr, int32_t)
-    DNI_WALK_FAMILY(Byte, uint8_t)
-    DNI_WALK_FAMILY(Boolean, int32_t)
-    DNI_WALK_FAMILY(Char, QelChar)
-    DNI_WALK_FAMILY(String, QelString)
-    DNI_WALK_FAMILY(Real, float)
-    DNI_WALK_FAMILY(Double, double)
-    DNI_WALK_FAMILY(Decimal, QelString)
-    DNI_WALK_FAMILY(Date, QelString)
-    DNI_WALK_FAMILY(Time, QelString)
-    DNI_WALK_FAMILY(DateTime, QelString)
-    DNI_WALK_FAMILY(Blob, std::vector<uint8_t>)
+#define DNI_WALK_NUMBER(C, Name, typeName, E, kind, dotnetElement) DNI_WALK_FAMILY(Name, E)
+#define DNI_WALK_TEXT(C, Name, typeName) DNI_WALK_FAMILY(Name, QelString)
+#define DNI_WALK_BLOB(C, Name, typeName) DNI_WALK_FAMILY(Name, std::vector<uint8_t>)
+    DNI_HOST_TYPE_ROWS(, DNI_WALK_NUMBER, DNI_WALK_TEXT, DNI_WALK_BLOB, DNI_SKIP_HOST_TYPE)
+#undef DNI_WALK_BLOB
+#undef DNI_WALK_TEXT
+#undef DNI_WALK_NUMBER
 #undef DNI_WALK_FAMILY
     const QelChar* text = nullptr;
     if (v->GetString(&text) && text)

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "HostTypeTable.h"
 #include "TestSupport.h"
 
 using json = nlohmann::json;
@@ -691,6 +693,26 @@ TEST(QelcallHelp, EveryFormHasHelpWithExamples) {
         Result r = Qelcall(c.args);
         EXPECT_EQ(r.status, 0);
         EXPECT_NE(r.out.find(c.want), std::string::npos) << c.want;
+    }
+}
+
+// The help on values lists every host type of the library's table a literal
+// can name (all but the sqlca), each by its word.
+TEST(QelcallHelp, ValuesHelpListsEveryHostType) {
+    Result r = Qelcall({"help", "values"});
+    ASSERT_EQ(r.status, 0);
+    const std::string head = "Host types and the .NET type a scalar becomes";
+    size_t from = r.out.find(head), to = r.out.find("Arrays of these");
+    ASSERT_NE(from, std::string::npos);
+    ASSERT_NE(to, std::string::npos);
+    const std::string table = r.out.substr(from + head.size(), to - from - head.size());
+    std::vector<std::string> words;
+#define DNI_WORD(C, stem, ...) words.push_back(#stem);
+    DNI_HOST_TYPE_ROWS(, DNI_WORD, DNI_WORD, DNI_WORD, DNI_SKIP_HOST_TYPE)
+#undef DNI_WORD
+    for (std::string& w : words) {
+        for (char& ch : w) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_TRUE(std::regex_search(table, std::regex("(^|[ \\n])" + w + "[ ,\\n]"))) << w;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostTypeTable.h"
 #include "dotnetinvoker/QelValue.h"
 
 namespace dni_test {
@@ -25,27 +26,18 @@ namespace dni_test {
       (v, r, c, bIsRef))                                                                                         \
     X(int32_t, Get##Name##TwoDimensionalArray, (const std::vector<Elem>** pp, uint32_t& r, uint32_t& c), (pp, r, c))
 
-// Every operation after Release, in slot order.
+// One row of the host type table by its shape.
+#define DNI_FWD_NUMBER(X, Name, typeName, E, kind, dotnetElement) DNI_FWD_FAMILY(X, Name, E, E*, E)
+#define DNI_FWD_TEXT(X, Name, typeName) DNI_FWD_FAMILY(X, Name, const QelChar*, const QelChar**, QelString)
+#define DNI_FWD_BLOB(X, Name, typeName) \
+    DNI_FWD_FAMILY(X, Name, const std::vector<uint8_t>&, const std::vector<uint8_t>**, std::vector<uint8_t>)
+#define DNI_FWD_SQLCA(X, Name, typeName)                       \
+    X(void, InitWith##Name, (const VARIANT& v), (v))           \
+    X(int32_t, Get##Name, (VARIANT** pp), (pp))
+
+// Every operation after Release, in slot order: the families', then the header's.
 #define DNI_FWD_OPERATIONS(X)                                                                     \
-    DNI_FWD_FAMILY(X, Int, int16_t, int16_t*, int16_t)                                            \
-    DNI_FWD_FAMILY(X, UInt, uint16_t, uint16_t*, uint16_t)                                        \
-    DNI_FWD_FAMILY(X, Long, int32_t, int32_t*, int32_t)                                           \
-    DNI_FWD_FAMILY(X, ULong, uint32_t, uint32_t*, uint32_t)                                       \
-    DNI_FWD_FAMILY(X, LongLong, int64_t, int64_t*, int64_t)                                       \
-    DNI_FWD_FAMILY(X, LongPtr, int32_t, int32_t*, int32_t)                                        \
-    DNI_FWD_FAMILY(X, Byte, uint8_t, uint8_t*, uint8_t)                                           \
-    DNI_FWD_FAMILY(X, Boolean, int32_t, int32_t*, int32_t)                                        \
-    DNI_FWD_FAMILY(X, Char, QelChar, QelChar*, QelChar)                                           \
-    DNI_FWD_FAMILY(X, String, const QelChar*, const QelChar**, QelString)                         \
-    DNI_FWD_FAMILY(X, Real, float, float*, float)                                                 \
-    DNI_FWD_FAMILY(X, Double, double, double*, double)                                            \
-    DNI_FWD_FAMILY(X, Decimal, const QelChar*, const QelChar**, QelString)                        \
-    DNI_FWD_FAMILY(X, Date, const QelChar*, const QelChar**, QelString)                           \
-    DNI_FWD_FAMILY(X, Time, const QelChar*, const QelChar**, QelString)                           \
-    DNI_FWD_FAMILY(X, DateTime, const QelChar*, const QelChar**, QelString)                       \
-    DNI_FWD_FAMILY(X, Blob, const std::vector<uint8_t>&, const std::vector<uint8_t>**, std::vector<uint8_t>) \
-    X(void, InitWithSQLCA, (const VARIANT& v), (v))                                               \
-    X(int32_t, GetSQLCA, (VARIANT** pp), (pp))                                                    \
+    DNI_HOST_TYPE_ROWS(X, DNI_FWD_NUMBER, DNI_FWD_TEXT, DNI_FWD_BLOB, DNI_FWD_SQLCA)            \
     X(int32_t, GetQelType, (), ())                                                                \
     X(void, SetQelType, (int32_t t), (t))                                                         \
     X(void, GetQelTypeString, (QelChar* buffer), (buffer))                                        \

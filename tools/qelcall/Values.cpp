@@ -18,26 +18,25 @@ namespace qelcall {
 namespace {
 
 struct TypeWord {
-    const char* word;
+    std::string word;
     int32_t code;
 };
 
-// date and time travel like datetime; sqlca cannot be written as text.
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Each host type's stem in lower case, from the host type table. date and
+// time travel like datetime; sqlca cannot be written as text.
+#define QELCALL_TYPE_WORD(C, stem, ...) {Lower(#stem), DotNetNS::QelType_##stem},
 const TypeWord kTypes[] = {
-    {"int", DotNetNS::QelType_Int},           {"uint", DotNetNS::QelType_UInt},
-    {"long", DotNetNS::QelType_Long},         {"ulong", DotNetNS::QelType_ULong},
-    {"longlong", DotNetNS::QelType_LongLong}, {"longptr", DotNetNS::QelType_LongPtr},
-    {"byte", DotNetNS::QelType_Byte},         {"boolean", DotNetNS::QelType_Boolean},
-    {"char", DotNetNS::QelType_Char},         {"string", DotNetNS::QelType_String},
-    {"real", DotNetNS::QelType_Real},         {"double", DotNetNS::QelType_Double},
-    {"decimal", DotNetNS::QelType_Decimal},   {"date", DotNetNS::QelType_Date},
-    {"time", DotNetNS::QelType_Time},         {"datetime", DotNetNS::QelType_DateTime},
-    {"blob", DotNetNS::QelType_Blob},
-};
+    DNI_HOST_TYPE_ROWS(, QELCALL_TYPE_WORD, QELCALL_TYPE_WORD, QELCALL_TYPE_WORD, DNI_SKIP_HOST_TYPE)};
+#undef QELCALL_TYPE_WORD
 
 const char* WordOf(int32_t code) {
     for (const auto& t : kTypes)
-        if (t.code == code) return t.word;
+        if (t.code == code) return t.word.c_str();
     return "none";
 }
 
@@ -51,11 +50,6 @@ struct Scalar {
     QelString s;
     std::vector<uint8_t> b;
 };
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 int64_t ParseSigned(const std::string& text, int64_t lo, int64_t hi, const char* type) {
     std::string t = text;
