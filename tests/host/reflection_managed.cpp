@@ -21,6 +21,10 @@ TEST(ReflectionManaged, ArrayCoercionInBothDirections) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "ArrayCoercion"), "");
 }
 
+TEST(ReflectionManaged, CoercionGroupsFollowTheHostTypeTable) {
+    EXPECT_EQ(dni_test::RunManagedCheck(kType, "GroupsFollowTheHostTypeTable"), "");
+}
+
 TEST(ReflectionManaged, CompiledCoercionsGiveWhatTheRuleGives) {
     EXPECT_EQ(dni_test::RunManagedCheck(kType, "CompiledCoercionMatchesTheRule"), "");
 }

@@ -35,6 +35,32 @@ namespace ManagedTests
             return o.GetType().Name + ":" + Convert.ToString(o, System.Globalization.CultureInfo.InvariantCulture);
         }
 
+        // ---- The coercion's groups ----------------------------------------------
+
+        // The scalar coercion's groups and the array coercion's element kinds
+        // name the host type table's rows, in its order: each group's value is
+        // one more than its row's index.
+        public static string GroupsFollowTheHostTypeTable()
+        {
+            var f = new Failures();
+            var lists = new[]
+            {
+                new { Enum = "NumberGroup", Count = HostTypes.NumberCount },
+                new { Enum = "ElementKind", Count = HostTypes.ElementCount },
+            };
+            foreach (var list in lists)
+            {
+                Type e = typeof(CArgumentHelper).GetNestedType(list.Enum, BindingFlags.NonPublic);
+                string[] names = Enum.GetNames(e);
+                string[] rows = HostTypes.NamesOf(0, list.Count);
+                f.Check(names.Length == rows.Length + 1, list.Enum + " has " + names.Length + " names for " + rows.Length + " rows");
+                for (int i = 0; i < rows.Length && i + 1 < names.Length; i++)
+                    f.Check(names[i + 1] == rows[i] && (int)Enum.Parse(e, names[i + 1]) == i + 1,
+                            list.Enum + "." + names[i + 1] + " stands where the table has " + rows[i]);
+            }
+            return f.ToString();
+        }
+
         // ---- Scalar coercion ---------------------------------------------------
 
         public static string ScalarCoercion()
