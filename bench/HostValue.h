@@ -1,6 +1,7 @@
 // A value class and a list class of a host's own making, as a host runtime
 // defines them: derived from the public interfaces, its own storage, nothing
-// of the library's value classes. The library can reach these only through
+// of the library's value classes (its families are declared from the rows of
+// the library's table of host types, which is macros only). The library can reach these only through
 // their virtual operations and cannot take over their vectors, which is what
 // the benchmark's host-class figures measure.
 #pragma once
@@ -10,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "HostTypeTable.h"
 #include "dotnetinvoker/IQelArgumentList.h"
 #include "dotnetinvoker/IQelValue.h"
 #include "dotnetinvoker/QelTypes.h"
@@ -71,25 +73,16 @@ public:
     BENCH_HOST_FAMILY(Name, Code, const QelChar*, QelString, if (value) m_##Name = value, const QelChar**) \
     const QelChar* Read##Name() const { return m_##Name.c_str(); }
 
-    BENCH_HOST_NUMBER(Int, QelType_Int, int16_t)
-    BENCH_HOST_NUMBER(UInt, QelType_UInt, uint16_t)
-    BENCH_HOST_NUMBER(Long, QelType_Long, int32_t)
-    BENCH_HOST_NUMBER(ULong, QelType_ULong, uint32_t)
-    BENCH_HOST_NUMBER(LongLong, QelType_LongLong, int64_t)
-    BENCH_HOST_NUMBER(LongPtr, QelType_LongPtr, int32_t)
-    BENCH_HOST_NUMBER(Byte, QelType_Byte, uint8_t)
-    BENCH_HOST_NUMBER(Boolean, QelType_Boolean, int32_t)
-    BENCH_HOST_NUMBER(Char, QelType_Char, QelChar)
-    BENCH_HOST_TEXT(String, QelType_String)
-    BENCH_HOST_NUMBER(Real, QelType_Real, float)
-    BENCH_HOST_NUMBER(Double, QelType_Double, double)
-    BENCH_HOST_TEXT(Decimal, QelType_Decimal)
-    BENCH_HOST_TEXT(Date, QelType_Date)
-    BENCH_HOST_TEXT(Time, QelType_Time)
-    BENCH_HOST_TEXT(DateTime, QelType_DateTime)
-    BENCH_HOST_FAMILY(Blob, QelType_Blob, const std::vector<uint8_t>&, std::vector<uint8_t>, m_Blob = value,
-                      const std::vector<uint8_t>**)
-    const std::vector<uint8_t>* ReadBlob() const { return &m_Blob; }
+#define BENCH_HOST_NUMBER_ROW(C, Name, typeName, T, kind, dotnetElement) BENCH_HOST_NUMBER(Name, QelType_##Name, T)
+#define BENCH_HOST_TEXT_ROW(C, Name, typeName) BENCH_HOST_TEXT(Name, QelType_##Name)
+#define BENCH_HOST_BLOB_ROW(C, Name, typeName)                                                               \
+    BENCH_HOST_FAMILY(Name, QelType_##Name, const std::vector<uint8_t>&, std::vector<uint8_t>, m_##Name = value, \
+                      const std::vector<uint8_t>**)                                                          \
+    const std::vector<uint8_t>* Read##Name() const { return &m_##Name; }
+    DNI_HOST_TYPE_ROWS(, BENCH_HOST_NUMBER_ROW, BENCH_HOST_TEXT_ROW, BENCH_HOST_BLOB_ROW, DNI_SKIP_HOST_TYPE)
+#undef BENCH_HOST_BLOB_ROW
+#undef BENCH_HOST_TEXT_ROW
+#undef BENCH_HOST_NUMBER_ROW
 
 #undef BENCH_HOST_TEXT
 #undef BENCH_HOST_NUMBER
@@ -110,9 +103,9 @@ public:
     int32_t GetQelType() override { return m_type; }
     void SetQelType(int32_t iType) override { m_type = iType; }
     void GetQelTypeString(QelChar* pQelType) override {
-        std::string name = TypeName(m_type);
-        if (name != "none" && m_array) name += m_dims == 1 ? "-ar1" : "-ar2";
-        for (char c : name) *pQelType++ = static_cast<QelChar>(c);
+        QelString name = TypeName(m_type);
+        if (name != u"none" && m_array) name += m_dims == 1 ? u"-ar1" : u"-ar2";
+        for (QelChar c : name) *pQelType++ = c;
         *pQelType = 0;
     }
     int32_t IsRef() override { return m_ref; }
@@ -160,49 +153,24 @@ private:
     size_t ElementCount() const {
         using namespace DotNetNS;
         switch (m_type) {
-            case QelType_Int: return m_IntElements.size();
-            case QelType_UInt: return m_UIntElements.size();
-            case QelType_Long: return m_LongElements.size();
-            case QelType_ULong: return m_ULongElements.size();
-            case QelType_LongLong: return m_LongLongElements.size();
-            case QelType_LongPtr: return m_LongPtrElements.size();
-            case QelType_Byte: return m_ByteElements.size();
-            case QelType_Boolean: return m_BooleanElements.size();
-            case QelType_Char: return m_CharElements.size();
-            case QelType_String: return m_StringElements.size();
-            case QelType_Real: return m_RealElements.size();
-            case QelType_Double: return m_DoubleElements.size();
-            case QelType_Decimal: return m_DecimalElements.size();
-            case QelType_Date: return m_DateElements.size();
-            case QelType_Time: return m_TimeElements.size();
-            case QelType_DateTime: return m_DateTimeElements.size();
-            case QelType_Blob: return m_BlobElements.size();
+#define BENCH_COUNT(C, Name, ...) \
+    case QelType_##Name:          \
+        return m_##Name##Elements.size();
+            DNI_HOST_TYPE_ROWS(, BENCH_COUNT, BENCH_COUNT, BENCH_COUNT, DNI_SKIP_HOST_TYPE)
+#undef BENCH_COUNT
             default: return 0;
         }
     }
 
-    static const char* TypeName(int32_t type) {
+    static const QelChar* TypeName(int32_t type) {
         using namespace DotNetNS;
         switch (type) {
-            case QelType_Int: return "int";
-            case QelType_Long: return "long";
-            case QelType_Real: return "real";
-            case QelType_Double: return "double";
-            case QelType_Decimal: return "decimal";
-            case QelType_String: return "string";
-            case QelType_Boolean: return "boolean";
-            case QelType_UInt: return "uint";
-            case QelType_ULong: return "ulong";
-            case QelType_Blob: return "blob";
-            case QelType_Date:
-            case QelType_Time:
-            case QelType_DateTime: return "datetime";
-            case QelType_Char: return "char";
-            case QelType_LongPtr: return "longptr";
-            case QelType_LongLong: return "longlong";
-            case QelType_Byte: return "byte";
-            case QelType_SQLCA: return "sqlca";
-            default: return "none";
+#define BENCH_NAME(C, Name, typeName, ...) \
+    case QelType_##Name:                   \
+        return typeName;
+            DNI_HOST_TYPE_ROWS(, BENCH_NAME, BENCH_NAME, BENCH_NAME, BENCH_NAME)
+#undef BENCH_NAME
+            default: return u"none";
         }
     }
 
@@ -212,35 +180,21 @@ private:
     std::vector<int32_t> m_elementNulls;
     VARIANT m_sqlca;
 
-    int16_t m_Int = 0;
-    uint16_t m_UInt = 0;
-    int32_t m_Long = 0;
-    uint32_t m_ULong = 0;
-    int64_t m_LongLong = 0;
-    int32_t m_LongPtr = 0;
-    uint8_t m_Byte = 0;
-    int32_t m_Boolean = 0;
-    QelChar m_Char = 0;
-    QelString m_String;
-    float m_Real = 0;
-    double m_Double = 0;
-    QelString m_Decimal, m_Date, m_Time, m_DateTime;
-    std::vector<uint8_t> m_Blob;
+#define BENCH_NUMBER_SCALAR(C, Name, typeName, T, ...) T m_##Name = 0;
+#define BENCH_TEXT_SCALAR(C, Name, typeName) QelString m_##Name;
+#define BENCH_BLOB_SCALAR(C, Name, typeName) std::vector<uint8_t> m_##Name;
+    DNI_HOST_TYPE_ROWS(, BENCH_NUMBER_SCALAR, BENCH_TEXT_SCALAR, BENCH_BLOB_SCALAR, DNI_SKIP_HOST_TYPE)
+#undef BENCH_BLOB_SCALAR
+#undef BENCH_TEXT_SCALAR
+#undef BENCH_NUMBER_SCALAR
 
-    std::vector<int16_t> m_IntElements;
-    std::vector<uint16_t> m_UIntElements;
-    std::vector<int32_t> m_LongElements;
-    std::vector<uint32_t> m_ULongElements;
-    std::vector<int64_t> m_LongLongElements;
-    std::vector<int32_t> m_LongPtrElements;
-    std::vector<uint8_t> m_ByteElements;
-    std::vector<int32_t> m_BooleanElements;
-    std::vector<QelChar> m_CharElements;
-    std::vector<QelString> m_StringElements;
-    std::vector<float> m_RealElements;
-    std::vector<double> m_DoubleElements;
-    std::vector<QelString> m_DecimalElements, m_DateElements, m_TimeElements, m_DateTimeElements;
-    std::vector<std::vector<uint8_t>> m_BlobElements;
+#define BENCH_NUMBER_ELEMENTS(C, Name, typeName, T, ...) std::vector<T> m_##Name##Elements;
+#define BENCH_TEXT_ELEMENTS(C, Name, typeName) std::vector<QelString> m_##Name##Elements;
+#define BENCH_BLOB_ELEMENTS(C, Name, typeName) std::vector<std::vector<uint8_t>> m_##Name##Elements;
+    DNI_HOST_TYPE_ROWS(, BENCH_NUMBER_ELEMENTS, BENCH_TEXT_ELEMENTS, BENCH_BLOB_ELEMENTS, DNI_SKIP_HOST_TYPE)
+#undef BENCH_BLOB_ELEMENTS
+#undef BENCH_TEXT_ELEMENTS
+#undef BENCH_NUMBER_ELEMENTS
 };
 
 // Owns its values: releasing or resetting the list releases each once, a
