@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "HostTypeTable.h"
 #include "HostValue.h"
 #include "dotnetinvoker/QelValue.h"
 
@@ -78,24 +79,15 @@ std::string Observe(IQelValue& v) {
 #define BENCH_OBSERVE_NUMBER(Name, T) BENCH_OBSERVE_SCALAR(Name, T, T(99)) BENCH_OBSERVE_ARRAYS(Name, T)
 #define BENCH_OBSERVE_TEXT(Name) \
     BENCH_OBSERVE_SCALAR(Name, const QelChar*, nullptr) BENCH_OBSERVE_ARRAYS(Name, QelString)
-    BENCH_OBSERVE_NUMBER(Int, int16_t)
-    BENCH_OBSERVE_NUMBER(UInt, uint16_t)
-    BENCH_OBSERVE_NUMBER(Long, int32_t)
-    BENCH_OBSERVE_NUMBER(ULong, uint32_t)
-    BENCH_OBSERVE_NUMBER(LongLong, int64_t)
-    BENCH_OBSERVE_NUMBER(LongPtr, int32_t)
-    BENCH_OBSERVE_NUMBER(Byte, uint8_t)
-    BENCH_OBSERVE_NUMBER(Boolean, int32_t)
-    BENCH_OBSERVE_NUMBER(Char, QelChar)
-    BENCH_OBSERVE_TEXT(String)
-    BENCH_OBSERVE_NUMBER(Real, float)
-    BENCH_OBSERVE_NUMBER(Double, double)
-    BENCH_OBSERVE_TEXT(Decimal)
-    BENCH_OBSERVE_TEXT(Date)
-    BENCH_OBSERVE_TEXT(Time)
-    BENCH_OBSERVE_TEXT(DateTime)
-    BENCH_OBSERVE_SCALAR(Blob, const std::vector<uint8_t>*, nullptr)
-    BENCH_OBSERVE_ARRAYS(Blob, std::vector<uint8_t>)
+#define BENCH_OBSERVE_NUMBER_ROW(C, Name, typeName, T, ...) BENCH_OBSERVE_NUMBER(Name, T)
+#define BENCH_OBSERVE_TEXT_ROW(C, Name, typeName) BENCH_OBSERVE_TEXT(Name)
+#define BENCH_OBSERVE_BLOB_ROW(C, Name, typeName)                         \
+    BENCH_OBSERVE_SCALAR(Name, const std::vector<uint8_t>*, nullptr)      \
+    BENCH_OBSERVE_ARRAYS(Name, std::vector<uint8_t>)
+    DNI_HOST_TYPE_ROWS(, BENCH_OBSERVE_NUMBER_ROW, BENCH_OBSERVE_TEXT_ROW, BENCH_OBSERVE_BLOB_ROW, DNI_SKIP_HOST_TYPE)
+#undef BENCH_OBSERVE_BLOB_ROW
+#undef BENCH_OBSERVE_TEXT_ROW
+#undef BENCH_OBSERVE_NUMBER_ROW
 #undef BENCH_OBSERVE_TEXT
 #undef BENCH_OBSERVE_NUMBER
 #undef BENCH_OBSERVE_ARRAYS
