@@ -25,36 +25,28 @@ namespace Qelcall
 
         private static readonly HostType[] s_arrHostTypes = BuildHostTypes();
 
+        // Each host type of the library's table that a value can be written
+        // as (all but the sqlca), by its word: scalars, then one- and
+        // two-dimensional arrays, each with the .NET type its values convert to.
         private static HostType[] BuildHostTypes()
         {
-            // word, scalar .NET type; arrays carry nullable elements except
-            // string (plain) and blob (arrays of byte arrays).
-            object[,] scalars = {
-                {"int", typeof(short)}, {"uint", typeof(ushort)}, {"long", typeof(int)}, {"ulong", typeof(uint)},
-                {"longlong", typeof(long)}, {"longptr", typeof(int)}, {"byte", typeof(byte)},
-                {"boolean", typeof(bool)}, {"char", typeof(char)}, {"string", typeof(string)},
-                {"real", typeof(float)}, {"double", typeof(double)}, {"decimal", typeof(decimal)},
-                {"date", typeof(DateTime)}, {"time", typeof(DateTime)}, {"datetime", typeof(DateTime)},
-            };
             List<HostType> list = new List<HostType>();
-            for (int i = 0; i < scalars.GetLength(0); i++)
-                list.Add(new HostType((string)scalars[i, 0], (Type)scalars[i, 1]));
-            list.Add(new HostType("blob", typeof(byte?[])));
-            for (int i = 0; i < scalars.GetLength(0); i++)
+            string[] suffixes = { "", "[]", "[,]" };
+            for (int rank = 0; rank <= 2; rank++)
             {
-                Type t = (Type)scalars[i, 1];
-                Type e = t == typeof(string) ? t : typeof(Nullable<>).MakeGenericType(t);
-                list.Add(new HostType((string)scalars[i, 0] + "[]", e.MakeArrayType()));
+                foreach (HostFamilyRow family in HostTypes.Families)
+                {
+                    if (family.Shape == HostShape.Sqlca) continue;
+                    list.Add(new HostType(WordOf(family.Code) + suffixes[rank], HostTypes.ConvertedTypeOf((int)family.Code, rank)));
+                }
             }
-            list.Add(new HostType("blob[]", typeof(byte[][])));
-            for (int i = 0; i < scalars.GetLength(0); i++)
-            {
-                Type t = (Type)scalars[i, 1];
-                Type e = t == typeof(string) ? t : typeof(Nullable<>).MakeGenericType(t);
-                list.Add(new HostType((string)scalars[i, 0] + "[,]", e.MakeArrayType(2)));
-            }
-            list.Add(new HostType("blob[,]", typeof(byte[]).MakeArrayType(2)));
             return list.ToArray();
+        }
+
+        // A host type's word is its code's stem in lower case.
+        private static string WordOf(EnumQelValueType code)
+        {
+            return code.ToString().Substring("QelType_".Length).ToLowerInvariant();
         }
 
         public string Describe(string path, string className)
@@ -398,7 +390,9 @@ namespace Qelcall
 
         private static bool IsWidened(Type plain)
         {
-            return plain == typeof(sbyte) || plain == typeof(Guid) || plain == typeof(TimeSpan);
+            foreach (HostTypeRow row in HostTypes.RowsWith(HostTypeTraits.Coerced))
+                if (row.Type == plain) return true;
+            return false;
         }
 
         // The element type of an array property whose elements can be read and
@@ -408,12 +402,11 @@ namespace Qelcall
             if (!t.IsArray || t.GetArrayRank() > 2) return null;
             Type e = t.GetElementType();
             Type plain = Nullable.GetUnderlyingType(e) ?? e;
-            if (plain == typeof(string)) return e == typeof(string) ? e : null;
             if (plain.IsEnum) return e;
-            if (!plain.IsPrimitive && plain != typeof(decimal) && plain != typeof(DateTime) && !IsWidened(plain))
-                return null;
-            if (plain == typeof(IntPtr) || plain == typeof(UIntPtr)) return null;
-            return e;
+            // The types that cross, as the library's array properties take them.
+            foreach (HostTypeRow row in HostTypes.Rows)
+                if (row.Type == plain) return e;
+            return null;
         }
 
         // The host type a value of this declared .NET type comes back as.
@@ -440,19 +433,8 @@ namespace Qelcall
         {
             // An enumeration comes back as its underlying integer; SByte as int.
             if (t.IsEnum) t = Enum.GetUnderlyingType(t) == typeof(sbyte) ? typeof(short) : Enum.GetUnderlyingType(t);
-            if (t == typeof(bool)) return "boolean";
-            if (t == typeof(byte)) return "byte";
-            if (t == typeof(char)) return "char";
-            if (t == typeof(short) || t == typeof(sbyte)) return "int";
-            if (t == typeof(ushort)) return "uint";
-            if (t == typeof(int)) return "long";
-            if (t == typeof(uint)) return "ulong";
-            if (t == typeof(long) || t == typeof(ulong)) return "longlong";
-            if (t == typeof(float)) return "real";
-            if (t == typeof(double)) return "double";
-            if (t == typeof(decimal)) return "decimal";
-            if (t == typeof(string) || t == typeof(Guid) || t == typeof(TimeSpan)) return "string";
-            if (t == typeof(DateTime)) return "datetime";
+            foreach (HostTypeRow row in HostTypes.Rows)
+                if (row.Type == t) return WordOf(row.Code);
             if (t == typeof(object) || t.IsInterface || t.IsAbstract) return "depends";
             if (IsConnectionProxy(t)) return "sqlca";
             return null;
