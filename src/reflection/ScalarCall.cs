@@ -5,6 +5,7 @@
 // converting each one to an object, calling MethodBase.Invoke and converting
 // the arguments after the call back, which is what it stands in for.
 using System;
+using System.Collections.Generic;
 using System.Reflection;
 using System.Reflection.Emit;
 using System.Runtime.CompilerServices;
@@ -108,20 +109,33 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The numeric types the loose pass's rule converts (Byte, Boolean and
-        // Char it passes unchanged). Where the rule raises, it raises here at
+        // Char it passes unchanged): the numbers of the scalar coercion that a
+        // host scalar converts to. Where the rule raises, it raises here at
         // the same step: before the call for the way in, after it and before
         // the previous results go for the way back.
         private static bool Coercible(Type t)
         {
-            return t == typeof(short) || t == typeof(ushort) || t == typeof(int) || t == typeof(uint) ||
-                   t == typeof(long) || t == typeof(float) || t == typeof(double);
+            return s_coercible.Contains(t);
         }
 
         // Parameter types the rule also converts to and back from, though no
-        // host scalar converts to them.
+        // host scalar converts to them: all the numbers of the scalar coercion.
         private static bool CoercibleParameter(Type t)
         {
-            return Coercible(t) || t == typeof(decimal) || t == typeof(ulong) || t == typeof(sbyte);
+            return s_coercibleParameters.Contains(t);
+        }
+
+        private static readonly HashSet<Type> s_coercibleParameters =
+            new HashSet<Type>(HostTypes.TypesOf(0, HostTypes.NumberCount));
+
+        private static readonly HashSet<Type> s_coercible = CoercibleArguments();
+
+        private static HashSet<Type> CoercibleArguments()
+        {
+            HashSet<Type> types = new HashSet<Type>();
+            for (int i = 0; i < HostTypes.NumberCount; i++)
+                if (HostTypes.Rows[i].CrossesAsBits) types.Add(HostTypes.Rows[i].Type);
+            return types;
         }
 
         // Compiled code for a loose match: arguments of the given .NET types
