@@ -34,11 +34,17 @@
 // texts handed out stay valid as the sections below say, whichever thread
 // makes the next call on the handle: a host sharing one handle among threads
 // keeps its own lock from the call until it has read what it needs. UnLoad
-// waits until no other thread works in the isolated domain. A caller on a
-// stack of its own (not the one its thread was created with) may call too:
+// ends the calls still running in the isolated domain (slot 18). A caller on
+// a stack of its own (not the one its thread was created with) may call too:
 // the operation runs on a thread the library keeps for the calling thread,
 // and host code called during it runs there. Keep each thread to one kind
 // of stack (README, "Threads").
+//
+// Destroyed during its own call. Host code that runs during a call (a value's
+// getter, a native function the .NET method calls) may destroy the handle
+// being called. The handle answers as destroyed at once; the call answers
+// DotNetFailed with *ppOutArgList and *ppReturnValue set to null, and what it
+// made is freed with the handle.
 //
 // Isolated domain. A nonzero domain mode puts a handle's proxy into a second
 // application domain that UnLoad can unload (docs/domains.md). A call that
@@ -226,9 +232,18 @@ public:
 
     // slot 18: unloads the isolated domain with everything loaded and created
     // in it; without one, does nothing. Handles whose proxies lived there stay
-    // registered but answer DotNetFailed and write no text: destroy them.
-    // What they handed out stays readable until then. Waits until no other
-    // thread works in the domain; from inside a call into the domain it does
+    // registered but answer DotNetFailed and write no text (but the text of a
+    // call the unload ended, below): destroy them. What they handed out
+    // stays readable until then. New work in the domain
+    // waits for the unload. Calls still running there after half a second are
+    // ended: each is aborted and answers DotNetInvokeFailed (a method),
+    // DotNetPropertyFailed (slots 9 to 14), DotNetFailed (slot 4) or
+    // DotNetAssemblyLoadFailed (slot 3), with the text "The call was ended
+    // because the isolated domain "CustomDomain" was unloaded.", which its
+    // handle's GetErrorText keeps answering afterwards; its thread returns and
+    // calls on. A call inside native code (a native function the .NET method
+    // called, or host code) ends only when it returns to managed code, and
+    // UnLoad waits until then. From inside a call into the domain it does
     // nothing. The next nonzero domain mode makes a new isolated domain.
     virtual void UnLoad() = 0;
 };

@@ -54,26 +54,42 @@ namespace DotNetFrameworkInvokerNS
             return proxy;
         }
 
-        // Waits until no other thread works in the domain. The registry keeps
-        // the handles of the proxies that lived there; each proxy ends first,
-        // and the host memory it handed out passes to its handle, which
+        // Calls that finish within this are left to finish; those still
+        // running after it are ended, and again after each slice while any
+        // is left (one that was inside host code comes back to managed code
+        // later, or an operation it ran took the abort back).
+        private const int GraceMs = 500;
+        private const int StopSliceMs = 100;
+
+        // Closes the domain's gate, so that new work in the domain waits for
+        // the unload, and ends the calls still running there, as the
+        // platform's own unload does: each is aborted and answers its failure
+        // code with a text saying that the domain was unloaded, and its thread
+        // calls on. A call blocked in native code ends only when it returns to
+        // managed code, and the unload waits for that. Then the registry keeps
+        // the handles of the proxies that lived in the domain; each proxy ends
+        // first, and the host memory it handed out passes to its handle, which
         // answers failure codes from now on. Called from inside an operation
         // that works in the domain itself, it does nothing.
         public void UnLoad()
         {
-            try { IsolatedDomainGate.EnterAlone(); }
-            catch (System.Threading.LockRecursionException) { return; }
+            if (!IsolatedDomainGate.Close()) return;
             try
             {
                 AppDomain domain = m_domain;
                 if (domain == null) return;
+                if (!IsolatedDomainGate.WaitUntilEmpty(GraceMs))
+                {
+                    do CRealInstanceManager.StopIsolatedOperations();
+                    while (!IsolatedDomainGate.WaitUntilEmpty(StopSliceMs));
+                }
                 m_domain = null;
                 try { CRealInstanceManager.ReleaseIsolatedProxies(domain.Id); }
                 catch (Exception) { }
                 try { AppDomain.Unload(domain); }
                 catch (Exception) { }
             }
-            finally { IsolatedDomainGate.ExitAlone(); }
+            finally { IsolatedDomainGate.Open(); }
         }
 
         // Null when the domain exists now; otherwise why it could not be created.

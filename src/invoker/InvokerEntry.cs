@@ -1,7 +1,10 @@
 // The managed side of the invoker's operations. Native code enters each
 // operation once, here; nothing raised below may leave: every exception ends
 // as a failure code, or as no action for the operations without a result.
-// Each operation holds the handles it works on for its whole length.
+// Each operation holds the handles it works on for its whole length, and on
+// its way out reads their Attention: when it is raised, OperationStops.Settle
+// gives the operation's answer (the operation was ended by an unload or an
+// interrupt, or its handle was destroyed during it).
 using System;
 
 namespace DotNetFrameworkInvokerNS
@@ -9,6 +12,10 @@ namespace DotNetFrameworkInvokerNS
     public static class InvokerEntry
     {
         private const int Failed = (int)EnumDotNetErrorCode.DotNetFailed;
+        // What an operation answers when an unload or an interrupt ended it.
+        private const int InvokeFailed = (int)EnumDotNetErrorCode.DotNetInvokeFailed;
+        private const int PropertyFailed = (int)EnumDotNetErrorCode.DotNetPropertyFailed;
+        private const int LoadFailed = (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
 
         public static ulong AssemblyCreate()
         {
@@ -25,42 +32,49 @@ namespace DotNetFrameworkInvokerNS
         // A handle of the other kind is left as it is.
         public static void Destroy(ulong nHandle, int isObject)
         {
+            RegisteredProxy held = null;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.HoldForRemoval(nHandle, isObject != 0, out gated);
+                held = CRealInstanceManager.HoldForRemoval(nHandle, isObject != 0, out gated);
                 if (held == null) return;
                 try { CRealInstanceManager.Remove(held); }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) OperationStops.SettleThread();
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); }
+            catch (Exception) { Escaped(held, isObject != 0, Failed); }
         }
 
         public static int AssemblyLoad(ulong nHandle, IntPtr lpLibraryPath, int bIsAppdomain)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, false, out gated, bIsAppdomain != 0);
+                held = CRealInstanceManager.Hold(nHandle, false, out gated, bIsAppdomain != 0);
                 if (held == null) return Failed;
                 try
                 {
                     CDotNetAssemblyReal current = (CDotNetAssemblyReal)held.Proxy;
                     CDotNetAssemblyReal proxy = InMode(held, current, bIsAppdomain, current);
-                    if (proxy == null) return (int)EnumDotNetErrorCode.DotNetAssemblyLoadFailed;
-                    return proxy.Load(lpLibraryPath);
+                    code = proxy == null ? LoadFailed : proxy.Load(lpLibraryPath);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, false, code, LoadFailed, IntPtr.Zero, IntPtr.Zero);
                 }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, false, code, LoadFailed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, false, LoadFailed); }
+            return code;
         }
 
         public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
                                                  IntPtr pScratch)
         {
+            RegisteredProxy heldAssembly = null, heldObject = null;
+            int code;
             try
             {
-                RegisteredProxy heldAssembly, heldObject;
                 bool gated;
                 if (!CRealInstanceManager.HoldAssemblyAndObject(nHandle, nDotNetObjectHandle, out heldAssembly, out heldObject,
                                                                 out gated))
@@ -69,16 +83,31 @@ namespace DotNetFrameworkInvokerNS
                 {
                     CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
                     CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
-                    if (obj == null) return Failed;
-                    return assembly.CreateInstance(lpClassName, obj, pArgList, pScratch);
+                    code = obj == null ? Failed : assembly.CreateInstance(lpClassName, obj, pArgList, pScratch);
+                    if ((heldAssembly.Attention | heldObject.Attention) != 0) code = SettleCreation(heldAssembly, heldObject, true, code);
                 }
                 finally
                 {
                     CRealInstanceManager.Release(heldObject, false);
                     CRealInstanceManager.Release(heldAssembly, gated);
                 }
+                if ((heldAssembly.Attention | heldObject.Attention) != 0) code = SettleCreation(heldAssembly, heldObject, false, code);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception)
+            {
+                code = Escaped(heldAssembly, false, Failed);
+                if (heldObject != null && heldObject.Attention != 0) code = Escaped(heldObject, true, Failed);
+            }
+            return code;
+        }
+
+        // An ended construction answers as a constructor that threw, with the
+        // text on the assembly handle.
+        private static int SettleCreation(RegisteredProxy heldAssembly, RegisteredProxy heldObject, bool holding, int code)
+        {
+            code = OperationStops.Settle(heldAssembly, holding, false, code, Failed, IntPtr.Zero, IntPtr.Zero);
+            if (heldObject.Attention == 0) return code;
+            return OperationStops.Settle(heldObject, holding, true, code, Failed, IntPtr.Zero, IntPtr.Zero);
         }
 
         // The held handle's proxy in the domain mode asked for: the one it has,
@@ -104,117 +133,184 @@ namespace DotNetFrameworkInvokerNS
 
         public static void AssemblyGetErrorText(ulong nHandle, IntPtr pErrorText)
         {
+            RegisteredProxy held = null;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, false, out gated);
-                if (held == null) return;
+                held = CRealInstanceManager.Hold(nHandle, false, out gated);
+                if (held == null)
+                {
+                    CRealInstanceManager.WriteUnloadText(nHandle, false, pErrorText);
+                    return;
+                }
                 try { ((CDotNetAssemblyReal)held.Proxy).GetErrorText(pErrorText); }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) OperationStops.SettleThread();
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); }
+            catch (Exception) { Escaped(held, false, Failed); }
         }
 
         public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
                                              IntPtr pScratch)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
+                try
+                {
+                    code = held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue); }
+            return code;
         }
 
         public static int ObjectSetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr pValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.SetProperty(lpPropertyName, pValue); }
+                try
+                {
+                    code = held.ObjectProxy.SetProperty(lpPropertyName, pValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
+            return code;
         }
 
         public static int ObjectGetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
+                try
+                {
+                    code = held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
+            return code;
         }
 
         public static int ObjectSetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr pValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
+                try
+                {
+                    code = held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
+            return code;
         }
 
         public static int ObjectGetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue); }
+                try
+                {
+                    code = held.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
+            return code;
         }
 
         public static int ObjectSetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
+                try
+                {
+                    code = held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
+            return code;
         }
 
         public static int ObjectGetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue); }
+                try
+                {
+                    code = held.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
+                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
+            return code;
         }
 
         // which: 0 error text, 1 assembly path, 2 class name.
         public static void ObjectGetText(ulong nHandle, int which, IntPtr ppText)
         {
+            RegisteredProxy held = null;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
-                if (held == null) return;
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null)
+                {
+                    if (which == 0) CRealInstanceManager.WriteUnloadText(nHandle, true, ppText);
+                    return;
+                }
                 try
                 {
                     CDotNetObjectReal proxy = held.ObjectProxy;
@@ -223,14 +319,49 @@ namespace DotNetFrameworkInvokerNS
                     else proxy.GetClassName(ppText);
                 }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) OperationStops.SettleThread();
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); }
+            catch (Exception) { Escaped(held, true, Failed); }
         }
 
         public static void UnLoad()
         {
-            try { CAppDomainContext.GetInstance().UnLoad(); }
+            try
+            {
+                CAppDomainContext.GetInstance().UnLoad();
+                OperationStops.SettleThread();
+            }
+            catch (Exception) { Escaped(null, false, Failed); }
+        }
+
+        // Ends the operation that another thread runs on the object handle, as
+        // soon as the runtime lets it: it answers -10 (-13 for a property
+        // operation) with the text "The call was interrupted.", its thread
+        // calls on, and the handle stays usable. Never waits for the handle;
+        // with nothing running on it, or from inside the call running on it,
+        // does nothing. A call blocked in native code ends when it returns to
+        // managed code.
+        public static void ObjectInterrupt(ulong nHandle)
+        {
+            try { CRealInstanceManager.Interrupt(nHandle); }
+            catch (Exception) { Escaped(null, true, Failed); }
+        }
+
+        // An exception that left an operation's own handling (an abort,
+        // mostly, that landed outside the proxy's catch): reset, and the
+        // operation's answer as Settle gives it.
+        private static int Escaped(RegisteredProxy held, bool isObject, int stopCode, IntPtr ppFirstOut = default(IntPtr),
+                                   IntPtr ppSecondOut = default(IntPtr))
+        {
+            ThreadAborts.EndIfRequested();
+            try
+            {
+                if (held != null && held.Attention != 0)
+                    return OperationStops.Settle(held, false, isObject, Failed, stopCode, ppFirstOut, ppSecondOut, true);
+                OperationStops.SettleThread();
+            }
             catch (Exception) { ThreadAborts.EndIfRequested(); }
+            return Failed;
         }
     }
 }

@@ -10,7 +10,9 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
 using System.Runtime.Remoting;
+using System.Threading;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -33,6 +35,15 @@ namespace DotNetFrameworkInvokerNS
         private volatile bool m_isolated;
         private volatile bool m_removed;
         private long[] m_handedOut;  // what its proxy handed to the host before an unload took it
+        private string m_unloadText;  // the error text of the call that an unload ended
+
+        // Nonzero when the operation holding the handle has more to do once it
+        // lets go (OperationStops.Settle): a stop of the operation is under
+        // way (counted), or the handle was destroyed during the operation by
+        // code it ran (RemovedFlag). The one thing every operation reads on
+        // its way out.
+        private int m_attention;
+        private const int RemovedFlag = 1 << 30;
 
         public RegisteredProxy(ulong key, object proxy)
         {
@@ -54,7 +65,46 @@ namespace DotNetFrameworkInvokerNS
             m_fastKind = proxy == null || m_isolated || m_removed ? 0 : IsObject ? ObjectKind : AssemblyKind;
         }
 
+        public int Attention
+        {
+            [MethodImpl(MethodImplOptions.AggressiveInlining)]
+            get { return Volatile.Read(ref m_attention); }
+        }
+
+        public bool RemovedUnderCall { get { return (Volatile.Read(ref m_attention) & RemovedFlag) != 0; } }
+
+        internal void AddStop() { Interlocked.Increment(ref m_attention); }
+        internal void DropStop() { Interlocked.Decrement(ref m_attention); }
+
+        // Destroyed by the thread that holds it for an operation: it answers
+        // as destroyed from now on, and its proxy ends once the outermost
+        // operation lets go (FinishRemoval), since that operation still works
+        // on the proxy.
+        internal void MarkRemovedUnderCall()
+        {
+            m_removed = true;
+            m_fastKind = 0;
+            Interlocked.Add(ref m_attention, RemovedFlag);
+        }
+
+        internal string UnloadText
+        {
+            get { return m_unloadText; }
+            set { m_unloadText = value; }
+        }
+
         internal void KeepHandedOut(long[] handedOut) { m_handedOut = handedOut; }
+
+        // A handle whose proxy an unload took keeps what the proxy had handed
+        // out, and the text copies of its error text made since.
+        internal void KeepHandedOutText(IntPtr text)
+        {
+            if (text == IntPtr.Zero) return;
+            List<long> kept = new List<long>();
+            if (m_handedOut != null) kept.AddRange(m_handedOut);
+            HandedOutMemory.AddText(kept, text);
+            m_handedOut = kept.ToArray();
+        }
 
         internal long[] TakeHandedOut()
         {
@@ -307,11 +357,22 @@ namespace DotNetFrameworkInvokerNS
                         entry.Exit();
                         return HoldOutcome.NeedsGate;
                     }
-                    HostThread.Current.Held(entry);
+                    // An abort (an unload ending the calls in the domain) may
+                    // land here: the lock must not stay taken.
+                    try { HostThread.Current.Held(entry); }
+                    catch (Exception)
+                    {
+                        entry.Exit();
+                        throw;
+                    }
                     return HoldOutcome.Held;
                 }
                 entry.Exit();
-                entry = Find(nKey);
+                // One destroyed during an operation stays listed until that
+                // operation lets go.
+                RegisteredProxy listed = Find(nKey);
+                if (ReferenceEquals(listed, entry)) return HoldOutcome.NotFound;
+                entry = listed;
             }
             return HoldOutcome.NotFound;
         }
@@ -339,12 +400,93 @@ namespace DotNetFrameworkInvokerNS
             if (!ReferenceEquals(old, proxy)) EndOfLife(old);
         }
 
-        // Removes a held handle; its proxy ends its life.
+        // Removes a held handle; its proxy ends its life. When the thread holds
+        // it for an operation besides (code that the operation ran destroys
+        // the handle it runs on), the handle answers as destroyed at once but
+        // stays listed, and its proxy ends when that operation lets go: the
+        // operation is still working on the proxy, and whatever it makes
+        // before it ends has to go with the proxy.
         internal static void Remove(RegisteredProxy held)
         {
+            if (held.HeldAgain)
+            {
+                held.MarkRemovedUnderCall();
+                return;
+            }
             lock (s_mapLock) m_dicInstances.Remove(held.Key);
             EndOfLife(held.TakeForRemoval());
             HandedOutMemory.Free(held.TakeHandedOut());
+        }
+
+        // The end of a handle destroyed during an operation on it, once the
+        // outermost such operation let go. In the isolated domain's gate, as
+        // its proxy may live there; an unload that came first took the proxy
+        // and left what it had handed out to the handle.
+        internal static void FinishRemoval(RegisteredProxy entry)
+        {
+            bool gated = entry.Isolated;
+            if (gated) IsolatedDomainGate.EnterShared();
+            try
+            {
+                entry.Enter();
+                try
+                {
+                    lock (s_mapLock)
+                    {
+                        RegisteredProxy listed;
+                        if (m_dicInstances.TryGetValue(entry.Key, out listed) && ReferenceEquals(listed, entry))
+                            m_dicInstances.Remove(entry.Key);
+                    }
+                    EndOfLife(entry.TakeForRemoval());
+                    HandedOutMemory.Free(entry.TakeHandedOut());
+                }
+                finally { entry.Exit(); }
+            }
+            finally
+            {
+                if (gated) IsolatedDomainGate.ExitShared();
+            }
+        }
+
+        // The error text of the call that an unload ended, for a handle whose
+        // proxy the unload took: a fresh copy, which the handle keeps until it
+        // is destroyed. Nothing is written for any other handle.
+        internal static void WriteUnloadText(ulong nKey, bool isObject, IntPtr ppText)
+        {
+            RegisteredProxy entry = Find(nKey);
+            if (entry == null || entry.IsObject != isObject) return;
+            entry.Enter();
+            try
+            {
+                string text = entry.UnloadText;
+                if (entry.Removed || entry.Proxy != null || text == null) return;
+                IntPtr copy = Marshal.StringToHGlobalUni(text);
+                entry.KeepHandedOutText(copy);
+                HostOut.Write(ppText, copy);
+            }
+            finally { entry.Exit(); }
+        }
+
+        // Ends the operation running on the object handle, if one is: see
+        // OperationStops. Returns at once.
+        internal static void Interrupt(ulong nKey)
+        {
+            RegisteredProxy entry = Find(nKey);
+            if (entry == null || !entry.IsObject) return;
+            OperationStops.Stop(new List<RegisteredProxy> { entry }, StopReason.Interrupted);
+        }
+
+        // Ends the operations running on handles whose proxies live in the
+        // isolated domain, for an unload.
+        internal static void StopIsolatedOperations()
+        {
+            List<RegisteredProxy> isolated = new List<RegisteredProxy>();
+            lock (s_mapLock)
+            {
+                foreach (RegisteredProxy entry in m_dicInstances.Values)
+                    if (entry.Isolated) isolated.Add(entry);
+            }
+            if (isolated.Count != 0) OperationStops.Stop(isolated, StopReason.Unloaded);
         }
 
         // Before the isolated domain with this id unloads, with its gate held

@@ -12,6 +12,8 @@
 // found the lock still taken just then: that thread sleeps at most one slice
 // (WaitSliceMs) before it tries again, so a missed wake-up delays, never
 // strands.
+using System;
+using System.Collections.Generic;
 using System.Runtime.CompilerServices;
 using System.Threading;
 
@@ -42,6 +44,12 @@ namespace DotNetFrameworkInvokerNS
         // no reentry, no waiting.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public bool TryEnterFree(int token) { return Interlocked.CompareExchange(ref m_owner, token, 0) == 0; }
+
+        // The token of the thread that holds the lock, 0 when it is free.
+        public int OwnerToken { get { return Volatile.Read(ref m_owner); } }
+
+        // For its holder: whether it holds the lock more than once.
+        public bool HeldAgain { get { return m_depth > 0; } }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Exit()
@@ -95,7 +103,16 @@ namespace DotNetFrameworkInvokerNS
         private static int s_lastToken;
 
         public readonly int Token;
+        public readonly Thread Thread;
         public RegisteredProxy LastHeld;
+
+        // An operation of this thread's that another thread has ended, or is
+        // ending, and the handles whose stop waits for this thread to settle it
+        // (OperationStops, under its lock).
+        internal StopReason IssuedStop;
+        internal int AskedAt;       // when, in Environment.TickCount
+        internal bool AbortIssued;  // the thread was aborted for it
+        internal readonly List<RegisteredProxy> StopsToSettle = new List<RegisteredProxy>();
 
         // The handles held before the last, newest first: a host that works
         // with a few objects in turn finds each here, not in the map under
@@ -131,7 +148,40 @@ namespace DotNetFrameworkInvokerNS
             return e != null && e.Key == key ? e : null;
         }
 
-        private HostThread(int token) { Token = token; }
+        private HostThread(int token)
+        {
+            Token = token;
+            Thread = Thread.CurrentThread;
+        }
+
+        // The threads by token, for the thread that ends an operation another
+        // thread runs; held weakly, so that a thread that ended goes.
+        private static readonly Dictionary<int, WeakReference> s_byToken = new Dictionary<int, WeakReference>();
+
+        public static HostThread ByToken(int token)
+        {
+            WeakReference found;
+            lock (s_byToken) return s_byToken.TryGetValue(token, out found) ? found.Target as HostThread : null;
+        }
+
+        private static void Register(HostThread thread)
+        {
+            lock (s_byToken)
+            {
+                // Now and then the threads that ended are dropped, so that
+                // the table follows the threads that live.
+                if (s_byToken.Count >= 64 && (s_byToken.Count & (s_byToken.Count - 1)) == 0) DropEnded();
+                s_byToken[thread.Token] = new WeakReference(thread);
+            }
+        }
+
+        private static void DropEnded()
+        {
+            List<int> ended = new List<int>();
+            foreach (KeyValuePair<int, WeakReference> pair in s_byToken)
+                if (!pair.Value.IsAlive) ended.Add(pair.Key);
+            foreach (int token in ended) s_byToken.Remove(token);
+        }
 
         public static HostThread Current
         {
@@ -147,8 +197,10 @@ namespace DotNetFrameworkInvokerNS
         {
             int token;
             do token = Interlocked.Increment(ref s_lastToken); while (token == 0);
-            t_current = new HostThread(token);
-            return t_current;
+            HostThread made = new HostThread(token);
+            Register(made);
+            t_current = made;
+            return made;
         }
     }
 }
