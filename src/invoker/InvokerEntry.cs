@@ -1,8 +1,8 @@
 // The managed side of the invoker's operations. Native code enters each
 // operation once, here; nothing raised below may leave: every exception ends
 // as a failure code, or as no action for the operations without a result.
-// Each operation holds the handles it works on for its whole length, and on
-// its way out reads their Attention: when it is raised, OperationStops.Settle
+// Each operation holds the handles it works on for its whole length, and once
+// it let go reads their Attention: when it is raised, OperationStops.Settle
 // gives the operation's answer (the operation was ended by an unload or an
 // interrupt, or its handle was destroyed during it).
 using System;
@@ -59,10 +59,9 @@ namespace DotNetFrameworkInvokerNS
                     CDotNetAssemblyReal current = (CDotNetAssemblyReal)held.Proxy;
                     CDotNetAssemblyReal proxy = InMode(held, current, bIsAppdomain, current);
                     code = proxy == null ? LoadFailed : proxy.Load(lpLibraryPath);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, false, code, LoadFailed, IntPtr.Zero, IntPtr.Zero);
                 }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, false, code, LoadFailed, IntPtr.Zero, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, false, code, LoadFailed, IntPtr.Zero, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, false, LoadFailed); }
             return code;
@@ -84,14 +83,13 @@ namespace DotNetFrameworkInvokerNS
                     CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
                     CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
                     code = obj == null ? Failed : assembly.CreateInstance(lpClassName, obj, pArgList, pScratch);
-                    if ((heldAssembly.Attention | heldObject.Attention) != 0) code = SettleCreation(heldAssembly, heldObject, true, code);
                 }
                 finally
                 {
                     CRealInstanceManager.Release(heldObject, false);
                     CRealInstanceManager.Release(heldAssembly, gated);
                 }
-                if ((heldAssembly.Attention | heldObject.Attention) != 0) code = SettleCreation(heldAssembly, heldObject, false, code);
+                if ((heldAssembly.Attention | heldObject.Attention) != 0) code = SettleCreation(heldAssembly, heldObject, code);
             }
             catch (Exception)
             {
@@ -103,11 +101,11 @@ namespace DotNetFrameworkInvokerNS
 
         // An ended construction answers as a constructor that threw, with the
         // text on the assembly handle.
-        private static int SettleCreation(RegisteredProxy heldAssembly, RegisteredProxy heldObject, bool holding, int code)
+        private static int SettleCreation(RegisteredProxy heldAssembly, RegisteredProxy heldObject, int code)
         {
-            code = OperationStops.Settle(heldAssembly, holding, false, code, Failed, IntPtr.Zero, IntPtr.Zero);
+            code = OperationStops.Settle(heldAssembly, false, code, Failed, IntPtr.Zero, IntPtr.Zero);
             if (heldObject.Attention == 0) return code;
-            return OperationStops.Settle(heldObject, holding, true, code, Failed, IntPtr.Zero, IntPtr.Zero);
+            return OperationStops.Settle(heldObject, true, code, Failed, IntPtr.Zero, IntPtr.Zero);
         }
 
         // The held handle's proxy in the domain mode asked for: the one it has,
@@ -160,13 +158,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
-                }
+                try { code = held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
             }
             catch (Exception) { code = Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue); }
             return code;
@@ -181,13 +175,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.SetProperty(lpPropertyName, pValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.SetProperty(lpPropertyName, pValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
             return code;
@@ -202,13 +192,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
             return code;
@@ -223,13 +209,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
             return code;
@@ -244,13 +226,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
             return code;
@@ -265,13 +243,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, IntPtr.Zero, IntPtr.Zero); }
             return code;
@@ -286,13 +260,9 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try
-                {
-                    code = held.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
-                    if (held.Attention != 0) code = OperationStops.Settle(held, true, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
-                }
+                try { code = held.ObjectProxy.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
-                if (held.Attention != 0) code = OperationStops.Settle(held, false, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
             return code;
@@ -357,7 +327,7 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 if (held != null && held.Attention != 0)
-                    return OperationStops.Settle(held, false, isObject, Failed, stopCode, ppFirstOut, ppSecondOut, true);
+                    return OperationStops.Settle(held, isObject, Failed, stopCode, ppFirstOut, ppSecondOut, true);
                 OperationStops.SettleThread();
             }
             catch (Exception) { ThreadAborts.EndIfRequested(); }

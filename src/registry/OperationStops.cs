@@ -13,7 +13,7 @@
 // a thread that went back to the host with an abort pending would have the
 // next operation it starts ended. The operation's handle lock tells who runs
 // on a handle (its owner), and every operation reads its handles' Attention
-// before and after letting go of them. A stop raises Attention, makes every
+// after letting go of them. A stop raises Attention, makes every
 // thread's earlier stores seen (a process-wide barrier, so that the operations
 // pay no fence for it) and then reads the owner: a thread that still owns the
 // handle then is still in the operation, and will see the raised Attention
@@ -149,21 +149,20 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The operation's answer, when it found the Attention of a handle it
-        // works on raised: once before it lets go of the handle (holding), and
-        // again after. code: what the operation answered; stopCode: its answer
-        // when it was ended (-10 for a method, -13 for a property operation).
-        // ppFirstOut, ppSecondOut: its out-parameters for results, or zero.
-        // raised: an abort left the operation's own handling.
+        // worked on raised once it let go of it. code: what the operation
+        // answered; stopCode: its answer when it was ended (-10 for a method,
+        // -13 for a property operation). ppFirstOut, ppSecondOut: its
+        // out-parameters for results, or zero. raised: an abort left the
+        // operation's own handling.
         //
         // A handle destroyed during the operation makes it answer DotNetFailed
         // with those out-parameters set to null, since what they were about to
         // receive goes with the handle; once the outermost operation on it has
         // let go, the handle's proxy ends. An operation whose abort was raised
-        // in it answers stopCode, and its text is recorded while it still holds
-        // the handle (after, only when the abort came between). One whose
-        // abort had not been raised yet when it got here had done its work: the
-        // abort is taken back, and the answer stands.
-        public static int Settle(RegisteredProxy held, bool holding, bool isObject, int code, int stopCode, IntPtr ppFirstOut,
+        // in it answers stopCode, with the text recorded on its handle. One
+        // whose abort had not been raised yet when it got here had done its
+        // work: the abort is taken back, and the answer stands.
+        public static int Settle(RegisteredProxy held, bool isObject, int code, int stopCode, IntPtr ppFirstOut,
                                  IntPtr ppSecondOut, bool raised = false)
         {
             HostThread me = HostThread.Current;
@@ -174,7 +173,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 HostOut.Write(ppFirstOut, IntPtr.Zero);
                 HostOut.Write(ppSecondOut, IntPtr.Zero);
-                if (!holding && held.OwnerToken != me.Token)
+                if (held.OwnerToken != me.Token)
                 {
                     CRealInstanceManager.FinishRemoval(held);
                     SettleThread();
@@ -182,7 +181,7 @@ namespace DotNetFrameworkInvokerNS
                 return (int)EnumDotNetErrorCode.DotNetFailed;
             }
             if (stopped == StopReason.None) return code;
-            RecordStopText(held, holding, isObject, stopped);
+            RecordStopText(held, isObject, stopped);
             return stopCode;
         }
 
@@ -236,20 +235,13 @@ namespace DotNetFrameworkInvokerNS
         // The ended operation's text: on its proxy, which an interrupted handle
         // keeps; and, for an unload, on the handle too, which answers it once
         // the unload has taken its proxy. An isolated handle's proxy is not
-        // asked again once the operation let go: the unload holds the
-        // domain's gate.
-        private static void RecordStopText(RegisteredProxy held, bool holding, bool isObject, StopReason stopped)
+        // asked then: the unload holds the domain's gate. The handle is held
+        // again for it, briefly, which no stop ends (a stop waits longer).
+        private static void RecordStopText(RegisteredProxy held, bool isObject, StopReason stopped)
         {
             string text = stopped == StopReason.Unloaded ? UnloadedText : InterruptedText;
             try
             {
-                if (holding)
-                {
-                    if (stopped == StopReason.Unloaded) held.UnloadText = text;
-                    CProxyBase proxy = held.Proxy as CProxyBase;
-                    if (proxy != null) proxy.RecordFailure(text);
-                    return;
-                }
                 if (stopped == StopReason.Unloaded)
                 {
                     held.Enter();
@@ -270,7 +262,7 @@ namespace DotNetFrameworkInvokerNS
             finally
             {
                 // A stop that came meanwhile is no stop of the operation's.
-                if (!holding) SettleThread();
+                SettleThread();
             }
         }
     }
