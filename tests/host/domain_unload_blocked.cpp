@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "ForwardingValue.h"
 #include "Watchdog.h"
 #include "domain_support.h"
 
@@ -163,6 +164,47 @@ TEST(UnloadWithBlockedCalls, EndsThemAndTheirThreadsCallOn) {
     }
     Invoker()->DotNetObject_Destroy(current);
     Invoker()->DotNetAssembly_Destroy(a0);
+}
+
+// A host long whose getter takes its time: host code, in which no abort lands.
+class SlowLong : public ForwardingValue {
+public:
+    explicit SlowLong(int32_t value) { Inner().InitWithLong(value, 0); }
+    int32_t GetLong(int32_t* out) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return ForwardingValue::GetLong(out);
+    }
+};
+
+// A call inside native code when the unload ends it (here the host's own
+// getter) ends when it comes back to managed code, and the unload waits for
+// that.
+TEST(UnloadWithBlockedCalls, EndsACallInNativeCodeWhenItReturnsToManagedCode) {
+    Watchdog watchdog("EndsACallInNativeCode", 60);
+    uint64_t a = LoadedAssembly(kIsolated, BlockingPath());
+    uint64_t o = NewInstance(a, kStuck);
+    std::promise<int> answer;
+    std::thread caller([&] {
+        CQelArgumentList args;
+        args.AddArgument(new SlowLong(0));
+        IQelArgumentList* out = nullptr;
+        IQelValue* ret = nullptr;
+        answer.set_value(Invoker()->DotNetObject_InvokeMethod(o, U("Nap").c_str(), &args, &out, &ret));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Clock::time_point start = Clock::now();
+    Invoker()->UnLoad();
+    const double took = SecondsSince(start);
+    std::printf("UnLoad took %.2f s\n", took);
+    EXPECT_GT(took, 1.0);
+    EXPECT_LT(took, 5.0);
+    std::future<int> got = answer.get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(got.get(), DotNetInvokeFailed);
+    EXPECT_EQ(ObjectError(o), kUnloadedText);
+    caller.join();
+    Invoker()->DotNetObject_Destroy(o);
+    Invoker()->DotNetAssembly_Destroy(a);
 }
 
 // Calls that end within a moment are left to end by themselves: UnLoad waits
