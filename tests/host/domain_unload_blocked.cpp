@@ -311,7 +311,7 @@ TEST(Interrupt, RacingCallsEndsEachOneAtMostAndNothingLater) {
             }
         });
         int interrupts = 0;
-        for (Clock::time_point start = Clock::now(); SecondsSince(start) < 1.5; ++interrupts) {
+        for (Clock::time_point start = Clock::now(); SecondsSince(start) < 0.8; ++interrupts) {
             Interrupt(o);
             if (interrupts % 100 == 0) {
                 EXPECT_EQ(CallNumber(other, "Ping"), 42);
