@@ -166,6 +166,33 @@ TEST(UnloadWithBlockedCalls, EndsThemAndTheirThreadsCallOn) {
     Invoker()->DotNetAssembly_Destroy(a0);
 }
 
+// A construction ends as a constructor that threw: -1, with the text on the
+// assembly handle; the object handle gets no instance.
+TEST(UnloadWithBlockedCalls, EndsAConstructionThatNeverEnds) {
+    Watchdog watchdog("EndsAConstruction", 60);
+    uint64_t a = LoadedAssembly(kIsolated, BlockingPath());
+    uint64_t watcher = NewInstance(a, kStuck);
+    uint64_t o = Invoker()->DotNetObject_Create();
+    std::promise<int> answer;
+    std::thread caller([&] {
+        CQelArgumentList args;
+        args.AddArgument(String("never"));
+        answer.set_value(Invoker()->DotNetAssembly_CreateInstance(a, U(kStuck).c_str(), o, &args));
+    });
+    ASSERT_TRUE(Entered(watcher, 1));
+    Invoker()->UnLoad();
+    std::future<int> got = answer.get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(got.get(), DotNetFailed);
+    EXPECT_EQ(AssemblyError(a), kUnloadedText);
+    EXPECT_EQ(ObjectError(o), "<null>");
+    EXPECT_EQ(CallNumber(o, "Ping"), DotNetFailed);
+    caller.join();
+    Invoker()->DotNetObject_Destroy(o);
+    Invoker()->DotNetObject_Destroy(watcher);
+    Invoker()->DotNetAssembly_Destroy(a);
+}
+
 // A host long whose getter takes its time: host code, in which no abort lands.
 class SlowLong : public ForwardingValue {
 public:
