@@ -19,9 +19,11 @@ R Enter(R failed, Fn&& call) noexcept {
     if (__builtin_expect(!dni::OnThreadsOwnStack(), 0)) return EnterOnStandIn(failed, call);
     try {
         dni::ManagedRuntime& runtime = dni::ManagedRuntime::Instance();
-        if (!runtime.Enter()) return failed;
+        MonoDomain* found = nullptr;
+        if (!runtime.Enter(&found)) return failed;
         MonoException* exception = nullptr;
         R result = call(runtime.Entries(), &exception);
+        dni::ManagedRuntime::Leave(found);
         return exception ? failed : result;
     } catch (...) {
         return failed;

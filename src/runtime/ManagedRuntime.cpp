@@ -69,6 +69,22 @@ bool AttachIfUnknown() {
     return true;
 }
 
+// Whether domain is one the runtime still has, found without reading the
+// domain itself, whose memory goes with its unload.
+bool IsLoaded(MonoDomain* domain) {
+    struct Search {
+        MonoDomain* sought;
+        bool found;
+    } search{domain, false};
+    mono_domain_foreach(
+        [](MonoDomain* each, void* data) {
+            auto* s = static_cast<Search*>(data);
+            if (each == s->sought) s->found = true;
+        },
+        &search);
+    return search.found;
+}
+
 std::string DirectoryOfThisLibrary() {
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void*>(&DirectoryOfThisLibrary), &info) || !info.dli_fname) return std::string();
@@ -233,21 +249,36 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
     return true;
 }
 
-bool ManagedRuntime::Enter() {
+bool ManagedRuntime::Enter(MonoDomain** found) {
+    *found = g_rootDomain;
     if (!m_ready) return false;
     // A thread already in the root domain is known to the runtime: nothing
     // to attach, and no thread-local look-up on the way.
-    if (mono_domain_get() == g_rootDomain) return true;
+    MonoDomain* domain = mono_domain_get();
+    if (domain == g_rootDomain) return true;
     ThreadAttachment& attachment = t_attachment;
     if (!attachment.known) {
         attachment.ours = AttachIfUnknown();
         attachment.known = true;
         if (attachment.ours) LeaveForHostCode();
+        domain = mono_domain_get();
     }
     // A thunk entered while the thread sits in another (possibly unloaded)
     // domain crashes the runtime; managed work always starts in the root.
-    if (mono_domain_get() != g_rootDomain) mono_domain_set(g_rootDomain, 0);
+    // A thread inside a call into another domain goes back there afterwards;
+    // one left in a domain that is gone stays in the root.
+    if (domain != g_rootDomain) {
+        if (IsLoaded(domain)) *found = domain;
+        mono_domain_set(g_rootDomain, 0);
+    }
     return true;
+}
+
+void ManagedRuntime::Leave(MonoDomain* found) {
+    // A domain with frames of this thread's outer call in it stays loaded
+    // until that call returns (the unload waits for it); the runtime refuses
+    // one that is gone all the same, and the thread then stays in the root.
+    if (mono_domain_get() != found) mono_domain_set(found, 0);
 }
 
 }  // namespace dni

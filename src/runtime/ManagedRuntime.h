@@ -9,6 +9,7 @@
 #include "dotnetinvoker/QelTypes.h"
 
 typedef struct _MonoException MonoException;
+typedef struct _MonoDomain MonoDomain;
 
 namespace dni {
 
@@ -44,7 +45,14 @@ public:
 
     // Makes the calling thread fit to run managed code: attached to the
     // runtime, in the root domain. False when the runtime is not usable.
-    bool Enter();
+    // *found: the domain the thread was in, which Leave puts it back in.
+    bool Enter(MonoDomain** found);
+
+    // Puts the thread back in the domain Enter found it in. Host code that
+    // runs inside a call (a host getter, a callback of the .NET method) may
+    // call the invoker again: the rest of the outer call must go on in its
+    // own domain, not in the root one the nested operation entered.
+    static void Leave(MonoDomain* found);
 
     const ManagedEntries& Entries() const { return m_entries; }
 
