@@ -356,7 +356,7 @@ int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source,
 
 int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
                     int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols) {
-    return Guard(target, [&] {
+    return GuardOwn(target, [&] {
         size_t hn = hostCount > 0 && hostData ? static_cast<size_t>(hostCount) : 0;
         size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
@@ -378,7 +378,7 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
 
 int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
                          int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols) {
-    return Guard(target, [&]() -> int64_t {
+    return GuardOwn(target, [&]() -> int64_t {
         size_t hn = hostCount > 0 && hostData ? static_cast<size_t>(hostCount) : 0;
         size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
@@ -397,7 +397,7 @@ int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32
 }
 
 int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t count) {
-    return Guard(target, [&] {
+    return GuardOwn(target, [&] {
         size_t n = count > 0 && source ? static_cast<size_t>(count) : 0;
         switch (kind & ~kNullableElements) {
 #define DNI_STRIP(kind, stem, E) \

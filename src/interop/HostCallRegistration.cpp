@@ -2,7 +2,9 @@
 // values may be the host's own IQelValue implementations: only the interface
 // is used. A C++ exception from the host's code is caught in each call and
 // reported as the fault status, which the managed side raises as an
-// exception; nothing unwinds through the runtime.
+// exception; nothing unwinds through the runtime. The calls are raw (no
+// thread-state transition of the runtime's): each one that runs host code
+// makes the transition to the GC-safe state itself (Guard), once.
 #include <mono/metadata/loader.h>
 
 #include <cstdint>
@@ -35,10 +37,9 @@ void RecordFault(const char* what) {
 
 const QelChar* LastFault() { return t_lastFault.c_str(); }
 
-void RegisterHostCalls(bool raw) {
+void RegisterHostCalls() {
     using namespace hostcall;
-    auto add = raw ? &mono_dangerous_add_raw_internal_call : &mono_add_internal_call;
-#define DNI_ICALL(name, fn) add("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
+#define DNI_ICALL(name, fn) mono_dangerous_add_raw_internal_call("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
     DNI_ICALL("NewValue", NewValue);
     DNI_ICALL("ReleaseValue", ReleaseValue);
     DNI_ICALL("NewArgList", NewArgList);

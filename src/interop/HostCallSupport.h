@@ -1,8 +1,9 @@
-// What every internal call on host values shares: the guard that turns a C++
-// exception from the host's code into the fault status, and small helpers
-// for handing out what a host getter delivered.
+// What every internal call on host values shares: the guard that runs host
+// code GC-safe and turns a C++ exception from it into the fault status, and
+// small helpers for handing out what a host getter delivered.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,11 @@
 #include "dotnetinvoker/QelValue.h"
 #include "interop/CrossingLayout.h"
 
+// Thread-state transitions of the runtime's cooperative and hybrid suspend,
+// exported by the runtime but not declared in its installed headers.
+extern "C" void* mono_threads_enter_gc_safe_region_unbalanced(void** stackMark);
+extern "C" void mono_threads_exit_gc_safe_region_unbalanced(void* cookie, void** stackMark);
+
 namespace dni {
 
 // Keeps the text of a caught exception for LastFault on this thread.
@@ -20,10 +26,11 @@ void RecordFault(const char* what);
 // The text behind the last fault status on this thread.
 const QelChar* LastFault();
 
-// Runs fn on a host value or list, answering its status, or kFault with the
-// reason recorded when self is null or fn threw.
+// Runs fn, which calls no host code (the library's own values and lists,
+// reached without their vtables, or plain memory), answering its status, or
+// kFault with the reason recorded when self is null or fn threw.
 template <typename Fn>
-int64_t Guard(const void* self, Fn&& fn) noexcept {
+int64_t GuardOwn(const void* self, Fn&& fn) noexcept {
     if (!self) {
         RecordFault("the host value or list pointer is null");
         return kFault;
@@ -36,6 +43,45 @@ int64_t Guard(const void* self, Fn&& fn) noexcept {
         RecordFault("unknown exception");
     }
     return kFault;
+}
+
+// Set once a transition to the GC-safe state answered no cookie: the runtime
+// makes no such transitions (preemptive suspend), which is fixed for the
+// process, so the calls into it that would do nothing are left out.
+inline std::atomic<bool> g_noThreadStateTransitions{false};
+
+// Runs fn on a host value or list as GuardOwn does, with the thread in the
+// runtime's GC-safe state, as if blocked in native code: host code may wait
+// as long as it likes (for a lock, for another thread's call) without holding
+// up a collection, and may call the invoker again. The internal calls skip
+// the runtime's own transition, so this is the only one, made once around
+// all the host code of a call; under preemptive suspend it does nothing.
+// The runtime copies the stack between its own frame and the mark. Inlined,
+// the work keeps its arguments in registers; under AddressSanitizer it runs
+// in a frame of its own, uninstrumented, since red zones around the mark
+// would read as an overflow in that copy.
+#if defined(__SANITIZE_ADDRESS__)
+#define DNI_HOST_CODE_GUARD [[gnu::noinline, gnu::no_sanitize_address]]
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DNI_HOST_CODE_GUARD [[gnu::noinline, gnu::no_sanitize_address]]
+#endif
+#endif
+#ifndef DNI_HOST_CODE_GUARD
+#define DNI_HOST_CODE_GUARD [[gnu::always_inline]] inline
+#endif
+
+template <typename Fn>
+DNI_HOST_CODE_GUARD int64_t Guard(const void* self, Fn&& fn) noexcept {
+    bool transitions = !g_noThreadStateTransitions.load(std::memory_order_relaxed);
+    void* stackMark = nullptr;
+    void* cookie = transitions ? mono_threads_enter_gc_safe_region_unbalanced(&stackMark) : nullptr;
+    int64_t status = GuardOwn(self, fn);
+    if (cookie)
+        mono_threads_exit_gc_safe_region_unbalanced(cookie, &stackMark);
+    else if (transitions)
+        g_noThreadStateTransitions.store(true, std::memory_order_relaxed);
+    return status;
 }
 
 inline DotNetNS::IQelValue* AsValue(void* p) { return static_cast<DotNetNS::IQelValue*>(p); }

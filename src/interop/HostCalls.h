@@ -12,10 +12,10 @@
 namespace dni {
 
 // Registers the internal calls through which managed code reaches host values.
-// Raw calls skip the runtime's thread-state transition: the calls neither
-// block on the runtime nor run managed code, but under cooperative suspend a
-// host value that blocks inside one would hold up every collection.
-void RegisterHostCalls(bool raw);
+// They skip the runtime's thread-state transition: none blocks on the runtime
+// or runs managed code while the thread is GC-unsafe, and those that run host
+// code, which may wait or call the invoker again, run it GC-safe (Guard).
+void RegisterHostCalls();
 
 namespace hostcall {
 

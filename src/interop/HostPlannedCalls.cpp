@@ -277,7 +277,7 @@ int64_t NewScalarList(const int32_t* types, const int64_t* bits, int32_t count, 
         RecordFault("out of memory");
         return kFault;
     }
-    int64_t status = Guard(list, [&] {
+    int64_t status = GuardOwn(list, [&] {
         if (count > 0) list->Reserve(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
             std::unique_ptr<DotNetNS::CQelValue> value(new DotNetNS::CQelValue());
@@ -337,7 +337,7 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
 int64_t EmptyResults(void* list, void* value) {
     if (list) {
         auto* own = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(list));
-        int64_t status = Guard(own, [&] {
+        int64_t status = GuardOwn(own, [&] {
             uint32_t count = own->DotNetNS::CQelArgumentList::GetCount();
             for (uint32_t i = 0; i < count; ++i) {
                 IQelValue* v = own->DotNetNS::CQelArgumentList::GetArgument(i);
@@ -375,7 +375,7 @@ int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* pla
         // Always a list of the library's own, made for the previous result.
         auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
         bool renewed = false;
-        if (Guard(previous, [&] {
+        if (GuardOwn(previous, [&] {
                 renewed = RenewScalarList(previous, types, bits, count);
                 return int64_t{0};
             }) == kFault)

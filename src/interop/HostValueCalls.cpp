@@ -19,10 +19,13 @@ namespace hostcall {
 void* NewValue() { return new (std::nothrow) DotNetNS::CQelValue(); }
 
 int64_t ReleaseValue(void* p) {
-    return Guard(p, [&] {
+    auto release = [&] {
         AsValue(p)->Release();
         return int64_t{0};
-    });
+    };
+    // A value of the library's own class only frees its storage: no host
+    // code runs, and the previous result of a call is released on every call.
+    return p && IsOwnValue(p) ? GuardOwn(p, release) : Guard(p, release);
 }
 
 void* NewArgList() { return static_cast<IQelArgumentList*>(new (std::nothrow) DotNetNS::CQelArgumentList()); }
@@ -123,17 +126,24 @@ int64_t GetScalar(void* p, int32_t type, void* data) {
     });
 }
 
+namespace {
+
+// The initialiser of host type type on v with what data points at: 1, or 0
+// for a type that is not a scalar.
+int64_t InitScalarOf(IQelValue* v, int32_t type, const void* data) {
+    if (WithNumeric(type, [&](auto fam) {
+            using T = typename decltype(fam)::Elem;
+            decltype(fam)::Init(v, *static_cast<const T*>(data));
+        }))
+        return 1;
+    bool known = WithText(type, [&](auto fam) { decltype(fam)::Init(v, static_cast<const QelChar*>(data)); });
+    return known ? 1 : 0;
+}
+
+}  // namespace
+
 int64_t InitScalar(void* p, int32_t type, const void* data) {
-    return Guard(p, [&] {
-        IQelValue* v = AsValue(p);
-        if (WithNumeric(type, [&](auto fam) {
-                using T = typename decltype(fam)::Elem;
-                decltype(fam)::Init(v, *static_cast<const T*>(data));
-            }))
-            return int64_t{1};
-        bool known = WithText(type, [&](auto fam) { decltype(fam)::Init(v, static_cast<const QelChar*>(data)); });
-        return int64_t{known ? 1 : 0};
-    });
+    return Guard(p, [&] { return InitScalarOf(AsValue(p), type, data); });
 }
 
 int64_t GetBlob(void* p, const uint8_t** data, int32_t* count) {
@@ -202,7 +212,7 @@ int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32
 }
 
 int64_t GetTextElements(const void* vector, const QelChar** chars, int32_t* lengths, int32_t count) {
-    return Guard(vector, [&] {
+    return GuardOwn(vector, [&] {
         const auto& vec = *static_cast<const std::vector<QelString>*>(vector);
         size_t n = std::min(vec.size(), static_cast<size_t>(count > 0 ? count : 0));
         for (size_t i = 0; i < n; ++i) {
@@ -214,7 +224,7 @@ int64_t GetTextElements(const void* vector, const QelChar** chars, int32_t* leng
 }
 
 int64_t GetBlobElements(const void* vector, const uint8_t** bytes, int32_t* lengths, int32_t count) {
-    return Guard(vector, [&] {
+    return GuardOwn(vector, [&] {
         const auto& vec = *static_cast<const std::vector<std::vector<uint8_t>>*>(vector);
         size_t n = std::min(vec.size(), static_cast<size_t>(count > 0 ? count : 0));
         for (size_t i = 0; i < n; ++i) {
@@ -296,7 +306,7 @@ int64_t NewScalar(int32_t type, const void* data, void** result) {
         RecordFault("out of memory");
         return kFault;
     }
-    int64_t status = InitScalar(value, type, data);
+    int64_t status = GuardOwn(value, [&] { return InitScalarOf(value, type, data); });
     if (status == kFault) {
         value->Release();
         return kFault;
@@ -313,7 +323,7 @@ int64_t NewArgListOf(void** values, int32_t count, void** result) {
         return kFault;
     }
     int32_t added = 0;
-    int64_t status = Guard(list, [&] {
+    int64_t status = GuardOwn(list, [&] {
         if (count > 0) list->Reserve(static_cast<size_t>(count));
         for (; added < count; ++added) list->AddArgument(AsValue(values[added]));
         return int64_t{0};

@@ -107,16 +107,6 @@ void MakeRuntimeSymbolsGlobal() {
     dlopen(info.dli_fname, RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
 }
 
-// Under the runtime's default (hybrid) and preemptive suspend policies a thread
-// inside a raw internal call can still be stopped for a collection; under full
-// cooperative suspend it cannot.
-bool CooperativeSuspend() {
-    const char* policy = getenv("MONO_THREADS_SUSPEND");
-    if (policy && std::string(policy) == "coop") return true;
-    const char* legacy = getenv("MONO_ENABLE_COOP_SUSPEND");
-    return legacy && *legacy;
-}
-
 // The runtime writes a crash report into the working directory, which is the
 // host's, unless MONO_CRASH_NOFILE is set when the crash happens; it offers no
 // option or call for this. A value the host set stays as it is.
@@ -216,7 +206,7 @@ bool ManagedRuntime::Start() {
 }
 
 bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
-    RegisterHostCalls(!CooperativeSuspend());
+    RegisterHostCalls();
 
     MonoAssembly* assembly = mono_domain_assembly_open(g_rootDomain, assemblyPath.c_str());
     if (!assembly) {

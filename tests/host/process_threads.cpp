@@ -11,12 +11,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ForwardingValue.h"
 #include "TestSupport.h"
 #include "Watchdog.h"
 #include "dotnetinvoker/QelValue.h"
@@ -24,6 +26,7 @@
 namespace {
 
 using namespace dni_test;
+using dni_test::ForwardingValue;
 using namespace DotNetFrameworkInvokerNS;
 using DotNetNS::CQelArgumentList;
 using DotNetNS::CQelValue;
@@ -142,6 +145,129 @@ TEST(HostThreads, EightThreadsWaitingForFinalizersAtOnce) {
         });
     for (auto& thread : running) thread.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// Host code that the library runs in the middle of an operation: a getter of
+// the host's own value class, or its list's count, that waits until another
+// thread's collecting call has finished. The thread waiting there must not
+// hold up that collection. The wait is bounded, so that a collection held up
+// shows as a failure, not a hang.
+class HostCodeThatWaits {
+public:
+    // Runs the first time host code is reached: waits for the collection.
+    void Reached() {
+        std::unique_lock<std::mutex> held(m_lock);
+        if (m_reached) return;
+        m_reached = true;
+        m_changed.notify_all();
+        m_collectedInTime = m_changed.wait_for(held, std::chrono::seconds(5), [this] { return m_collected; });
+    }
+    void AwaitReached() {
+        std::unique_lock<std::mutex> held(m_lock);
+        m_changed.wait(held, [this] { return m_reached; });
+    }
+    void Collected() {
+        std::lock_guard<std::mutex> held(m_lock);
+        m_collected = true;
+        m_changed.notify_all();
+    }
+    bool CollectedInTime() const { return m_collectedInTime; }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_reached = false, m_collected = false, m_collectedInTime = false;
+};
+
+class WaitingLong : public ForwardingValue {
+public:
+    WaitingLong(HostCodeThatWaits& wait, int32_t x) : m_wait(wait) { Inner().InitWithLong(x, 0); }
+    int32_t GetLong(int32_t* out) override {
+        m_wait.Reached();
+        return ForwardingValue::GetLong(out);
+    }
+
+private:
+    HostCodeThatWaits& m_wait;
+};
+
+class WaitingLongArray : public ForwardingValue {
+public:
+    WaitingLongArray(HostCodeThatWaits& wait, const std::vector<int32_t>& xs) : m_wait(wait) {
+        Inner().InitWithLongOneDimensionalArray(xs, 0);
+    }
+    int32_t GetLongOneDimensionalArray(const std::vector<int32_t>** out) override {
+        m_wait.Reached();
+        return ForwardingValue::GetLongOneDimensionalArray(out);
+    }
+
+private:
+    HostCodeThatWaits& m_wait;
+};
+
+class WaitingList : public CQelArgumentList {
+public:
+    explicit WaitingList(HostCodeThatWaits& wait) : m_wait(wait) {}
+    int32_t GetCount() override {
+        m_wait.Reached();
+        return CQelArgumentList::GetCount();
+    }
+
+private:
+    HostCodeThatWaits& m_wait;
+};
+
+TEST(HostThreads, HostCodeThatWaitsForAnotherThreadsCollectionDoesNotHoldItUp) {
+    Worker worker, collector;
+    Watchdog watchdog("host code waiting for a collection", 120);
+    struct Case {
+        const char* where;
+        std::function<int(HostCodeThatWaits&)> run;  // an operation on worker that reaches the host code
+    };
+    const Case cases[] = {
+        {"a method argument's getter",
+         [&](HostCodeThatWaits& wait) {
+             CQelArgumentList args;
+             args.AddArgument(new WaitingLong(wait, 7));
+             IQelArgumentList* out = nullptr;
+             IQelValue* ret = nullptr;
+             return Invoker()->DotNetObject_InvokeMethod(worker.o, u"Allocate", &args, &out, &ret);
+         }},
+        {"an array argument's getter",
+         [&](HostCodeThatWaits& wait) {
+             CQelArgumentList args;
+             args.AddArgument(new WaitingLongArray(wait, {1, 2, 3}));
+             IQelArgumentList* out = nullptr;
+             IQelValue* ret = nullptr;
+             return Invoker()->DotNetObject_InvokeMethod(worker.o, u"Sum", &args, &out, &ret);
+         }},
+        {"the argument list's count",
+         [&](HostCodeThatWaits& wait) {
+             WaitingList args(wait);
+             auto* v = new CQelValue();
+             v->InitWithLong(3, 0);
+             args.AddArgument(v);
+             IQelArgumentList* out = nullptr;
+             IQelValue* ret = nullptr;
+             return Invoker()->DotNetObject_InvokeMethod(worker.o, u"Allocate", &args, &out, &ret);
+         }},
+        {"a property value's getter",
+         [&](HostCodeThatWaits& wait) {
+             WaitingLong value(wait, 5);
+             return Invoker()->DotNetObject_SetProperty(worker.o, u"Value", &value);
+         }},
+    };
+    for (const Case& c : cases) {
+        HostCodeThatWaits wait;
+        int code = 0;
+        std::thread caller([&] { code = c.run(wait); });
+        wait.AwaitReached();
+        EXPECT_EQ(collector.Call("Collect"), DotNetSuccess) << c.where;
+        wait.Collected();
+        caller.join();
+        EXPECT_EQ(code, DotNetSuccess) << c.where;
+        EXPECT_TRUE(wait.CollectedInTime()) << c.where << ": the collection waited for the host code";
+    }
 }
 
 TEST(HostThreads, ThreadsThatEndWhileOthersGoOn) {
