@@ -1,6 +1,7 @@
 #include "runtime/ManagedRuntime.h"
 
 #include "interop/HostCalls.h"
+#include "runtime/RuntimeSettings.h"
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -181,6 +183,14 @@ bool ManagedRuntime::Start() {
         std::string corlib = std::string(root ? root : "/usr/lib") + "/mono/4.5/mscorlib.dll";
         if (!FileExists(corlib)) {
             m_failure = "the runtime's class library (mscorlib.dll) was not found";
+            return false;
+        }
+        // The runtime ends the process over a setting it cannot take; the
+        // host gets an invoker that fails, and one line that says why.
+        std::string rejected = SettingTheRuntimeRejects();
+        if (!rejected.empty()) {
+            std::fprintf(stderr, "dotnetinvoker: %s; the runtime was not started\n", rejected.c_str());
+            m_failure = "a setting in the environment that the runtime cannot take";
             return false;
         }
         KeepCrashReportsOutOfWorkingDirectory();
