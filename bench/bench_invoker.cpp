@@ -1009,7 +1009,7 @@ void PrintLine(const CollectingReporter& reporter, const Row& row, const std::st
 
 void PrintTable(const CollectingReporter& reporter) {
     const char* policy = getenv("MONO_THREADS_SUSPEND");
-    std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "runtime default");
+    std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "none set, the library chose preemptive");
     std::printf(
         "values: 'host' is a value class of the host's own, the figure that counts; 'CQelValue' the library's\n");
     std::printf("%-54s %-9s %13s %13s %9s %8s\n", "figure", "values", "ours ns", "baseline ns", "ratio", "target");
@@ -1155,7 +1155,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const char* policy = getenv("MONO_THREADS_SUSPEND");
-    benchmark::AddCustomContext("MONO_THREADS_SUSPEND", policy ? policy : "(runtime default)");
+    benchmark::AddCustomContext("MONO_THREADS_SUSPEND", policy ? policy : "(none set: the library chose preemptive)");
     CollectingReporter reporter(ConsoleOptions(argc, argv));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintTable(reporter);

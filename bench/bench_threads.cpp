@@ -181,7 +181,7 @@ public:
         const char* policy = getenv("MONO_THREADS_SUSPEND");
         std::printf("\nScaling on %ld cores, thread suspend policy %s: N threads' calls per second against\n"
                     "N times one thread's\n",
-                    cores, policy ? policy : "(runtime default)");
+                    cores, policy ? policy : "(none set: the library chose preemptive)");
         std::printf("%-42s %-8s %16s %8s %8s %s\n", "figure", "threads", "calls per second", "ratio", "target", "");
         PrintFamily("AddOnOwnObject", "Add, own object, host's value classes", true);
         PrintFamily("FloorOnOwnThread", "thunk floor, no library", false);

@@ -198,7 +198,10 @@ bool ManagedRuntime::Start() {
         mono_set_signal_chaining(1);
         mono_config_parse(nullptr);
         KeepProcessOnThreadExceptions();
-        g_rootDomain = mono_jit_init_version("dotnetinvoker", "v4.0.30319");
+        {
+            PreemptiveSuspendUnlessChosen policy;
+            g_rootDomain = mono_jit_init_version("dotnetinvoker", "v4.0.30319");
+        }
         hostHandlers.PutBack();
         if (!g_rootDomain) {
             m_failure = "the runtime could not be started";

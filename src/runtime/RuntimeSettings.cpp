@@ -67,4 +67,16 @@ std::string SettingTheRuntimeRejects() {
     return std::string();
 }
 
+// The older switches choose a policy too; the runtime would let the variable
+// set here overrule them.
+PreemptiveSuspendUnlessChosen::PreemptiveSuspendUnlessChosen()
+    : m_chosenHere(!getenv("MONO_THREADS_SUSPEND") && !getenv("MONO_ENABLE_COOP_SUSPEND") &&
+                   !getenv("MONO_ENABLE_HYBRID_SUSPEND")) {
+    if (m_chosenHere) setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+}
+
+PreemptiveSuspendUnlessChosen::~PreemptiveSuspendUnlessChosen() {
+    if (m_chosenHere) unsetenv("MONO_THREADS_SUSPEND");
+}
+
 }  // namespace dni

@@ -11,4 +11,23 @@ namespace dni {
 // otherwise a text naming the first one it cannot, and why.
 std::string SettingTheRuntimeRejects();
 
+// For the runtime's start-up, while it lives: preemptive thread suspend,
+// unless the host chose a policy. Under the runtime's default (hybrid) every
+// passage between native and managed code costs several times more, and
+// threads on objects of their own hardly scale; a host thread blocked
+// between calls is stopped with a signal for each collection under both.
+// The policy can only be chosen through the environment before the runtime
+// starts, for the whole process: the variable is set for the start-up and
+// taken away again, so the host's environment stays as it was.
+class PreemptiveSuspendUnlessChosen {
+public:
+    PreemptiveSuspendUnlessChosen();
+    ~PreemptiveSuspendUnlessChosen();
+    PreemptiveSuspendUnlessChosen(const PreemptiveSuspendUnlessChosen&) = delete;
+    PreemptiveSuspendUnlessChosen& operator=(const PreemptiveSuspendUnlessChosen&) = delete;
+
+private:
+    bool m_chosenHere;
+};
+
 }  // namespace dni

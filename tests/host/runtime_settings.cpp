@@ -63,6 +63,19 @@ struct ChildRun {
     std::string standardError;
 };
 
+// In a child: name set to value (or unset when value is null), then
+// UseTheInvoker(taken); its answer, or kEnvironmentChanged when afterwards
+// MONO_THREADS_SUSPEND is not what it was before.
+enum { kEnvironmentChanged = 12 };
+int UseTheInvokerAndLookAtTheEnvironment(bool taken) {
+    const char* before = getenv("MONO_THREADS_SUSPEND");
+    std::string was = before ? before : "<unset>";
+    int answer = UseTheInvoker(taken);
+    const char* after = getenv("MONO_THREADS_SUSPEND");
+    if (answer == kAsExpected && was != (after ? after : "<unset>")) return kEnvironmentChanged;
+    return answer;
+}
+
 ChildRun InAChild(const char* name, const char* value, bool taken) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {"no pipe", ""};
@@ -71,8 +84,11 @@ ChildRun InAChild(const char* name, const char* value, bool taken) {
     if (pid == 0) {
         close(pipeEnds[0]);
         dup2(pipeEnds[1], STDERR_FILENO);
-        setenv(name, value, 1);
-        _exit(UseTheInvoker(taken));
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+        _exit(UseTheInvokerAndLookAtTheEnvironment(taken));
     }
     close(pipeEnds[1]);
     ChildRun run;
@@ -134,6 +150,22 @@ TEST(RuntimeSettings, ASettingTheRuntimeCannotTakeLeavesAFailingInvokerAndOneLin
         }
     }
     std::filesystem::remove_all(scratch);
+}
+
+// The library starts the runtime under preemptive suspend when the host chose
+// no policy, setting the variable for the start-up only; a policy the host
+// chose, also through the older switches, stays as it is.
+TEST(RuntimeSettings, TheSuspendPolicyTheHostChoseOrNoneStaysInTheEnvironment) {
+    const Setting settings[] = {
+        {"MONO_THREADS_SUSPEND", nullptr, true},
+        {"MONO_THREADS_SUSPEND", "hybrid", true},
+        {"MONO_ENABLE_COOP_SUSPEND", "1", true},
+    };
+    for (const Setting& s : settings) {
+        const std::string what = std::string(s.name) + "=" + (s.value ? "'" + std::string(s.value) + "'" : "<unset>");
+        ChildRun run = InAChild(s.name, s.value, s.taken);
+        EXPECT_EQ(run.how, "exit 0") << what << ": " << run.standardError;
+    }
 }
 
 }  // namespace
