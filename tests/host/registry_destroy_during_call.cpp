@@ -102,3 +102,29 @@ TEST(DestroyDuringTheCall, AnswersAsADestroyedHandleAndFreesTheResults) {
     Invoker()->DotNetObject_Destroy(o);
     Invoker()->DotNetAssembly_Destroy(a);
 }
+
+// The same inside the isolated domain: the nested destroy leaves the rest of
+// the call in that domain, and the unload afterwards finds nothing of the
+// destroyed handles' calls still held.
+TEST(DestroyDuringTheCall, InTheIsolatedDomainToo) {
+    uint64_t a = LoadedAssembly(kIsolated, CallerPath());
+    uint64_t bystander = NewInstance(a, kCaller);
+    ASSERT_EQ(CallText(bystander, "DomainName"), "CustomDomain");
+    for (Reentry how : {Reentry::HostGetter, Reentry::NativeCallBack}) {
+        SCOPED_TRACE(Name(how));
+        long registered = RegistryCount();
+        for (int i = 0; i < 200; ++i) {
+            Outcome r = CallThatDestroysItsHandle(a, how);
+            if (i % 50 != 0) continue;
+            EXPECT_EQ(r.code, DotNetFailed);
+            EXPECT_EQ(r.out, nullptr);
+            EXPECT_EQ(r.ret, nullptr);
+        }
+        EXPECT_EQ(RegistryCount(), registered);
+        EXPECT_EQ(CallText(bystander, "DomainName"), "CustomDomain");
+    }
+    Invoker()->UnLoad();
+    EXPECT_EQ(CallText(bystander, "DomainName"), "<code -1>");
+    Invoker()->DotNetObject_Destroy(bystander);
+    Invoker()->DotNetAssembly_Destroy(a);
+}
