@@ -246,6 +246,112 @@ public:
     // UnLoad waits until then. From inside a call into the domain it does
     // nothing. The next nonzero domain mode makes a new isolated domain.
     virtual void UnLoad() = 0;
+
+    // ---- .NET objects on object handles (slots 19 to 23) ----
+    //
+    // An object handle (slot 6) can hold any .NET object, not just one that
+    // slot 4 created: the result of a call or a property, which then need
+    // not have a host form. Such a handle ("filled" by slot 19 or 21) holds
+    // the very object .NET answered, a value type boxed: two handles filled
+    // from one object see each other's changes. Its GetClassName (slot 17)
+    // is the full name of the object's runtime type (System.IO.StreamReader),
+    // its GetAssemblyPath (slot 16) the file of that type's assembly, and
+    // every operation works on it, static members included. A null or void
+    // result leaves the handle with no instance: DotNetNoInstance from then
+    // on, until something fills it again.
+    //
+    // Handle arguments (slots 19, 20). The list holds one entry per argument,
+    // as for slot 8. Where pArgHandles[i] is nonzero (i below nArgHandles),
+    // argument i is the instance held by that object handle, and entry i of
+    // the list is not read (it may be null); a handle with no instance is a
+    // null argument. pArgHandles may be null, for no handle arguments. Such
+    // an argument fits a parameter exactly when the parameter's type (seen
+    // through by-reference) is assignable from the instance's runtime type,
+    // and in no other way; host values keep their rules. A by-reference
+    // parameter at a handle position puts its new value onto that handle.
+    // An unknown handle there, an assembly handle, or nArgHandles beyond the
+    // list's count answers DotNetInvokeFailed with a text naming the
+    // argument (Argument 2 (handle 7) ...).
+    //
+    // The same for the other handles an operation names besides its first
+    // (nReturnHandle, nResultHandle, nValueHandle): unknown, 0 where one is
+    // needed, or an assembly handle answers the operation's failure code
+    // with a text on the first handle. The first handle itself answers
+    // DotNetFailed when unknown, as everywhere.
+    //
+    // Domains. A handle that receives a result is moved into the domain of
+    // the handle whose operation makes it (its proxy replaced, as slot 4
+    // replaces an object handle's), so a result in the isolated domain stays
+    // there, and its handle answers DotNetFailed after UnLoad. A handle
+    // argument whose instance lives in the other domain crosses by reference
+    // when its class is a MarshalByRefObject, as a copy when it is
+    // serializable, and otherwise the call answers DotNetInvokeFailed
+    // (DotNetPropertyFailed for slot 22) with a text.
+    //
+    // Lifetime. The host destroys each handle it fills (slot 7). An instance
+    // lives while a handle or a .NET reference holds it; destroying a handle,
+    // or filling it with something else, never disposes the instance: call
+    // Dispose (or Close) for that. Results and texts a handle handed out
+    // before it was filled stay readable until its next operation.
+    //
+    // Threads. An operation holds every handle it names for its whole length;
+    // handles are taken in one order, so threads naming the same handles in
+    // any order do not wait on each other for good.
+
+    // slot 19: slot 8 with handle arguments (above) and a handle for the
+    // result. A nonzero nReturnHandle (an object handle) receives the result
+    // object itself, whatever its type, in place of what it held; null or
+    // void leaves it with no instance. nReturnHandle may be nHandle itself
+    // (sb = sb.Append(x)): the handle holds the result from then on, and the
+    // list and value this call delivered stay readable until the handle's
+    // next operation. *ppOutArgList and *ppReturnValue are delivered as by
+    // slot 8 (a handle argument's entry in the list is its value after the
+    // call where that has a host form, else a value of type none); with a
+    // nonzero nReturnHandle, a result without a host form is no failure:
+    // DotNetSuccess, with *ppReturnValue a value of type none. With no handle
+    // arguments and nReturnHandle 0 it is slot 8, which is this operation.
+    // Codes: those of slot 8, and DotNetInvokeFailed for a bad handle other
+    // than nHandle (above).
+    virtual EnumDotNetErrorCode DotNetObject_InvokeMethodWithHandles(uint64_t nHandle, const QelChar* lpMethodName,
+                                                                     DotNetNS::IQelArgumentList* pInArgList,
+                                                                     const uint64_t* pArgHandles, uint32_t nArgHandles,
+                                                                     DotNetNS::IQelArgumentList** ppOutArgList,
+                                                                     DotNetNS::IQelValue** ppReturnValue,
+                                                                     uint64_t nReturnHandle) = 0;
+    // slot 20: slot 4 with handle arguments (above): new StreamReader(stream).
+    // The error text stays on the assembly handle, as for slot 4. With no
+    // handle arguments it is slot 4, which is this operation. Codes: those of
+    // slot 4, and DotNetInvokeFailed for a bad handle argument.
+    virtual EnumDotNetErrorCode DotNetAssembly_CreateInstanceWithHandles(uint64_t nHandle, const QelChar* lpClassName,
+                                                                         uint64_t nDotNetObjectHandle,
+                                                                         DotNetNS::IQelArgumentList* pArgList,
+                                                                         const uint64_t* pArgHandles,
+                                                                         uint32_t nArgHandles) = 0;
+    // slot 21: reads the property, as slot 10 does, and puts its value,
+    // whatever its type, onto the object handle nResultHandle (which may be
+    // nHandle) in place of what it held; null leaves it with no instance.
+    // Codes: those of slot 10, and DotNetPropertyFailed for an unknown, 0 or
+    // assembly nResultHandle (with a text).
+    virtual EnumDotNetErrorCode DotNetObject_GetPropertyToHandle(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                                 uint64_t nResultHandle) = 0;
+    // slot 22: sets the property to the instance nValueHandle holds (null
+    // when it holds none). The instance fits when the property's type is
+    // assignable from its runtime type; one that does not answers
+    // DotNetPropertyFailed with a text. Codes: those of slot 9, and
+    // DotNetPropertyFailed for an unknown, 0 or assembly nValueHandle.
+    virtual EnumDotNetErrorCode DotNetObject_SetPropertyFromHandle(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                                   uint64_t nValueHandle) = 0;
+    // slot 23: the handle's instance as a host value, by the rules for
+    // results (text, numbers, enumerations as their integers, Guid, arrays,
+    // ...). The value belongs to the handle and stays valid until its next
+    // slot 23, or until the handle is destroyed.
+    //   DotNetSuccess
+    //   DotNetFailed            unknown handle
+    //   DotNetNoInstance        no instance (or the handle stands for a
+    //                           static class)
+    //   DotNetReturnValueFailed the instance has no host form; *ppValue is
+    //                           not written
+    virtual EnumDotNetErrorCode DotNetObject_GetValue(uint64_t nHandle, DotNetNS::IQelValue** ppValue) = 0;
 };
 
 }  // namespace DotNetFrameworkInvokerNS

@@ -32,6 +32,16 @@ namespace DotNetFrameworkInvokerNS
         // The types of a call's typed nulls, null for a call without one.
         public static Type[] TypesOf(TypedNulls nulls) { return nulls == null ? null : nulls.Types; }
 
+        // The same nulls where the arguments they belong to stand among more:
+        // position i here is position at[i] of count arguments.
+        internal TypedNulls MovedTo(int[] at, int count)
+        {
+            TypedNulls moved = new TypedNulls(count);
+            for (int i = 0; i < Types.Length && i < at.Length; i++)
+                if (Types[i] != null) moved.Set(at[i], Types[i], m_hostTypes[i], m_ranks[i]);
+            return moved;
+        }
+
         // A new null host value of the type and shape the host gave at
         // position i; zero when the argument there named no type.
         internal IntPtr NewNullAt(int i)

@@ -118,11 +118,9 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint6
                                                                            const QelChar* lpClassName,
                                                                            uint64_t nDotNetObjectHandle,
                                                                            DotNetNS::IQelArgumentList* pArgList) {
-    return WithCallRoom([&](unsigned char* scratch) {
-        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, ex);
-        }));
-    });
+    // Slot 4 is slot 20 with no handles.
+    return CDotNetFrameworkInvoker::DotNetAssembly_CreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle,
+                                                                             pArgList, nullptr, 0);
 }
 
 void CDotNetFrameworkInvoker::DotNetAssembly_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
@@ -137,15 +135,13 @@ void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
     EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, 1, ex); });
 }
 
+// Slot 8 is slot 19 with no handles: one entry serves both.
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t nHandle, const QelChar* lpMethodName,
                                                                        DotNetNS::IQelArgumentList* pInArgList,
                                                                        DotNetNS::IQelArgumentList** ppOutArgList,
                                                                        DotNetNS::IQelValue** ppReturnValue) {
-    return WithCallRoom([&](unsigned char* scratch) {
-        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
-        }));
-    });
+    return CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, nullptr, 0,
+                                                                         ppOutArgList, ppReturnValue, 0);
 }
 
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t nHandle, const QelChar* lpPropertyName,
@@ -207,6 +203,51 @@ void CDotNetFrameworkInvoker::DotNetObject_GetClassName(uint64_t nHandle, const 
 
 void CDotNetFrameworkInvoker::UnLoad() {
     EnterVoid([](const dni::ManagedEntries& e, MonoException** ex) { e.UnLoad(ex); });
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandles(
+    uint64_t nHandle, const QelChar* lpMethodName, DotNetNS::IQelArgumentList* pInArgList, const uint64_t* pArgHandles,
+    uint32_t nArgHandles, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
+    uint64_t nReturnHandle) {
+    return WithCallRoom([&](unsigned char* scratch) {
+        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+            return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch,
+                                        pArgHandles, nArgHandles, nReturnHandle, ex);
+        }));
+    });
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstanceWithHandles(
+    uint64_t nHandle, const QelChar* lpClassName, uint64_t nDotNetObjectHandle, DotNetNS::IQelArgumentList* pArgList,
+    const uint64_t* pArgHandles, uint32_t nArgHandles) {
+    return WithCallRoom([&](unsigned char* scratch) {
+        return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+            return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, pArgHandles,
+                                            nArgHandles, ex);
+        }));
+    });
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetPropertyToHandle(uint64_t nHandle,
+                                                                              const QelChar* lpPropertyName,
+                                                                              uint64_t nResultHandle) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectGetPropertyToHandle(nHandle, lpPropertyName, nResultHandle, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetPropertyFromHandle(uint64_t nHandle,
+                                                                                const QelChar* lpPropertyName,
+                                                                                uint64_t nValueHandle) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectSetPropertyFromHandle(nHandle, lpPropertyName, nValueHandle, ex);
+    }));
+}
+
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetValue(uint64_t nHandle, DotNetNS::IQelValue** ppValue) {
+    return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+        return e.ObjectGetValue(nHandle, ppValue, ex);
+    }));
 }
 
 }  // namespace DotNetFrameworkInvokerNS

@@ -44,6 +44,22 @@ public:
     void DotNetObject_GetAssemblyPath(uint64_t nHandle, const QelChar** pAssemblyPath) override;
     void DotNetObject_GetClassName(uint64_t nHandle, const QelChar** pClassName) override;
     void UnLoad() override;
+    EnumDotNetErrorCode DotNetObject_InvokeMethodWithHandles(uint64_t nHandle, const QelChar* lpMethodName,
+                                                             DotNetNS::IQelArgumentList* pInArgList,
+                                                             const uint64_t* pArgHandles, uint32_t nArgHandles,
+                                                             DotNetNS::IQelArgumentList** ppOutArgList,
+                                                             DotNetNS::IQelValue** ppReturnValue,
+                                                             uint64_t nReturnHandle) override;
+    EnumDotNetErrorCode DotNetAssembly_CreateInstanceWithHandles(uint64_t nHandle, const QelChar* lpClassName,
+                                                                 uint64_t nDotNetObjectHandle,
+                                                                 DotNetNS::IQelArgumentList* pArgList,
+                                                                 const uint64_t* pArgHandles,
+                                                                 uint32_t nArgHandles) override;
+    EnumDotNetErrorCode DotNetObject_GetPropertyToHandle(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                         uint64_t nResultHandle) override;
+    EnumDotNetErrorCode DotNetObject_SetPropertyFromHandle(uint64_t nHandle, const QelChar* lpPropertyName,
+                                                           uint64_t nValueHandle) override;
+    EnumDotNetErrorCode DotNetObject_GetValue(uint64_t nHandle, DotNetNS::IQelValue** ppValue) override;
 
 private:
     CDotNetFrameworkInvoker() = default;

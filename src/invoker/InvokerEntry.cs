@@ -9,7 +9,7 @@ using System;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public static class InvokerEntry
+    public static partial class InvokerEntry
     {
         private const int Failed = (int)EnumDotNetErrorCode.DotNetFailed;
         // What an operation answers when an unload or an interrupt ended it.
@@ -67,9 +67,13 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
-                                                 IntPtr pScratch)
+        // pArgHandles, nArgHandles: object handles standing for arguments
+        // (InvokerEntry.Handles.cs); none for slot 4.
+        public static unsafe int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
+                                                        IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles)
         {
+            if (nArgHandles != 0 && (void*)pArgHandles != null)
+                return AssemblyCreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle, pArgList, pArgHandles, nArgHandles);
             RegisteredProxy heldAssembly = null, heldObject = null;
             int code;
             try
@@ -148,9 +152,16 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { Escaped(held, false, Failed); }
         }
 
-        public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
-                                             IntPtr pScratch)
+        // pArgHandles, nArgHandles, nReturnHandle: object handles standing for
+        // arguments and receiving the result (InvokerEntry.Handles.cs); none
+        // for slot 8.
+        public static unsafe int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
+                                                    IntPtr ppReturnValue, IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles,
+                                                    ulong nReturnHandle)
         {
+            if (nReturnHandle != 0 || (nArgHandles != 0 && (void*)pArgHandles != null))
+                return ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch,
+                                                     pArgHandles, nArgHandles, nReturnHandle);
             RegisteredProxy held = null;
             int code;
             try

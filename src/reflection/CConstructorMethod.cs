@@ -67,16 +67,24 @@ namespace DotNetFrameworkInvokerNS
             return Construct(arrParam, TypedNulls.TypesOf(nulls), plain ? slots : null, read);
         }
 
+        // The same with some arguments taken from object handles: arguments
+        // as HandleCall.Arguments made them. The new values of by-reference
+        // parameters at handle positions are left with handles.
+        internal object InvokeWithHandles(object[] arguments, Type[] nullTypes, HandleCall handles)
+        {
+            return Construct(arguments, nullTypes, null, 0, handles);
+        }
+
         // slots: the host scalars the arguments came from when all of them
         // were plain, for a plan on their bits.
-        private object Construct(object[] arrParam, Type[] nullTypes, ScalarSlot* slots, int read)
+        private object Construct(object[] arrParam, Type[] nullTypes, ScalarSlot* slots, int read, HandleCall handles = null)
         {
             if (m_table == null) return null;
 
-            MemberChoice choice = m_table.ChooseConstructor(arrParam, nullTypes);
+            MemberChoice choice = m_table.ChooseConstructor(arrParam, nullTypes, handles != null ? handles.FromHandle : null);
             if (choice.Kind == MatchKind.None) return null;
             ParameterInfo[] parameters = m_table.ConstructorParameters(choice.Index);
-            if (slots != null && choice.Kind == MatchKind.Exact && parameters.Length == read)
+            if (handles == null && slots != null && choice.Kind == MatchKind.Exact && parameters.Length == read)
             {
                 ScalarCall call = m_table.ConstructorScalarCall(choice.Index);
                 if (call != null && call.Takes(slots, read))
@@ -91,9 +99,11 @@ namespace DotNetFrameworkInvokerNS
 
             MissingValues.Resolve(parameters, arrParam);
             CompiledCall compiled = m_table.ConstructorCall(choice.Index);
-            return compiled != null && compiled.Accepts(arrParam)
+            object made = compiled != null && compiled.Accepts(arrParam)
                 ? compiled.Invoke(null, arrParam)
                 : m_arrAllConstructors[choice.Index].Invoke(arrParam);
+            if (handles != null) handles.Ran(null, arrParam, parameters);
+            return made;
         }
     }
 }

@@ -53,6 +53,14 @@ namespace DotNetFrameworkInvokerNS
         // for the call, or zero.
         public int CreateInstance(IntPtr lpClassName, CDotNetObjectReal objectReal, IntPtr pQelArgList, IntPtr pScratch)
         {
+            return CreateInstanceWithHandles(lpClassName, objectReal, pQelArgList, pScratch, null, null);
+        }
+
+        // The same with handle arguments: argProxies[i], where not null,
+        // stands for entry i of the list (argKeys[i] names it in texts).
+        public int CreateInstanceWithHandles(IntPtr lpClassName, CDotNetObjectReal objectReal, IntPtr pQelArgList, IntPtr pScratch,
+                                             CDotNetObjectReal[] argProxies, ulong[] argKeys)
+        {
             int result = (int)EnumDotNetErrorCode.DotNetFailed;
             ClearErrorText();
             try
@@ -63,18 +71,25 @@ namespace DotNetFrameworkInvokerNS
                 Type type = found.Type;
                 string name = found.Name;
 
+                HandleCall handles = HandleCall.Of(argProxies, argKeys, null);
+                TypedNulls nulls = null;
+                object[] withHandles = handles != null ? handles.Arguments(pQelArgList, out nulls) : null;
                 // A static class has no instance: with no arguments the
                 // handle stands for the class itself.
-                bool bindsClass = found.IsStatic && CCSArgumentListConverter.ArgumentsOf(pQelArgList).Length == 0;
-                m_clsClass = bindsClass ? null : found.Constructor.Invoke(pQelArgList, pScratch);
+                bool bindsClass = found.IsStatic
+                    && (withHandles ?? CCSArgumentListConverter.ArgumentsOf(pQelArgList)).Length == 0;
+                m_clsClass = bindsClass ? null
+                    : handles != null ? found.Constructor.InvokeWithHandles(withHandles, TypedNulls.TypesOf(nulls), handles)
+                    : found.Constructor.Invoke(pQelArgList, pScratch);
                 if (m_clsClass == null && !bindsClass)
                 {
                     // No public constructor fitted: the platform's own choice gets a try.
-                    object[] args = CCSArgumentListConverter.ArgumentsOf(pQelArgList);
+                    object[] args = withHandles ?? CCSArgumentListConverter.ArgumentsOf(pQelArgList);
                     m_clsClass = m_assembly.CreateInstance(name, true, 0, null, args, null, null);
                 }
                 if ((bindsClass || m_clsClass != null) && objectReal != null)
                 {
+                    if (handles != null) handles.Deliver();
                     objectReal.TakeCreated(m_clsClass, bindsClass ? type : null, m_strCurrentAssemblyPath, name);
                     result = (int)EnumDotNetErrorCode.DotNetSuccess;
                 }

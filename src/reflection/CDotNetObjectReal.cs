@@ -15,6 +15,12 @@ namespace DotNetFrameworkInvokerNS
         private CMethod m_method;
         private string m_strAssemblyPath;
         private string m_strClassName;
+        private object m_instance;
+        // Results the members had handed out when a result took the handle's
+        // place (HandedOutMemory), freed at the handle's next operation: a
+        // call whose result lands on its own handle delivered them.
+        private long[] m_retired;
+        private IntPtr m_pValue;  // the instance as a host value (GetValue), until the next
 
         public CDotNetObjectReal()
         {
@@ -38,6 +44,7 @@ namespace DotNetFrameworkInvokerNS
 
         private void Bind(object instance, CMemberTable table)
         {
+            m_instance = instance;
             // Members made for the same table take the new instance and keep
             // what they worked out for the table (their plans by name). New
             // ones are built before the old ones go, so that a failure leaves
@@ -78,9 +85,39 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
-                if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+                BeginWork();
+                if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch, null);
                 if (result == CMethod.Raised) result = InvokeFailed(m_method.TakeRaised());
+            }
+            catch (Exception e) { result = InvokeFailed(e); }
+            return result;
+        }
+
+        // The same call with handles: argProxies[i], where not null, stands
+        // for entry i of the list (argKeys[i] names it in texts), and
+        // resultProxy, where not null, receives the result. The entry holds
+        // those handles and has put resultProxy into this proxy's domain.
+        public virtual int InvokeMethodWithHandles(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
+                                                   IntPtr pScratch, CDotNetObjectReal[] argProxies, ulong[] argKeys,
+                                                   CDotNetObjectReal resultProxy)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                BeginWork();
+                if (m_method == null) return result;
+                HandleCall handles = HandleCall.Of(argProxies, argKeys, resultProxy);
+                // The result's handle may be this one, whose members then change.
+                CMethod method = m_method;
+                result = method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch, handles);
+                if (result == CMethod.Raised) result = InvokeFailed(method.TakeRaised());
+                else if (handles != null && (result == (int)EnumDotNetErrorCode.DotNetSuccess
+                                             || result == (int)EnumDotNetErrorCode.DotNetReturnValueFailed))
+                {
+                    handles.Deliver();
+                    // The result is on its handle: that it has no host form is no failure.
+                    if (resultProxy != null) result = (int)EnumDotNetErrorCode.DotNetSuccess;
+                }
             }
             catch (Exception e) { result = InvokeFailed(e); }
             return result;
@@ -91,7 +128,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_property != null) result = m_property.SetProperty(lpPropertyName, pValue);
             }
             catch (Exception e) { result = PropertyFailed(e); }
@@ -103,7 +140,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_property != null) result = m_property.GetProperty(lpPropertyName, ppReturnValue);
             }
             catch (Exception e) { result = PropertyFailed(e); }
@@ -115,7 +152,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
             }
@@ -128,7 +165,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
             }
@@ -141,7 +178,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
             }
@@ -154,12 +191,171 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                ClearErrorText();
+                BeginWork();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
             }
             catch (Exception e) { result = PropertyFailed(e); }
             return result;
+        }
+
+        // Reads the property and puts its value, whatever its type, onto
+        // resultProxy (in this proxy's domain, held by the entry).
+        public virtual int GetPropertyToHandle(IntPtr lpPropertyName, CDotNetObjectReal resultProxy)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                BeginWork();
+                if (m_property == null) return result;
+                object value;
+                result = m_property.GetPropertyObject(lpPropertyName, out value);
+                if (result == (int)EnumDotNetErrorCode.DotNetSuccess) (InThisDomain(resultProxy) ?? resultProxy).TakeResult(value);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        // Sets the property to the instance of valueProxy's handle (null when
+        // it holds none); valueKey names that handle in texts.
+        public virtual int SetPropertyFromHandle(IntPtr lpPropertyName, CDotNetObjectReal valueProxy, ulong valueKey)
+        {
+            int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
+            try
+            {
+                BeginWork();
+                if (m_property == null) return result;
+                HandleCall handles = HandleCall.Of(new[] { valueProxy }, new[] { valueKey }, null);
+                result = m_property.SetPropertyObject(lpPropertyName, handles.Instance(0), valueKey);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        // The instance as a host value, by the rules for results.
+        public virtual int GetValue(IntPtr ppValue)
+        {
+            try
+            {
+                BeginWork();
+                if (m_instance == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+                IntPtr made = HostForm.Of(m_instance);
+                if (made == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetReturnValueFailed;
+                IntPtr previous = m_pValue;
+                m_pValue = made;
+                if (previous != IntPtr.Zero) new QelValue(previous).Release();
+                HostOut.Write(ppValue, made);
+                return (int)EnumDotNetErrorCode.DotNetSuccess;
+            }
+            catch (Exception e)
+            {
+                HandleErrorText(e);
+                return (int)EnumDotNetErrorCode.DotNetReturnValueFailed;
+            }
+        }
+
+        // A proxy reached through a remoting proxy may live in this very
+        // domain (a handle of the isolated domain named in a call there): it
+        // is then used as itself, since a call through the remoting proxy
+        // would copy what it passes. Its id is registered, in its own domain,
+        // the first time it is asked for; the registration ends with it.
+        private static readonly System.Collections.Generic.Dictionary<long, CDotNetObjectReal> s_byId =
+            new System.Collections.Generic.Dictionary<long, CDotNetObjectReal>();
+        private static long s_lastId;
+        private long m_id;
+
+        public virtual long LocalId()
+        {
+            lock (s_byId)
+            {
+                if (m_id == 0)
+                {
+                    m_id = ((long)AppDomain.CurrentDomain.Id << 40) | ++s_lastId;
+                    s_byId.Add(m_id, this);
+                }
+                return m_id;
+            }
+        }
+
+        // The proxy itself when it lives in this domain, else null.
+        internal static CDotNetObjectReal InThisDomain(CDotNetObjectReal proxy)
+        {
+            if (!System.Runtime.Remoting.RemotingServices.IsTransparentProxy(proxy)) return proxy;
+            long id = proxy.LocalId();
+            CDotNetObjectReal local;
+            lock (s_byId) return s_byId.TryGetValue(id, out local) ? local : null;
+        }
+
+        private void Unregister()
+        {
+            if (m_id == 0) return;
+            lock (s_byId) s_byId.Remove(m_id);
+        }
+
+        // The instance the handle holds; null for none, or for a static class.
+        public virtual object HeldInstance() { return m_instance; }
+        public virtual string HeldClassName() { return m_strClassName; }
+
+        // The handle holds value from now on, in place of what it held, and
+        // reports the class and assembly of its runtime type; null leaves it
+        // with no instance. What its members handed out stays readable until
+        // the handle's next operation.
+        public virtual void TakeResult(object value)
+        {
+            RetireResults();
+            if (value == null)
+            {
+                try
+                {
+                    ReleaseMembers();
+                }
+                finally
+                {
+                    m_method = null;
+                    m_property = null;
+                    m_arrayProperty = null;
+                }
+                m_instance = null;
+                m_strAssemblyPath = null;
+                m_strClassName = null;
+                return;
+            }
+            Type type = value.GetType();
+            Bind(value, CMemberTable.For(type));
+            m_strAssemblyPath = LocationOf(type.Assembly);
+            m_strClassName = type.FullName;
+        }
+
+        // A dynamic assembly has no file.
+        private static string LocationOf(System.Reflection.Assembly assembly)
+        {
+            try { return assembly.Location; }
+            catch (NotSupportedException) { return null; }
+        }
+
+        private void RetireResults()
+        {
+            System.Collections.Generic.List<long> retired = new System.Collections.Generic.List<long>();
+            if (m_retired != null) retired.AddRange(m_retired);
+            if (m_method != null) m_method.HandOver(retired);
+            if (m_property != null) m_property.HandOver(retired);
+            if (m_arrayProperty != null) m_arrayProperty.HandOver(retired);
+            m_retired = retired.Count == 0 ? null : retired.ToArray();
+        }
+
+        // Every working operation starts here.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        private void BeginWork()
+        {
+            ClearErrorText();
+            if (m_retired != null) FreeRetired();
+        }
+
+        private void FreeRetired()
+        {
+            long[] retired = m_retired;
+            m_retired = null;
+            HandedOutMemory.Free(retired);
         }
 
         public virtual void GetAssemblyPath(IntPtr ppAssemblyPath) { m_marshalContext.WriteOut(ppAssemblyPath, m_strAssemblyPath); }
@@ -213,6 +409,12 @@ namespace DotNetFrameworkInvokerNS
 
         protected override void HandOverHeld(System.Collections.Generic.List<long> handedOut)
         {
+            Unregister();
+            if (m_retired != null) handedOut.AddRange(m_retired);
+            m_retired = null;
+            HandedOutMemory.AddValue(handedOut, m_pValue);
+            m_pValue = IntPtr.Zero;
+            m_instance = null;
             if (m_method != null) m_method.HandOver(handedOut);
             if (m_property != null) m_property.HandOver(handedOut);
             if (m_arrayProperty != null) m_arrayProperty.HandOver(handedOut);
@@ -223,9 +425,20 @@ namespace DotNetFrameworkInvokerNS
 
         protected override void ReleaseHeld()
         {
+            Unregister();
             try
             {
-                ReleaseMembers();
+                try
+                {
+                    ReleaseMembers();
+                }
+                finally
+                {
+                    IntPtr value = m_pValue;
+                    m_pValue = IntPtr.Zero;
+                    if (m_retired != null) FreeRetired();
+                    if (value != IntPtr.Zero) new QelValue(value).Release();
+                }
             }
             finally
             {

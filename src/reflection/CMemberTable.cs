@@ -300,7 +300,22 @@ namespace DotNetFrameworkInvokerNS
         // or null when none names one.
         public MemberChoice ChooseMethod(string name, object[] arguments, Type[] nullTypes)
         {
+            return ChooseMethod(name, arguments, nullTypes, null);
+        }
+
+        // fromHandle: per argument, whether an object handle's instance stands
+        // for it (CArgumentHelper.HandleFits); null for none. Such choices are
+        // made afresh each time, not remembered.
+        public MemberChoice ChooseMethod(string name, object[] arguments, Type[] nullTypes, bool[] fromHandle)
+        {
             EnsureMethods();
+            if (fromHandle != null)
+            {
+                int[] named;
+                if (!m_methodsByName.TryGetValue(name, out named)) return MemberChoice.NotFound;
+                MemberChoice chosen = Choose(named, m_methodParameters, arguments, nullTypes, new[] { named[0] }, fromHandle);
+                return chosen.Kind == MatchKind.None ? new MemberChoice(named[0], MatchKind.FirstOfName) : chosen;
+            }
             CallKey key = new CallKey(name, arguments, nullTypes);
             lock (m_lock)
             {
@@ -351,9 +366,16 @@ namespace DotNetFrameworkInvokerNS
 
         // The first constructor that fits exactly, else the first that fits
         // loosely; NotFound when none does.
-        public MemberChoice ChooseConstructor(object[] arguments, Type[] nullTypes)
+        // fromHandle: as for ChooseMethod.
+        public MemberChoice ChooseConstructor(object[] arguments, Type[] nullTypes, bool[] fromHandle = null)
         {
             EnsureConstructors();
+            if (fromHandle != null)
+            {
+                int[] every = new int[m_constructors.Length];
+                for (int i = 0; i < every.Length; i++) every[i] = i;
+                return Choose(every, m_constructorParameters, arguments, nullTypes, every, fromHandle);
+            }
             LastChoice last = m_lastConstructorChoice;
             if (last != null && last.Key.HasTypesOf(arguments, nullTypes)) return last.Choice;
             CallKey key = new CallKey(string.Empty, arguments, nullTypes);
@@ -396,27 +418,27 @@ namespace DotNetFrameworkInvokerNS
         // all passes again where they may also stand for any null, and only
         // then fit any parameter.
         private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
-                                           Type[] nullTypes, int[] fallback)
+                                           Type[] nullTypes, int[] fallback, bool[] fromHandle = null)
         {
             CArgumentHelper.NullFit fit = nullTypes == null ? CArgumentHelper.NullFit.Any : CArgumentHelper.NullFit.ByType;
             for (; ; fit++)
             {
-                MemberChoice choice = Choose(candidates, parameters, arguments, nullTypes, fit, fallback);
+                MemberChoice choice = Choose(candidates, parameters, arguments, nullTypes, fit, fallback, fromHandle);
                 if (choice.Kind != MatchKind.None || fit == CArgumentHelper.NullFit.Any) return choice;
             }
         }
 
         private static MemberChoice Choose(int[] candidates, ParameterInfo[][] parameters, object[] arguments,
-                                           Type[] nullTypes, CArgumentHelper.NullFit fit, int[] fallback)
+                                           Type[] nullTypes, CArgumentHelper.NullFit fit, int[] fallback, bool[] fromHandle)
         {
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, true))
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, true, false, fromHandle))
                     return new MemberChoice(i, MatchKind.Exact);
             }
             foreach (int i in candidates)
             {
-                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, false))
+                if (CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, false, false, fromHandle))
                     return new MemberChoice(i, MatchKind.Loose);
             }
             // The widened pass (enumerations from host integers and names;
@@ -427,7 +449,7 @@ namespace DotNetFrameworkInvokerNS
             // pass's coercion gives what the platform's binding would).
             foreach (int i in candidates)
             {
-                if (!CArgumentHelper.ArgumentsMatchWidened(parameters[i], arguments, nullTypes, fit)) continue;
+                if (!CArgumentHelper.ArgumentsMatch(parameters[i], arguments, nullTypes, fit, false, true, fromHandle)) continue;
                 foreach (int other in fallback)
                 {
                     if (other != i && CArgumentHelper.BindsAsGiven(parameters[other], arguments))

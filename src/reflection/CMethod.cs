@@ -66,11 +66,15 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // pScratch: CallScratch.Size bytes of working room, or zero for room
-        // on this stack.
-        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch)
+        // on this stack. handles: what the call takes from object handles and
+        // leaves for them (HandleCall), or null.
+        public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch,
+                          HandleCall handles)
         {
             if (m_table == null || m_methods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            if (handles != null && handles.HasArguments)
+                return InvokeWithHandleArguments(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, handles);
             byte* scratch = (byte*)pScratch;
             if (scratch == null)
             {
@@ -94,16 +98,44 @@ namespace DotNetFrameworkInvokerNS
                                                  plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
                                                  CallScratch.Texts(scratch), CallScratch.TextChars);
             // A plan that fits stays alive through RunCompiled.
-            if (fits != 0 && plan.Scalar != null) return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
+            if (fits != 0 && Compiles(plan, handles)) return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
             return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, entries, slots, bits,
-                                   count, read, fits);
+                                   count, read, fits, handles);
+        }
+
+        // Whether the plan runs compiled: it has a compiled form, and a result
+        // a handle is to receive comes back from it as an object, not as bits.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        private static bool Compiles(MethodPlan plan, HandleCall handles)
+        {
+            return plan.Scalar != null && (handles == null || plan.Scalar.ReturnOutType == 0);
+        }
+
+        // A call some of whose arguments are handles' instances: the same
+        // choice and steps, with those arguments fitting by HandleFits; its
+        // plan is not remembered, as plans are made for host types.
+        private int InvokeWithHandleArguments(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
+                                              HandleCall handles)
+        {
+            TypedNulls nulls;
+            object[] arguments = handles.Arguments(pInArgList, out nulls);
+            Type[] nullTypes = TypedNulls.TypesOf(nulls);
+            string name = HostText.FromPointer(lpMethodName);
+            MemberChoice choice = m_table.ChooseMethod(name, arguments, nullTypes, handles.FromHandle);
+            Type[] types = new Type[arguments.Length];
+            for (int i = 0; i < types.Length; i++) types[i] = ArgumentKeys.Of(arguments, nullTypes, i);
+            Type returnType = choice.Kind == MatchKind.None ? null : m_table.MethodReturnType(choice.Index);
+            MethodPlan plan = new MethodPlan(name, types, choice, returnType, null, null);
+            // It holds no unmanaged signature.
+            GC.SuppressFinalize(plan);
+            return RunSteps(plan, arguments, nulls, ppOutArgList, ppReturnValue, handles);
         }
 
         // The rest of Invoke, for a call that did not run its remembered plan
         // at once: apart, so that the planned call's frame stays small.
         private int InvokeConverted(MethodPlan plan, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
                                     IntPtr ppReturnValue, IntPtr* entries, ScalarSlot* slots, long* bits, long count,
-                                    int read, int fits)
+                                    int read, int fits, HandleCall handles)
         {
             GC.KeepAlive(plan);
             if (count == NativeHost.Fault) throw QelValue.LastFault();
@@ -119,13 +151,13 @@ namespace DotNetFrameworkInvokerNS
                                                          CCSArgumentListConverter.SlotRoom, read, plainFor, out nulls);
 
             if (fits == 0) plan = PlanFor(lpMethodName, arguments, TypedNulls.TypesOf(nulls), plainFor, scalars ? slots : null);
-            if (scalars && plan.Scalar != null)
+            if (scalars && Compiles(plan, handles))
             {
                 for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
                 bits[read] = 0;
-                return RunCompiled(plan, bits, ppOutArgList, ppReturnValue);
+                return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
             }
-            return RunSteps(plan, arguments, nulls, ppOutArgList, ppReturnValue);
+            return RunSteps(plan, arguments, nulls, ppOutArgList, ppReturnValue, handles);
         }
 
         // The plan for a call: the remembered one when the name and the
@@ -198,7 +230,7 @@ namespace DotNetFrameworkInvokerNS
 
         // The plan's compiled form, for arguments that stay in their host
         // bits throughout: the same results as RunSteps.
-        private int RunCompiled(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        private int RunCompiled(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue, HandleCall handles)
         {
             ScalarCall call = plan.Scalar;
             object objReturnValue = call.Stub(m_clsClass, bits);
@@ -208,6 +240,7 @@ namespace DotNetFrameworkInvokerNS
                 m_raised = failure.Wrapped;
                 return Raised;
             }
+            if (handles != null) handles.Ran(objReturnValue, null, null);
 
             // The previous results go and the new ones come in one call, in
             // the order RunSteps makes them in.
@@ -229,7 +262,7 @@ namespace DotNetFrameworkInvokerNS
         // The plan's steps on the converted arguments. The method not found
         // when the instance has no public method of that name.
         private int RunSteps(MethodPlan plan, object[] arguments, TypedNulls nulls, IntPtr ppOutArgList,
-                             IntPtr ppReturnValue)
+                             IntPtr ppReturnValue, HandleCall handles)
         {
             MemberChoice choice = plan.Choice;
             if (choice.Kind == MatchKind.None) return (int)EnumDotNetErrorCode.DotNetMethodNotFound;
@@ -249,6 +282,7 @@ namespace DotNetFrameworkInvokerNS
             object objReturnValue = compiled != null && compiled.Accepts(passed)
                 ? compiled.Invoke(m_clsClass, passed)
                 : m_methods[choice.Index].Invoke(m_clsClass, passed);
+            if (handles != null) handles.Ran(objReturnValue, passed, parameters);
 
             // An argument that cannot be turned back fails the call before the
             // host's previous results are touched. Then the previous results

@@ -61,7 +61,27 @@ namespace DotNetFrameworkInvokerNS
             object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
             if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
             if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-            value = CoercedTo(plan.PropertyType, value);
+            return Store(plan, CoercedTo(plan.PropertyType, value));
+        }
+
+        // Sets the property to an object handle's instance (null for none):
+        // it fits when the property's type is assignable from its runtime
+        // type. valueKey names the handle in the text of a misfit.
+        internal int SetPropertyObject(IntPtr lpPropertyName, object value, ulong valueKey)
+        {
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            SetterPlan plan = m_setterPlan.Find(m_table, m_table.SetterPlans, lpPropertyName, (table, found) => new SetterPlan(table, found));
+            if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (plan.Setter == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            if (value != null && !CArgumentHelper.HandleFits(plan.PropertyType, value.GetType()))
+                throw new HandleArgumentException("The instance of handle " + valueKey + ", a " + value.GetType().FullName
+                                                  + ", does not fit the property " + plan.Property.Name + " of type "
+                                                  + plan.PropertyType.FullName);
+            return Store(plan, value);
+        }
+
+        private int Store(SetterPlan plan, object value)
+        {
             object[] args = { value };
             if (plan.Compiled != null && plan.Compiled.Accepts(args))
                 plan.Compiled.Invoke(m_clsClass, args);
@@ -114,10 +134,9 @@ namespace DotNetFrameworkInvokerNS
             GetterPlan plan = m_getterPlan.Find(m_table, m_table.GetterPlans, lpPropertyName, (table, found) => new GetterPlan(table, found));
             if (plan.Scalar != null) return GetScalar(plan.Scalar, ppReturnValue);
             PropertyInfo property = plan.Property;
-            if (property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
-            if (!plan.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
-
-            object value = property.GetValue(m_clsClass, null);
+            object value;
+            int read = Read(plan, out value);
+            if (read != (int)EnumDotNetErrorCode.DotNetSuccess) return read;
 
             // The previous value gives up its storage first and goes once the
             // new one is made, as a method call's results do (CMethod).
@@ -138,6 +157,24 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = made;
             if (previous != IntPtr.Zero) new QelValue(previous).Release();
             HostOut.Write(ppReturnValue, made);
+            return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // The property's value as the object it is, for a handle to hold.
+        internal int GetPropertyObject(IntPtr lpPropertyName, out object value)
+        {
+            value = null;
+            if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            GetterPlan plan = m_getterPlan.Find(m_table, m_table.GetterPlans, lpPropertyName, (table, found) => new GetterPlan(table, found));
+            return Read(plan, out value);
+        }
+
+        private int Read(GetterPlan plan, out object value)
+        {
+            value = null;
+            if (plan.Property == null) return (int)EnumDotNetErrorCode.DotNetPropertyNotFound;
+            if (!plan.Public) return (int)EnumDotNetErrorCode.DotNetPropertyNotAccessible;
+            value = plan.Property.GetValue(m_clsClass, null);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
         }
 

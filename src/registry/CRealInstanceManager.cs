@@ -123,7 +123,7 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    public static class CRealInstanceManager
+    public static partial class CRealInstanceManager
     {
         private const ulong MaxKey = ulong.MaxValue;
 

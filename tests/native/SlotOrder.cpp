@@ -106,7 +106,17 @@ TEST(SlotOrder, EveryInvokerOperationSitsInItsSlot) {
         SLOT(IDotNetFrameworkInvoker, DotNetObject_GetAssemblyPath, 16),
         SLOT(IDotNetFrameworkInvoker, DotNetObject_GetClassName, 17),
         SLOT(IDotNetFrameworkInvoker, UnLoad, 18),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_InvokeMethodWithHandles, 19),
+        SLOT(IDotNetFrameworkInvoker, DotNetAssembly_CreateInstanceWithHandles, 20),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetPropertyToHandle, 21),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_SetPropertyFromHandle, 22),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_GetValue, 23),
     };
+    // Nothing after the last: a slot appended without a row here is caught.
+    struct Last : IDotNetFrameworkInvoker {
+        virtual void After() {}
+    };
+    EXPECT_EQ(VirtualIndexOf(&Last::After), TableIndex(24));
     for (const SlotCase& c : cases) EXPECT_EQ(TableIndex(c.slot), c.index) << c.name << " should be slot " << c.slot;
 }
 

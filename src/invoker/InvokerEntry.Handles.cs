@@ -1,0 +1,237 @@
+// The operations that take .NET objects from object handles and put results
+// onto them. Each holds every handle it names for its whole length
+// (CRealInstanceManager.HoldObjects). A handle the operation works on that is
+// unknown answers DotNetFailed as everywhere; any other handle it names that
+// is unknown, or an assembly handle, answers the operation's failure code
+// with a text on the first handle naming the bad one. A handle that receives
+// a result is moved into the domain of the proxy that makes the result, as
+// slot 4 moves an object handle into its assembly's domain.
+using System;
+
+namespace DotNetFrameworkInvokerNS
+{
+    public static partial class InvokerEntry
+    {
+
+        private static unsafe ulong[] KeysOf(IntPtr pArgHandles, uint nArgHandles)
+        {
+            if ((void*)pArgHandles == null || nArgHandles == 0) return new ulong[0];
+            ulong* keys = (ulong*)pArgHandles;
+            ulong[] copy = new ulong[nArgHandles];
+            for (uint i = 0; i < nArgHandles; i++) copy[i] = keys[i];
+            return copy;
+        }
+
+        private static ulong[] With(ulong[] keys, params ulong[] more)
+        {
+            ulong[] all = new ulong[keys.Length + more.Length];
+            Array.Copy(keys, all, keys.Length);
+            Array.Copy(more, 0, all, keys.Length, more.Length);
+            return all;
+        }
+
+        // What is wrong with a handle the operation names besides its own.
+        private static string BadHandleText(ulong missing, ulong[] argKeys, ulong resultKey, string resultRole)
+        {
+            string what = CRealInstanceManager.IsAssemblyHandle(missing) ? " is an assembly handle, not an object handle"
+                                                                          : " names no object handle";
+            for (int i = 0; i < argKeys.Length; i++)
+                if (argKeys[i] == missing) return HandleCall.ArgumentName(i, missing) + what;
+            return "The " + resultRole + " handle " + missing + what;
+        }
+
+        // Records the text on nHandle and answers code; DotNetFailed when
+        // nHandle itself names no object handle.
+        private static int FailOn(ulong nHandle, string text, int code)
+        {
+            bool gated;
+            RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+            if (held == null) return Failed;
+            try { held.ObjectProxy.RecordFailure(text); }
+            finally { CRealInstanceManager.Release(held, gated); }
+            return code;
+        }
+
+        // The handles of keys held, with nHandle's; null when one is missing,
+        // after failing the operation (code, set in failure).
+        private static HeldHandles HoldFor(ulong nHandle, ulong[] keys, ulong[] argKeys, ulong resultKey, string resultRole,
+                                           int failureCode, bool gate, out int failure)
+        {
+            ulong missing;
+            HeldHandles held = CRealInstanceManager.HoldObjects(keys, gate, out missing);
+            failure = 0;
+            if (held != null) return held;
+            failure = missing == nHandle
+                ? Failed
+                : FailOn(nHandle, BadHandleText(missing, argKeys, resultKey, resultRole), failureCode);
+            return null;
+        }
+
+        // The result handle's proxy in the domain mode of source: the one it
+        // has, or a new one that replaces it. Null when that needs the domain
+        // gate, which is not held (the caller holds again with it), or when the
+        // proxy cannot be had (the text then is on source).
+        private static CDotNetObjectReal ResultProxyFor(HeldHandles held, ulong resultKey, CDotNetObjectReal source,
+                                                       out bool needsGate)
+        {
+            needsGate = false;
+            RegisteredProxy result = held.Of(resultKey);
+            int mode = source.GetIsUseAppDomain();
+            CDotNetObjectReal proxy = result.ObjectProxy;
+            if (proxy.GetIsUseAppDomain() == mode) return proxy;
+            if (!held.Gated)
+            {
+                needsGate = true;
+                return null;
+            }
+            return InMode(result, proxy, mode, source);
+        }
+
+        private static CDotNetObjectReal[] ProxiesOf(HeldHandles held, ulong[] argKeys)
+        {
+            CDotNetObjectReal[] proxies = new CDotNetObjectReal[argKeys.Length];
+            for (int i = 0; i < argKeys.Length; i++) proxies[i] = held.ProxyOf(argKeys[i]);
+            return proxies;
+        }
+
+        // Slot 19 (and slot 8 with handles).
+        private static int ObjectInvokeMethodWithHandles(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
+                                                         IntPtr ppReturnValue, IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles,
+                                                         ulong nReturnHandle)
+        {
+            try
+            {
+                ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
+                ulong[] keys = With(argKeys, nHandle, nReturnHandle);
+                bool gate = false;
+                for (;;)
+                {
+                    int failure;
+                    HeldHandles held = HoldFor(nHandle, keys, argKeys, nReturnHandle, "result", InvokeFailed, gate, out failure);
+                    if (held == null) return failure;
+                    try
+                    {
+                        CDotNetObjectReal source = held.ProxyOf(nHandle);
+                        CDotNetObjectReal result = null;
+                        if (nReturnHandle != 0)
+                        {
+                            bool needsGate;
+                            result = ResultProxyFor(held, nReturnHandle, source, out needsGate);
+                            if (needsGate)
+                            {
+                                gate = true;
+                                continue;
+                            }
+                            if (result == null) return InvokeFailed;
+                        }
+                        return source.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch,
+                                                              ProxiesOf(held, argKeys), argKeys, result);
+                    }
+                    finally { held.Release(); }
+                }
+            }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+
+        // Slot 20 (and slot 4 with handles). The gate is held throughout, as
+        // the object handle may be moved into the isolated domain, and taken
+        // before the assembly handle, whose lock comes before the objects'.
+        private static int AssemblyCreateInstanceWithHandles(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle,
+                                                             IntPtr pArgList, IntPtr pArgHandles, uint nArgHandles)
+        {
+            try
+            {
+                bool gated;
+                RegisteredProxy heldAssembly = CRealInstanceManager.Hold(nHandle, false, out gated, true);
+                if (heldAssembly == null) return Failed;
+                try
+                {
+                    CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
+                    ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
+                    ulong missing;
+                    HeldHandles held = CRealInstanceManager.HoldObjects(With(argKeys, nDotNetObjectHandle), true, out missing);
+                    if (held == null)
+                    {
+                        if (missing == nDotNetObjectHandle && Array.IndexOf(argKeys, missing) < 0) return Failed;
+                        assembly.RecordFailure(BadHandleText(missing, argKeys, nDotNetObjectHandle, "object"));
+                        return InvokeFailed;
+                    }
+                    try
+                    {
+                        RegisteredProxy heldObject = held.Of(nDotNetObjectHandle);
+                        CDotNetObjectReal[] proxies = ProxiesOf(held, argKeys);
+                        CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
+                        if (obj == null) return Failed;
+                        return assembly.CreateInstanceWithHandles(lpClassName, obj, pArgList, IntPtr.Zero, proxies, argKeys);
+                    }
+                    finally { held.Release(); }
+                }
+                finally { CRealInstanceManager.Release(heldAssembly, gated); }
+            }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+
+        // Slot 21.
+        public static int ObjectGetPropertyToHandle(ulong nHandle, IntPtr lpPropertyName, ulong nResultHandle)
+        {
+            try
+            {
+                if (nResultHandle == 0) return FailOn(nHandle, "No result handle was given (handle 0)", PropertyFailed);
+                ulong[] keys = { nHandle, nResultHandle };
+                bool gate = false;
+                for (;;)
+                {
+                    int failure;
+                    HeldHandles held = HoldFor(nHandle, keys, new ulong[0], nResultHandle, "result", PropertyFailed, gate,
+                                               out failure);
+                    if (held == null) return failure;
+                    try
+                    {
+                        CDotNetObjectReal source = held.ProxyOf(nHandle);
+                        bool needsGate;
+                        CDotNetObjectReal result = ResultProxyFor(held, nResultHandle, source, out needsGate);
+                        if (needsGate)
+                        {
+                            gate = true;
+                            continue;
+                        }
+                        if (result == null) return PropertyFailed;
+                        return source.GetPropertyToHandle(lpPropertyName, result);
+                    }
+                    finally { held.Release(); }
+                }
+            }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+
+        // Slot 22.
+        public static int ObjectSetPropertyFromHandle(ulong nHandle, IntPtr lpPropertyName, ulong nValueHandle)
+        {
+            try
+            {
+                if (nValueHandle == 0) return FailOn(nHandle, "No value handle was given (handle 0)", PropertyFailed);
+                int failure;
+                HeldHandles held = HoldFor(nHandle, new[] { nHandle, nValueHandle }, new ulong[0], nValueHandle, "value",
+                                           PropertyFailed, false, out failure);
+                if (held == null) return failure;
+                try { return held.ProxyOf(nHandle).SetPropertyFromHandle(lpPropertyName, held.ProxyOf(nValueHandle), nValueHandle); }
+                finally { held.Release(); }
+            }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+
+        // Slot 23.
+        public static int ObjectGetValue(ulong nHandle, IntPtr ppValue)
+        {
+            try
+            {
+                bool gated;
+                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                if (held == null) return Failed;
+                try { return held.ObjectProxy.GetValue(ppValue); }
+                finally { CRealInstanceManager.Release(held, gated); }
+            }
+            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+        }
+    }
+}
