@@ -19,7 +19,7 @@ if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=
   cat "$log"
   exit 1
 fi
-cp samples/walk.qel "$build/samples/walk.qel"
+cp samples/walk.qel samples/objects.qel "$build/samples/"
 cd "$build"
 export PATH="$PWD/bin:$PATH"
 
@@ -128,6 +128,12 @@ echo "== a script: one instance over several steps"
 show cat samples/walk.qel
 fails 1 "the script's line 11 divides by zero, and a script stops at its first failing line" \
   qelcall run samples/walk.qel
+
+echo
+echo "== objects that have no host value, named and passed on, in both domains"
+show cat samples/objects.qel
+show qelcall run samples/objects.qel
+show qelcall run --domain isolated samples/objects.qel
 
 echo
 if [ "$surprises" -ne 0 ]; then

@@ -141,6 +141,29 @@ Lines
   destroy NAME                          destroy an object or assembly handle
   unload                                unload the isolated domain
 
+Objects without a host form (a StreamReader, a Match, an enumerator) are
+named and passed on:
+  NAME = call OBJ METHOD [ARG...]       the result, whatever its type, becomes
+                                        object NAME (made when new; an object
+                                        of that name holds it from now on)
+  NAME = get OBJ PROPERTY               the same for a property's value
+  @NAME                                 as an argument of call, new or while:
+                                        the instance object NAME holds (it fits
+                                        a parameter of its class or a base)
+  set OBJ PROPERTY @NAME                set the property to NAME's instance
+  value OBJ                             the instance as a host value (a string,
+                                        a number, an array), if it has one
+  describe OBJ                          the class of OBJ's instance, described
+                                        as qelcall describe does
+  while OBJ METHOD [ARG...]             run the lines up to the matching 'end'
+  ...                                   again and again, as long as the call
+  end                                   answers boolean true
+NAME may be OBJ itself (more = call more Append string:x). An object made
+from a result reports the full name of the result's class (info OBJ). Such
+objects live in the domain of the object whose call made them. Objects are
+destroyed when the run ends; an instance is never disposed by that: call its
+Dispose for that.
+
 Values are written as on the command line (qelcall help values); a value
 may hold spaces inside its quotes or brackets: long[]:[1, 2, 3].
 Names, paths and class names may be quoted: load a "/path with space/X.dll"
@@ -158,6 +181,18 @@ Example
   get calc History 2
   call calc Divide long:1 long:0     # DotNetDivideByZero, with its error text
   destroy calc
+
+  load corlib mscorlib.dll
+  new file corlib System.IO.File
+  reader = call file OpenText string:notes.txt
+  call reader ReadLine
+  call reader Dispose
+  new dir corlib System.IO.Directory
+  files = call dir EnumerateFiles string:.
+  each = call files GetEnumerator
+  while each MoveNext
+    get each Current
+  end
 
   qelcall run walk.qel
   qelcall run --keep-going - < walk.qel

@@ -29,9 +29,12 @@ std::string IndexText(const json& index) {
 
 std::string ArgumentsText(const json& args) {
     std::string out;
-    for (const auto& a : args) out += (out.empty() ? "" : ", ") + ValueText(a);
+    for (const auto& a : args)
+        out += (out.empty() ? "" : ", ") + (a.contains("handle") ? "@" + a["handle"].get<std::string>() : ValueText(a));
     return out;
 }
+
+std::string Into(const json& r) { return r.contains("into") ? r["into"].get<std::string>() + " = " : ""; }
 
 // The first line of a report: what was done, then the result code.
 std::string Headline(const json& r) {
@@ -43,13 +46,13 @@ std::string Headline(const json& r) {
         s += " " + r.value("name", "") + " = " + r.value("assembly", "") + " " + r.value("class", "") + "(" +
              ArgumentsText(r["arguments"]) + ")";
     } else if (op == "call") {
-        s += " " + r.value("name", "") + "." + r.value("method", "") + "(" + ArgumentsText(r["arguments"]) + ")";
+        s += " " + Into(r) + r.value("name", "") + "." + r.value("method", "") + "(" + ArgumentsText(r["arguments"]) + ")";
     } else if (op == "get" || op == "set") {
-        s += " " + r.value("name", "") + "." + r.value("property", "") + IndexText(r.value("index", json::array()));
-        if (op == "set") s += " = " + ValueText(r["value"]);
+        s += " " + Into(r) + r.value("name", "") + "." + r.value("property", "") + IndexText(r.value("index", json::array()));
+        if (op == "set") s += " = " + (r.contains("from") ? "@" + r.value("from", "") : ValueText(r["value"]));
     } else if (op == "describe") {
         s += " " + r.value("path", "") + (r.contains("class") ? " " + r.value("class", "") : "");
-    } else if (op == "info" || op == "destroy") {
+    } else if (op == "info" || op == "destroy" || op == "value") {
         s += " " + r.value("name", "");
     }
     if (r.contains("code")) {
@@ -76,13 +79,21 @@ void Printer::Report(const json& r) {
     bool ok = r.value("ok", true);
     if (!ok && r.contains("line")) out += "line " + std::to_string(r["line"].get<int>()) + ": ";
     out += Headline(r) + "\n";
-    if (r.contains("return")) Field(out, "return", ValueText(r["return"]));
+    // A result on an object is shown by its class below, not as the value of no type it crosses as.
+    bool onObject = r.contains("resultObject") && r.contains("return") && r["return"].is_object() &&
+                    r["return"].value("type", std::string()) == "none";
+    if (r.contains("return") && !onObject) Field(out, "return", ValueText(r["return"]));
     if (r.contains("argumentsAfter")) {
         const json& after = r["argumentsAfter"];
         if (after.empty()) Field(out, "arguments", "(none)");
         for (size_t i = 0; i < after.size(); ++i) Field(out, "argument " + std::to_string(i + 1), ValueText(after[i]));
     }
-    if (r["op"] == "get" && r.contains("value")) Field(out, "value", ValueText(r["value"]));
+    if ((r["op"] == "get" || r["op"] == "value") && r.contains("value")) Field(out, "value", ValueText(r["value"]));
+    if (r.contains("resultObject")) {
+        const json& o = r["resultObject"];
+        Field(out, "result", o["name"].get<std::string>() + ": " +
+                                 (o["className"].is_null() ? "(no instance)" : o["className"].get<std::string>()));
+    }
     if (r.contains("assemblyPath")) Field(out, "assembly", r["assemblyPath"].is_null() ? "(none)" : r["assemblyPath"].get<std::string>());
     if (r.contains("className")) Field(out, "class", r["className"].is_null() ? "(none)" : r["className"].get<std::string>());
     if (!ok) Field(out, "error", r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>() : "(the library gives no text with this code)");
@@ -162,6 +173,36 @@ int Session::Finish(json& r, int32_t code, uint64_t errorHandle, Kind errorKind,
     return ok ? kExitOk : kExitFailure;
 }
 
+uint64_t Session::FindOrMake(const std::string& name) {
+    if (m_handles.count(name)) return Find(name, Kind::Object);
+    uint64_t handle = m_pInvoker->DotNetObject_Create();
+    if (!handle) throw std::runtime_error("the library issued no object handle");
+    m_handles[name] = {Kind::Object, handle};
+    m_order.push_back(name);
+    return handle;
+}
+
+std::vector<uint64_t> Session::ArgumentHandles(const std::vector<std::string>& names, Values& args,
+                                               CQelArgumentList& list, json& r) const {
+    std::vector<uint64_t> handles;
+    r["arguments"] = json::array();
+    for (size_t i = 0; i < args.size(); ++i) {
+        bool isHandle = i < names.size() && !names[i].empty();
+        handles.push_back(isHandle ? Find(names[i], Kind::Object) : 0);
+        r["arguments"].push_back(isHandle ? json{{"handle", names[i]}} : DescribeValue(args[i].get()));
+        list.AddArgument(args[i].release());
+    }
+    // Only as many as reach the last handle: the library reads no more.
+    while (!handles.empty() && handles.back() == 0) handles.pop_back();
+    return handles;
+}
+
+void Session::NoteResult(json& r, const std::string& into, uint64_t handle) const {
+    const QelChar* cls = nullptr;
+    m_pInvoker->DotNetObject_GetClassName(handle, &cls);
+    r["resultObject"] = {{"name", into}, {"className", cls ? json(DotNetNS::QelToUtf8(cls)) : json(nullptr)}};
+}
+
 int Session::Load(const std::string& name, const std::string& path, int32_t mode) {
     uint64_t handle;
     auto it = m_handles.find(name);
@@ -183,7 +224,8 @@ int Session::Load(const std::string& name, const std::string& path, int32_t mode
     return Finish(r, code, handle, Kind::Assembly, true);
 }
 
-int Session::New(const std::string& object, const std::string& assembly, const std::string& className, Values args) {
+int Session::New(const std::string& object, const std::string& assembly, const std::string& className, Values args,
+                 const std::vector<std::string>& handleNames) {
     uint64_t asmHandle = Find(assembly, Kind::Assembly);
     uint64_t handle;
     if (m_handles.count(object)) {
@@ -200,30 +242,34 @@ int Session::New(const std::string& object, const std::string& assembly, const s
     r["class"] = className;
     r["handle"] = handle;
     CQelArgumentList list;  // owning: releases the values after the call
-    r["arguments"] = json::array();
-    for (auto& a : args) {
-        r["arguments"].push_back(DescribeValue(a.get()));
-        list.AddArgument(a.release());
-    }
-    int32_t code = m_pInvoker->DotNetAssembly_CreateInstance(asmHandle, DotNetNS::Utf8ToQel(className).c_str(), handle, &list);
+    std::vector<uint64_t> handles = ArgumentHandles(handleNames, args, list, r);
+    int32_t code = m_pInvoker->DotNetAssembly_CreateInstanceWithHandles(
+        asmHandle, DotNetNS::Utf8ToQel(className).c_str(), handle, &list, handles.data(),
+        static_cast<uint32_t>(handles.size()));
     // Instance creation records its errors on the assembly handle.
     return Finish(r, code, asmHandle, Kind::Assembly, true);
 }
 
-int Session::Call(const std::string& object, const std::string& method, Values args) {
+int Session::Call(const std::string& object, const std::string& method, Values args,
+                  const std::vector<std::string>& handleNames, const std::string& into, bool* isTrue) {
     uint64_t handle = Find(object, Kind::Object);
     json r = Begin("call");
     r["name"] = object;
     r["method"] = method;
+    if (!into.empty()) r["into"] = into;
     CQelArgumentList list;
-    r["arguments"] = json::array();
-    for (auto& a : args) {
-        r["arguments"].push_back(DescribeValue(a.get()));
-        list.AddArgument(a.release());
-    }
+    std::vector<uint64_t> handles = ArgumentHandles(handleNames, args, list, r);
+    uint64_t intoHandle = into.empty() ? 0 : FindOrMake(into);
     IQelArgumentList* after = nullptr;
     IQelValue* ret = nullptr;
-    int32_t code = m_pInvoker->DotNetObject_InvokeMethod(handle, DotNetNS::Utf8ToQel(method).c_str(), &list, &after, &ret);
+    int32_t code = m_pInvoker->DotNetObject_InvokeMethodWithHandles(
+        handle, DotNetNS::Utf8ToQel(method).c_str(), &list, handles.data(), static_cast<uint32_t>(handles.size()), &after,
+        &ret, intoHandle);
+    if (intoHandle && code == DotNetFrameworkInvokerNS::DotNetSuccess) NoteResult(r, into, intoHandle);
+    if (isTrue) {
+        int32_t b = 0;
+        *isTrue = code == DotNetFrameworkInvokerNS::DotNetSuccess && ret && !ret->IsNull() && ret->GetBoolean(&b) && b;
+    }
     // Both belong to the library; some failures still deliver the argument list.
     if (ret) r["return"] = DescribeValue(ret);
     if (after) {
@@ -234,13 +280,22 @@ int Session::Call(const std::string& object, const std::string& method, Values a
     return Finish(r, code, handle, Kind::Object, false);
 }
 
-int Session::Get(const std::string& object, const std::string& property, const std::vector<int32_t>& index) {
+int Session::Get(const std::string& object, const std::string& property, const std::vector<int32_t>& index,
+                 const std::string& into) {
     uint64_t handle = Find(object, Kind::Object);
     json r = Begin("get");
     r["name"] = object;
     r["property"] = property;
     if (!index.empty()) r["index"] = index;
     QelString name = DotNetNS::Utf8ToQel(property);
+    if (!into.empty()) {
+        if (!index.empty()) throw UsageError("a result object takes a whole property: write NAME = get OBJ PROPERTY");
+        r["into"] = into;
+        uint64_t intoHandle = FindOrMake(into);
+        int32_t code = m_pInvoker->DotNetObject_GetPropertyToHandle(handle, name.c_str(), intoHandle);
+        if (code == DotNetFrameworkInvokerNS::DotNetSuccess) NoteResult(r, into, intoHandle);
+        return Finish(r, code, handle, Kind::Object, false);
+    }
     IQelValue* value = nullptr;
     int32_t code;
     if (index.empty()) code = m_pInvoker->DotNetObject_GetProperty(handle, name.c_str(), &value);
@@ -264,6 +319,39 @@ int Session::Set(const std::string& object, const std::string& property, const s
     else if (index.size() == 1) code = m_pInvoker->DotNetObject_SetOneDimensionalArrayProperty(handle, name.c_str(), index[0], value.get());
     else code = m_pInvoker->DotNetObject_SetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], value.get());
     return Finish(r, code, handle, Kind::Object, false);
+}
+
+int Session::SetFrom(const std::string& object, const std::string& property, const std::string& from) {
+    uint64_t handle = Find(object, Kind::Object);
+    uint64_t fromHandle = Find(from, Kind::Object);
+    json r = Begin("set");
+    r["name"] = object;
+    r["property"] = property;
+    r["from"] = from;
+    int32_t code = m_pInvoker->DotNetObject_SetPropertyFromHandle(handle, DotNetNS::Utf8ToQel(property).c_str(), fromHandle);
+    return Finish(r, code, handle, Kind::Object, false);
+}
+
+int Session::Value(const std::string& object) {
+    uint64_t handle = Find(object, Kind::Object);
+    json r = Begin("value");
+    r["name"] = object;
+    IQelValue* value = nullptr;
+    int32_t code = m_pInvoker->DotNetObject_GetValue(handle, &value);
+    if (value) r["value"] = DescribeValue(value);
+    return Finish(r, code, handle, Kind::Object, false);
+}
+
+bool Session::ClassOf(const std::string& object, std::string& path, std::string& className) {
+    uint64_t handle = Find(object, Kind::Object);
+    const QelChar* p = nullptr;
+    const QelChar* c = nullptr;
+    m_pInvoker->DotNetObject_GetAssemblyPath(handle, &p);
+    m_pInvoker->DotNetObject_GetClassName(handle, &c);
+    if (!p || !c) return false;
+    path = DotNetNS::QelToUtf8(p);
+    className = DotNetNS::QelToUtf8(c);
+    return true;
 }
 
 int Session::Info(const std::string& object) {

@@ -50,13 +50,24 @@ public:
     void SetQuietSetup(bool quiet) { m_bQuietSetup = quiet; }
 
     // Each returns kExitOk or kExitFailure; a name that does not fit throws UsageError.
+    // handles: per argument, the name of the object whose instance stands
+    // for it, or "" for the value itself (a shorter list: none for the rest).
+    // into: the object that receives the result ("" for none); made when new.
     int Load(const std::string& name, const std::string& path, int32_t mode);
-    int New(const std::string& object, const std::string& assembly, const std::string& className, Values args);
-    int Call(const std::string& object, const std::string& method, Values args);
-    int Get(const std::string& object, const std::string& property, const std::vector<int32_t>& index);
+    int New(const std::string& object, const std::string& assembly, const std::string& className, Values args,
+            const std::vector<std::string>& handles = {});
+    // isTrue, when given, tells whether the call answered boolean true.
+    int Call(const std::string& object, const std::string& method, Values args,
+             const std::vector<std::string>& handles = {}, const std::string& into = "", bool* isTrue = nullptr);
+    int Get(const std::string& object, const std::string& property, const std::vector<int32_t>& index,
+            const std::string& into = "");
     int Set(const std::string& object, const std::string& property, const std::vector<int32_t>& index,
             std::unique_ptr<DotNetNS::CQelValue> value);
+    int SetFrom(const std::string& object, const std::string& property, const std::string& from);
+    int Value(const std::string& object);
     int Info(const std::string& object);
+    // The assembly file and class name an object reports; false for none.
+    bool ClassOf(const std::string& object, std::string& path, std::string& className);
     int Destroy(const std::string& name);
     int Unload();
 
@@ -67,6 +78,13 @@ private:
         uint64_t handle;
     };
     uint64_t Find(const std::string& name, Kind kind) const;
+    // The object named, made (with no instance) when there is none yet.
+    uint64_t FindOrMake(const std::string& name);
+    // The handles for the arguments, and the list of values (a null value
+    // where a handle stands) with their description in r["arguments"].
+    std::vector<uint64_t> ArgumentHandles(const std::vector<std::string>& names, Values& args,
+                                          DotNetNS::CQelArgumentList& list, nlohmann::ordered_json& r) const;
+    void NoteResult(nlohmann::ordered_json& r, const std::string& into, uint64_t handle) const;
     nlohmann::ordered_json Begin(const char* op) const;
     int Finish(nlohmann::ordered_json& report, int32_t code, uint64_t errorHandle, Kind errorKind, bool setup);
 

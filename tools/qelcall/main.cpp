@@ -201,7 +201,29 @@ void NeedCount(const std::vector<std::string>& w, size_t lo, size_t hi, const ch
     if (w.size() < lo || w.size() > hi) throw UsageError(std::string("write: ") + form);
 }
 
-int RunLine(Session& s, const std::vector<std::string>& w, const Options& o) {
+int Describe(const std::vector<std::string>& w, const Options& o);
+
+// The arguments of a script line: typed literals, and @NAME for the instance
+// an object holds (its position's value is then a null no one reads).
+Values ScriptArguments(const std::vector<std::string>& w, size_t from, std::vector<std::string>& handles) {
+    Values out;
+    for (size_t i = from; i < w.size(); ++i) {
+        bool isHandle = w[i].size() > 1 && w[i][0] == '@';
+        handles.push_back(isHandle ? Plain(w[i].substr(1)) : std::string());
+        out.push_back(ParseValue(isHandle ? "null" : w[i]));
+    }
+    return out;
+}
+
+int RunLine(Session& s, std::vector<std::string> w, const Options& o, bool* isTrue = nullptr) {
+    // NAME = call ... and NAME = get ...: the result lands on object NAME.
+    std::string into;
+    if (w.size() >= 3 && w[1] == "=") {
+        into = Plain(w[0]);
+        if (w[2] != "call" && w[2] != "get")
+            throw UsageError("only a call or a get gives a result object: NAME = call OBJ METHOD ..., NAME = get OBJ PROPERTY");
+        w.erase(w.begin(), w.begin() + 2);
+    }
     const std::string& cmd = w[0];
     if (cmd == "load") {
         NeedCount(w, 3, 4, "load NAME PATH [current | isolated]");
@@ -210,28 +232,43 @@ int RunLine(Session& s, const std::vector<std::string>& w, const Options& o) {
     }
     if (cmd == "new") {
         NeedCount(w, 4, SIZE_MAX, "new OBJ ASSEMBLY CLASS [ARG...]");
-        Values args = ParseValues(w, 4, w.size());
-        return s.New(Plain(w[1]), Plain(w[2]), Plain(w[3]), std::move(args));
+        std::vector<std::string> handles;
+        Values args = ScriptArguments(w, 4, handles);
+        return s.New(Plain(w[1]), Plain(w[2]), Plain(w[3]), std::move(args), handles);
     }
-    if (cmd == "call") {
-        NeedCount(w, 3, SIZE_MAX, "call OBJ METHOD [ARG...]");
-        Values args = ParseValues(w, 3, w.size());
-        return s.Call(Plain(w[1]), Plain(w[2]), std::move(args));
+    if (cmd == "call" || cmd == "while") {
+        NeedCount(w, 3, SIZE_MAX, cmd == "call" ? "call OBJ METHOD [ARG...]" : "while OBJ METHOD [ARG...]");
+        std::vector<std::string> handles;
+        Values args = ScriptArguments(w, 3, handles);
+        return s.Call(Plain(w[1]), Plain(w[2]), std::move(args), handles, into, isTrue);
     }
     if (cmd == "get") {
         NeedCount(w, 3, 5, "get OBJ PROPERTY [I [J]]");
-        return s.Get(Plain(w[1]), Plain(w[2]), Indexes(w, 3, w.size()));
+        return s.Get(Plain(w[1]), Plain(w[2]), Indexes(w, 3, w.size()), into);
     }
     if (cmd == "set") {
         NeedCount(w, 4, 6, "set OBJ PROPERTY [I [J]] VALUE");
+        if (w.size() == 4 && w[3].size() > 1 && w[3][0] == '@') return s.SetFrom(Plain(w[1]), Plain(w[2]), Plain(w[3].substr(1)));
         std::vector<int32_t> index = Indexes(w, 3, w.size() - 1);
         auto value = ParseValue(w.back());
         return s.Set(Plain(w[1]), Plain(w[2]), index, std::move(value));
+    }
+    if (cmd == "value") {
+        NeedCount(w, 2, 2, "value OBJ");
+        return s.Value(Plain(w[1]));
     }
     if (cmd == "info") {
         NeedCount(w, 2, 2, "info OBJ");
         return s.Info(Plain(w[1]));
     }
+    if (cmd == "describe") {
+        NeedCount(w, 2, 2, "describe OBJ");
+        std::string path, cls;
+        if (!s.ClassOf(Plain(w[1]), path, cls))
+            throw UsageError("'" + w[1] + "' holds no instance to describe");
+        return Describe({"describe", path, cls}, o);
+    }
+    if (cmd == "end") throw UsageError("'end' closes a 'while', and there is none open");
     if (cmd == "destroy") {
         NeedCount(w, 2, 2, "destroy NAME");
         return s.Destroy(Plain(w[1]));
@@ -240,7 +277,52 @@ int RunLine(Session& s, const std::vector<std::string>& w, const Options& o) {
         NeedCount(w, 1, 1, "unload");
         return s.Unload();
     }
-    throw UsageError("unknown command '" + cmd + "' (load, new, call, get, set, info, destroy, unload)");
+    throw UsageError("unknown command '" + cmd +
+                     "' (load, new, call, get, set, value, info, describe, destroy, unload, while ... end)");
+}
+
+struct ScriptLine {
+    int number;
+    std::vector<std::string> words;
+};
+
+bool Opens(const ScriptLine& l) { return !l.words.empty() && l.words[0] == "while"; }
+bool Closes(const ScriptLine& l) { return l.words.size() == 1 && l.words[0] == "end"; }
+
+// Runs lines[from, to): each line, and a while block as long as its call
+// answers boolean true. False once the run is to stop.
+bool RunLines(Session& s, const std::vector<ScriptLine>& lines, size_t from, size_t to, const Options& o, Printer& printer,
+              int& status) {
+    auto failed = [&](int rc) {
+        if (rc != kExitOk && status == kExitOk) status = rc;
+        return rc != kExitOk && !o.keepGoing;
+    };
+    for (size_t i = from; i < to; ++i) {
+        const ScriptLine& line = lines[i];
+        size_t end = i;
+        if (Opens(line)) {
+            for (int depth = 0; end < to; ++end) {
+                if (Opens(lines[end])) ++depth;
+                if (Closes(lines[end]) && --depth == 0) break;
+            }
+        }
+        for (;;) {
+            int rc;
+            bool isTrue = false;
+            try {
+                s.SetLine(line.number);
+                rc = RunLine(s, line.words, o, Opens(line) ? &isTrue : nullptr);
+            } catch (const UsageError& e) {
+                printer.Usage(e.what(), line.number);
+                rc = kExitUsage;
+            }
+            if (failed(rc)) return false;
+            if (!Opens(line) || !isTrue) break;
+            if (!RunLines(s, lines, i + 1, end, o, printer, status)) return false;
+        }
+        i = end;
+    }
+    return true;
 }
 
 int Run(const std::vector<std::string>& w, const Options& o) {
@@ -258,23 +340,35 @@ int Run(const std::vector<std::string>& w, const Options& o) {
     std::unique_ptr<Session> session;
     int status = kExitOk;
     std::string line;
+    // Lines run as they are read; a while block once its end is read.
+    std::vector<ScriptLine> block;
+    int depth = 0;
     for (int n = 1; std::getline(*in, line); ++n) {
-        int rc;
+        ScriptLine read{n, {}};
         try {
-            std::vector<std::string> words = Tokenize(line);
-            if (words.empty()) continue;
-            if (!session) {
-                inv = Invoker();
-                session = std::make_unique<Session>(inv, printer, false);
-            }
-            session->SetLine(n);
-            rc = RunLine(*session, words, o);
+            read.words = Tokenize(line);
         } catch (const UsageError& e) {
             printer.Usage(e.what(), n);
-            rc = kExitUsage;
+            if (status == kExitOk) status = kExitUsage;
+            if (!o.keepGoing) return status;
+            continue;
         }
-        if (rc != kExitOk && status == kExitOk) status = rc;
-        if (rc != kExitOk && !o.keepGoing) break;
+        if (read.words.empty()) continue;
+        if (Opens(read)) ++depth;
+        if (Closes(read) && depth > 0) --depth;
+        block.push_back(std::move(read));
+        if (depth > 0) continue;
+        if (!session) {
+            inv = Invoker();
+            session = std::make_unique<Session>(inv, printer, false);
+        }
+        bool goOn = RunLines(*session, block, 0, block.size(), o, printer, status);
+        block.clear();
+        if (!goOn) return status;
+    }
+    if (depth > 0) {
+        printer.Usage("the while at line " + std::to_string(block.front().number) + " has no end", block.front().number);
+        if (status == kExitOk) status = kExitUsage;
     }
     return status;
 }
