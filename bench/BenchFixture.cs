@@ -31,6 +31,10 @@ namespace BenchFixture
 
         public int Add(int a, int b) { return a + b; }
 
+        // An object result, for the figures of results put onto handles.
+        public Calculator Self() { return this; }
+        public Calculator Me { get { return this; } }
+
         // Every argument needs the loose pass: the host sends long, real, long, int, longlong.
         public double Mix(long a, double b, short c, decimal d, int e)
         {

@@ -342,6 +342,93 @@ void OursFail(benchmark::State& state, const ValueKit& kit) {
                  [](IQelArgumentList*, IQelValue*) { return std::string(); });
 }
 
+// ---- results onto object handles (slots 19 and 21) ------------------------
+
+// Slot 19 with the arguments of Add and no handles at all: slot 8's path.
+void OursAddBySlot19(benchmark::State& state, const ValueKit& kit) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    auto args = List(kit, {Long(kit, 20), Long(kit, 22)});
+    QelString name = U("Add");
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    int32_t rc = s.inv->DotNetObject_InvokeMethodWithHandles(s.object, name.c_str(), args.get(), nullptr, 0, &out, &ret, 0);
+    std::string why = rc == DotNetSuccess ? ReadLong(ret, 42) : s.ObjectError(rc, s.object);
+    if (!why.empty()) return state.SkipWithError(("Add by slot 19: " + why).c_str());
+    for (auto _ : state) {
+        rc = s.inv->DotNetObject_InvokeMethodWithHandles(s.object, name.c_str(), args.get(), nullptr, 0, &out, &ret, 0);
+        benchmark::DoNotOptimize(ret);
+        if (rc != DotNetSuccess) state.SkipWithError("the call stopped succeeding");
+    }
+}
+
+// The class name a handle reports, to check that a result landed on it.
+std::string ClassOf(IDotNetFrameworkInvoker* inv, uint64_t handle) {
+    const QelChar* name = nullptr;
+    inv->DotNetObject_GetClassName(handle, &name);
+    return Narrow(name);
+}
+
+// Self(), an object result, by slot 8 (into = 0: the host gets a value of no
+// type) or by slot 19 onto a handle of its own.
+void SelfCall(benchmark::State& state, const ValueKit& kit, bool ontoHandle) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    std::unique_ptr<IQelArgumentList> none(kit.newList());
+    QelString name = U("Self");
+    uint64_t into = ontoHandle ? s.inv->DotNetObject_Create() : 0;
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    auto call = [&] {
+        return ontoHandle ? s.inv->DotNetObject_InvokeMethodWithHandles(s.object, name.c_str(), none.get(), nullptr, 0,
+                                                                        &out, &ret, into)
+                          : s.inv->DotNetObject_InvokeMethod(s.object, name.c_str(), none.get(), &out, &ret);
+    };
+    int32_t rc = call();
+    std::string why = rc != DotNetSuccess ? s.ObjectError(rc, s.object)
+                      : ontoHandle && ClassOf(s.inv, into) != kClassName ? "no Calculator on the result handle"
+                                                                          : std::string();
+    if (why.empty())
+        for (auto _ : state) {
+            rc = call();
+            benchmark::DoNotOptimize(ret);
+            if (rc != DotNetSuccess) state.SkipWithError("the call stopped succeeding");
+        }
+    else
+        state.SkipWithError(("Self: " + why).c_str());
+    if (into) s.inv->DotNetObject_Destroy(into);
+}
+void OursSelfBySlot8(benchmark::State& state, const ValueKit& kit) { SelfCall(state, kit, false); }
+void OursSelfOntoHandle(benchmark::State& state, const ValueKit& kit) { SelfCall(state, kit, true); }
+
+// The property Me, an object, by slot 10, or by slot 21 onto a handle.
+void MeGet(benchmark::State& state, bool ontoHandle) {
+    Setup& s = Setup::Get();
+    if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
+    QelString name = U("Me");
+    uint64_t into = ontoHandle ? s.inv->DotNetObject_Create() : 0;
+    IQelValue* got = nullptr;
+    auto get = [&] {
+        return ontoHandle ? s.inv->DotNetObject_GetPropertyToHandle(s.object, name.c_str(), into)
+                          : s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
+    };
+    int32_t rc = get();
+    std::string why = rc != DotNetSuccess ? s.ObjectError(rc, s.object)
+                      : ontoHandle && ClassOf(s.inv, into) != kClassName ? "no Calculator on the result handle"
+                                                                          : std::string();
+    if (why.empty())
+        for (auto _ : state) {
+            rc = get();
+            benchmark::DoNotOptimize(got);
+            if (rc != DotNetSuccess) state.SkipWithError("the get stopped succeeding");
+        }
+    else
+        state.SkipWithError(("Me: " + why).c_str());
+    if (into) s.inv->DotNetObject_Destroy(into);
+}
+void OursMeBySlot10(benchmark::State& state, const ValueKit&) { MeGet(state, false); }
+void OursMeOntoHandle(benchmark::State& state, const ValueKit&) { MeGet(state, true); }
+
 void OursGetProperty(benchmark::State& state, const ValueKit& kit) {
     Setup& s = Setup::Get();
     if (!s.oursFailure.empty()) return state.SkipWithError(s.oursFailure.c_str());
@@ -927,6 +1014,9 @@ struct Row {
     double elements;       // both times are divided by this: per element for the arrays
     double libraryTarget;  // the ratio to stay at or under with CQelValue; 0 for none
     double hostTarget;     // the same with the host's own classes, the figure that counts
+    // The baseline is a figure of the invoker too, made with the same value
+    // classes as ours: with kHostSuffix on the host's line.
+    bool baselineOfSameClasses = false;
 };
 
 const Row kRows[] = {
@@ -968,6 +1058,11 @@ const Row kRows[] = {
      0.4},
     {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs", "ArrayElement/PropertyInfoSetValue",
      1, 0, 0.4},
+    // Slot 8 is slot 19 with no handles: the same cost. Putting a result onto
+    // a handle costs no more than one more call: under twice the call alone.
+    {"Slot 19 Add, no handles vs slot 8 Add", "Handles/AddBySlot19", "Add/Ours", 1, 1.15, 1.15, true},
+    {"Slot 19 Self() onto a handle vs slot 8 Self()", "Handles/SelfOntoHandle", "Handles/SelfBySlot8", 1, 2, 2, true},
+    {"Slot 21 Me onto a handle vs slot 10 Me", "Handles/MeOntoHandle", "Handles/MeBySlot10", 1, 2, 2, true},
 };
 
 struct Tally {
@@ -977,11 +1072,13 @@ struct Tally {
 // One line of the table: the figure made with one pair of value classes
 // against the shared baseline.
 void PrintLine(const CollectingReporter& reporter, const Row& row, const std::string& ours, const char* classes,
-               double targetRatio, Tally* tally) {
+               double targetRatio, Tally* tally, bool hostClasses) {
     double oursNs = 0, base = 0;
     std::string whyOurs, whyBase;
+    std::string baseline = row.baseline;
+    if (row.baselineOfSameClasses && hostClasses) baseline += kHostSuffix;
     bool haveOurs = reporter.Median(ours, &oursNs, &whyOurs);
-    bool haveBase = reporter.Median(row.baseline, &base, &whyBase);
+    bool haveBase = reporter.Median(baseline, &base, &whyBase);
     if (whyOurs == "not run" && whyBase == "not run") return;  // filtered out
     char target[16] = "-";
     if (targetRatio > 0) std::snprintf(target, sizeof target, "<= %g", targetRatio);
@@ -1015,8 +1112,8 @@ void PrintTable(const CollectingReporter& reporter) {
     std::printf("%-54s %-9s %13s %13s %9s %8s\n", "figure", "values", "ours ns", "baseline ns", "ratio", "target");
     Tally tally;
     for (const Row& row : kRows) {
-        PrintLine(reporter, row, row.ours, "CQelValue", row.libraryTarget, &tally);
-        PrintLine(reporter, row, std::string(row.ours) + kHostSuffix, "host", row.hostTarget, &tally);
+        PrintLine(reporter, row, row.ours, "CQelValue", row.libraryTarget, &tally, false);
+        PrintLine(reporter, row, std::string(row.ours) + kHostSuffix, "host", row.hostTarget, &tally, true);
     }
     std::printf("targets: %d met, %d missed, %d not measured\n", tally.met, tally.missed, tally.unmeasured);
 }
@@ -1094,6 +1191,11 @@ void Register() {
         ->Unit(kNanosecond);
     ours("ArrayElement/Ours", OursArrayElement, kNanosecond);
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
+    ours("Handles/AddBySlot19", OursAddBySlot19, kNanosecond);
+    ours("Handles/SelfBySlot8", OursSelfBySlot8, kNanosecond);
+    ours("Handles/SelfOntoHandle", OursSelfOntoHandle, kNanosecond);
+    ours("Handles/MeBySlot10", OursMeBySlot10, kNanosecond);
+    ours("Handles/MeOntoHandle", OursMeOntoHandle, kNanosecond);
     ours("ArrayElement/WriteOurs", OursArrayElementWrite, kNanosecond);
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoSetValue", loop("WriteItem", 1000))->Unit(kNanosecond);
 }

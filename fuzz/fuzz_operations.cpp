@@ -1,4 +1,4 @@
-// Random sequences of the invoker's 19 operations against the fixture, on
+// Random sequences of the invoker's operations against the fixture, on
 // handles of every state: live of either kind, 0, never issued, destroyed,
 // in the isolated domain before and after it was unloaded, and from host
 // threads that come and go. A model of the handles says what each call must
@@ -24,6 +24,9 @@ struct Handle {
     int32_t mode = 0;       // the domain mode of its proxy
     bool instance = false;  // an object handle holding an instance
     bool dead = false;      // its proxy lived in a domain that was unloaded
+    // An operation with handles may have filled it, emptied it or moved it
+    // into another domain: what it answers is no longer modelled.
+    bool uncertain = false;
 };
 
 const QelChar* const kTextSentinel = reinterpret_cast<const QelChar*>(0x1234);
@@ -123,13 +126,128 @@ struct Run {
         }
     }
 
+    // Object handles for the arguments of slots 19 and 20: none, or up to
+    // three (0 among them for a host value).
+    std::vector<uint64_t> ArgHandles() {
+        std::vector<uint64_t> out;
+        if (in.ConsumeBool()) return out;
+        int n = in.ConsumeIntegralInRange<int>(1, 3);
+        for (int i = 0; i < n; ++i) out.push_back(in.ConsumeBool() ? 0 : Pick());
+        return out;
+    }
+
+    // Whether a handle other than the operation's own answers the failure
+    // code with certainty (names no live object handle), or may do anything.
+    enum class Aux { Good, Bad, Unknown };
+    Aux Other(uint64_t k) const {
+        if (k == 0) return Aux::Good;
+        const Handle* h = Find(k, Kind::Object);
+        if (!h) return Aux::Bad;
+        if (h->uncertain) return Aux::Unknown;
+        return h->dead ? Aux::Bad : Aux::Good;
+    }
+    Aux Others(const std::vector<uint64_t>& keys) const {
+        Aux worst = Aux::Good;
+        for (uint64_t k : keys) {
+            Aux a = Other(k);
+            if (a == Aux::Unknown) return a;
+            if (a == Aux::Bad) worst = a;
+        }
+        return worst;
+    }
+    void Unsettle(const std::vector<uint64_t>& keys) {
+        for (uint64_t k : keys) {
+            auto it = handles.find(k);
+            if (it != handles.end() && it->second.kind == Kind::Object) it->second.uncertain = true;
+        }
+    }
+
+    // Slots 19 to 23 on object handles of every state.
+    void HandleOp(int which, uint64_t o, const Handle* h) {
+        bool certain = h && !h->uncertain && !h->dead;
+        bool noInstance = certain && !h->instance;
+        if (which == 0) {  // slot 19
+            Args args;
+            Fill(args);
+            std::vector<uint64_t> keys = ArgHandles();
+            uint64_t into = in.ConsumeBool() ? Pick() : 0;
+            bool nullOuts = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+            IQelArgumentList* out = kListSentinel;
+            IQelValue* ret = kValueSentinel;
+            int code = g_inv->DotNetObject_InvokeMethodWithHandles(o, Method().c_str(), args.get(),
+                                                                   keys.empty() ? nullptr : keys.data(),
+                                                                   static_cast<uint32_t>(keys.size()),
+                                                                   nullOuts ? nullptr : &out, nullOuts ? nullptr : &ret,
+                                                                   into);
+            Check(code, h, "InvokeMethodWithHandles", out == kListSentinel && ret == kValueSentinel);
+            std::vector<uint64_t> all = keys;
+            all.push_back(into);
+            Aux others = Others(all);
+            if (certain && others == Aux::Bad)
+                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "InvokeMethodWithHandles with a bad handle answered %d", code);
+            if (noInstance && others == Aux::Good && !args.none)
+                DNI_FUZZ_CHECK(code == DotNetNoInstance, "InvokeMethodWithHandles without an instance answered %d", code);
+            if (code == DotNetSuccess && !nullOuts) {
+                Walk(out);
+                Walk(ret);
+            }
+            if (h) Unsettle(all);
+            return;
+        }
+        if (which == 1) {  // slot 20
+            uint64_t a = Pick();
+            const Handle* ha = Find(a, Kind::Assembly);
+            Args args;
+            Fill(args);
+            std::vector<uint64_t> keys = ArgHandles();
+            int code = g_inv->DotNetAssembly_CreateInstanceWithHandles(a, Class().c_str(), o, args.get(),
+                                                                       keys.empty() ? nullptr : keys.data(),
+                                                                       static_cast<uint32_t>(keys.size()));
+            Check(code, ha && h ? ha : nullptr, "CreateInstanceWithHandles", true);
+            if (ha && h && !ha->dead && certain && Others(keys) == Aux::Bad)
+                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "CreateInstanceWithHandles with a bad handle answered %d", code);
+            if (ha && h) {
+                Unsettle(keys);
+                Unsettle({o});
+            }
+            return;
+        }
+        if (which == 2 || which == 3) {  // slots 21 and 22
+            uint64_t other = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? 0 : Pick();
+            QelString name = Property();
+            int code = which == 2 ? g_inv->DotNetObject_GetPropertyToHandle(o, name.c_str(), other)
+                                  : g_inv->DotNetObject_SetPropertyFromHandle(o, name.c_str(), other);
+            const char* op = which == 2 ? "GetPropertyToHandle" : "SetPropertyFromHandle";
+            Check(code, h, op, true);
+            Aux aux = other == 0 ? Aux::Bad : Other(other);
+            if (certain && aux == Aux::Bad)
+                DNI_FUZZ_CHECK(code == DotNetPropertyFailed, "%s with a bad handle answered %d", op, code);
+            if (noInstance && aux == Aux::Good)
+                DNI_FUZZ_CHECK(code == DotNetNoInstance, "%s without an instance answered %d", op, code);
+            if (h && which == 2) Unsettle({other});
+            return;
+        }
+        // slot 23
+        bool nullOut = in.ConsumeIntegralInRange<int>(0, 7) == 0;
+        IQelValue* value = kValueSentinel;
+        int code = g_inv->DotNetObject_GetValue(o, nullOut ? nullptr : &value);
+        Check(code, h, "GetValue", value == kValueSentinel);
+        if (noInstance) DNI_FUZZ_CHECK(code == DotNetNoInstance, "GetValue without an instance answered %d", code);
+        if (code == DotNetSuccess && !nullOut) Walk(value);
+        if (code != DotNetSuccess) DNI_FUZZ_CHECK(value == kValueSentinel, "a failed GetValue wrote its out-parameter");
+    }
+
     void ObjectOp(int which) {
         uint64_t o = Pick();
         const Handle* h = Find(o, Kind::Object);
+        if (which >= 7) {
+            HandleOp(which - 7, o, h);
+            return;
+        }
         // Without an instance every working operation answers -5, except
         // that a dead handle may answer the failure of its unloaded domain.
         auto checkNoInstance = [&](int code, const char* op) {
-            if (h && !h->instance && !h->dead)
+            if (h && !h->instance && !h->dead && !h->uncertain)
                 DNI_FUZZ_CHECK(code == DotNetNoInstance, "%s without an instance answered %d", op, code);
         };
         QelString name = which <= 1 ? Method() : Property();
@@ -268,7 +386,7 @@ struct Run {
                 if (ha && ho) {
                     Handle& m = handles[o];
                     if (m.mode != ha->mode) m = Handle{Kind::Object, ha->mode};  // replaced
-                    if (code == DotNetSuccess) m.instance = true;
+                    if (code == DotNetSuccess) m = Handle{Kind::Object, ha->mode, true};
                 }
                 return;
             }
@@ -296,7 +414,7 @@ struct Run {
                 return;
             }
             default:
-                ObjectOp(in.ConsumeIntegralInRange<int>(0, 6));
+                ObjectOp(in.ConsumeIntegralInRange<int>(0, 11));
                 return;
         }
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The soak: a million method calls with by-reference results on one handle,
-# a hundred thousand handles, ten-million-element arrays in and out,
+# a hundred thousand handles, a hundred thousand handles filled with results,
+# ten-million-element arrays in and out,
 # isolated-domain cycles and calls from two thousand host threads in turn,
 # with resident memory and both heaps measured as each phase warms up and at
 # its end. Prints its figures; fails when a call answers wrongly or memory

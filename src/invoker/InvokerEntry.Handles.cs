@@ -13,9 +13,12 @@ namespace DotNetFrameworkInvokerNS
     public static partial class InvokerEntry
     {
 
+        private static readonly ulong[] s_noKeys = new ulong[0];
+        private static readonly CDotNetObjectReal[] s_noProxies = new CDotNetObjectReal[0];
+
         private static unsafe ulong[] KeysOf(IntPtr pArgHandles, uint nArgHandles)
         {
-            if ((void*)pArgHandles == null || nArgHandles == 0) return new ulong[0];
+            if ((void*)pArgHandles == null || nArgHandles == 0) return s_noKeys;
             ulong* keys = (ulong*)pArgHandles;
             ulong[] copy = new ulong[nArgHandles];
             for (uint i = 0; i < nArgHandles; i++) copy[i] = keys[i];
@@ -89,6 +92,7 @@ namespace DotNetFrameworkInvokerNS
 
         private static CDotNetObjectReal[] ProxiesOf(HeldHandles held, ulong[] argKeys)
         {
+            if (argKeys.Length == 0) return s_noProxies;
             CDotNetObjectReal[] proxies = new CDotNetObjectReal[argKeys.Length];
             for (int i = 0; i < argKeys.Length; i++) proxies[i] = held.ProxyOf(argKeys[i]);
             return proxies;
@@ -102,6 +106,18 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
+                RegisteredProxy heldSource, heldResult;
+                // Mostly: a result handle alone, both handles free and in the
+                // current domain (so in one mode), held as Hold holds a handle.
+                if (argKeys.Length == 0 && CRealInstanceManager.TryHoldPair(nHandle, nReturnHandle, out heldSource, out heldResult))
+                {
+                    try
+                    {
+                        return heldSource.ObjectProxy.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
+                                                                             pScratch, s_noProxies, s_noKeys, heldResult.ObjectProxy);
+                    }
+                    finally { CRealInstanceManager.ReleasePair(heldSource, heldResult); }
+                }
                 ulong[] keys = With(argKeys, nHandle, nReturnHandle);
                 bool gate = false;
                 for (;;)
@@ -152,7 +168,8 @@ namespace DotNetFrameworkInvokerNS
                     HeldHandles held = CRealInstanceManager.HoldObjects(With(argKeys, nDotNetObjectHandle), true, out missing);
                     if (held == null)
                     {
-                        if (missing == nDotNetObjectHandle && Array.IndexOf(argKeys, missing) < 0) return Failed;
+                        // The object handle itself answers as in slot 4, whichever handle was found bad first.
+                        if (!CRealInstanceManager.IsLiveObjectHandle(nDotNetObjectHandle)) return Failed;
                         assembly.RecordFailure(BadHandleText(missing, argKeys, nDotNetObjectHandle, "object"));
                         return InvokeFailed;
                     }
@@ -177,12 +194,18 @@ namespace DotNetFrameworkInvokerNS
             try
             {
                 if (nResultHandle == 0) return FailOn(nHandle, "No result handle was given (handle 0)", PropertyFailed);
+                RegisteredProxy heldSource, heldResult;
+                if (CRealInstanceManager.TryHoldPair(nHandle, nResultHandle, out heldSource, out heldResult))
+                {
+                    try { return heldSource.ObjectProxy.GetPropertyToHandle(lpPropertyName, heldResult.ObjectProxy); }
+                    finally { CRealInstanceManager.ReleasePair(heldSource, heldResult); }
+                }
                 ulong[] keys = { nHandle, nResultHandle };
                 bool gate = false;
                 for (;;)
                 {
                     int failure;
-                    HeldHandles held = HoldFor(nHandle, keys, new ulong[0], nResultHandle, "result", PropertyFailed, gate,
+                    HeldHandles held = HoldFor(nHandle, keys, s_noKeys, nResultHandle, "result", PropertyFailed, gate,
                                                out failure);
                     if (held == null) return failure;
                     try
@@ -211,7 +234,7 @@ namespace DotNetFrameworkInvokerNS
             {
                 if (nValueHandle == 0) return FailOn(nHandle, "No value handle was given (handle 0)", PropertyFailed);
                 int failure;
-                HeldHandles held = HoldFor(nHandle, new[] { nHandle, nValueHandle }, new ulong[0], nValueHandle, "value",
+                HeldHandles held = HoldFor(nHandle, new[] { nHandle, nValueHandle }, s_noKeys, nValueHandle, "value",
                                            PropertyFailed, false, out failure);
                 if (held == null) return failure;
                 try { return held.ProxyOf(nHandle).SetPropertyFromHandle(lpPropertyName, held.ProxyOf(nValueHandle), nValueHandle); }

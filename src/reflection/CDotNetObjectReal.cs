@@ -302,6 +302,21 @@ namespace DotNetFrameworkInvokerNS
         // the handle's next operation.
         public virtual void TakeResult(object value)
         {
+            if (value != null && m_method != null)
+            {
+                // An object of the type held before (a builder that answers
+                // itself, an enumerator's next item): the members take it, and
+                // what they handed out stays theirs until their next result.
+                Type same = m_instance == null ? null : m_instance.GetType();
+                if (ReferenceEquals(same, value.GetType()))
+                {
+                    m_instance = value;
+                    m_property.Rebind(value);
+                    m_method.Rebind(value);
+                    m_arrayProperty.Rebind(value);
+                    return;
+                }
+            }
             RetireResults();
             if (value == null)
             {
@@ -335,6 +350,7 @@ namespace DotNetFrameworkInvokerNS
 
         private void RetireResults()
         {
+            if (m_method == null && m_property == null && m_arrayProperty == null) return;
             System.Collections.Generic.List<long> retired = new System.Collections.Generic.List<long>();
             if (m_retired != null) retired.AddRange(m_retired);
             if (m_method != null) m_method.HandOver(retired);

@@ -41,12 +41,16 @@ namespace DotNetFrameworkInvokerNS
         private object m_result;
         private object[] m_byRefValues;
 
+        private static readonly CDotNetObjectReal[] s_noProxies = new CDotNetObjectReal[0];
+        private static readonly ulong[] s_noKeys = new ulong[0];
+        private static readonly object[] s_noInstances = new object[0];
+
         private HandleCall(CDotNetObjectReal[] entryProxies, ulong[] entryKeys, CDotNetObjectReal resultProxy)
         {
-            m_entryProxies = entryProxies ?? new CDotNetObjectReal[0];
-            m_entryKeys = entryKeys ?? new ulong[0];
+            m_entryProxies = entryProxies ?? s_noProxies;
+            m_entryKeys = entryKeys ?? s_noKeys;
             m_resultProxy = resultProxy == null ? null : CDotNetObjectReal.InThisDomain(resultProxy) ?? resultProxy;
-            m_entryInstances = new object[m_entryProxies.Length];
+            m_entryInstances = m_entryProxies.Length == 0 ? s_noInstances : new object[m_entryProxies.Length];
             for (int i = 0; i < m_entryProxies.Length; i++)
             {
                 if (m_entryProxies[i] != null) m_entryInstances[i] = InstanceOf(m_entryProxies[i], i, KeyAt(i));
@@ -188,7 +192,10 @@ namespace DotNetFrameworkInvokerNS
                     Put(m_argumentProxies[i], ReferenceEquals(value, s_null) ? null : value);
                 }
             }
-            if (m_resultProxy != null) Put(m_resultProxy, m_result);
+            if (m_resultProxy == null) return;
+            // Resolved into this domain already where it lives here.
+            if (!RemotingServices.IsTransparentProxy(m_resultProxy)) m_resultProxy.TakeResult(m_result);
+            else Put(m_resultProxy, m_result);
         }
 
         private static void Put(CDotNetObjectReal proxy, object value)

@@ -9,14 +9,16 @@ namespace DotNetFrameworkInvokerNS
 {
     internal sealed class HeldHandles
     {
-        private readonly ulong[] m_keys;           // distinct, ascending
+        private readonly ulong[] m_keys;           // the first m_count distinct, ascending
         private readonly RegisteredProxy[] m_held;
+        private readonly int m_count;
         public readonly bool Gated;
 
-        internal HeldHandles(ulong[] keys, RegisteredProxy[] held, bool gated)
+        internal HeldHandles(ulong[] keys, RegisteredProxy[] held, int count, bool gated)
         {
             m_keys = keys;
             m_held = held;
+            m_count = count;
             Gated = gated;
         }
 
@@ -24,8 +26,10 @@ namespace DotNetFrameworkInvokerNS
         public RegisteredProxy Of(ulong key)
         {
             if (key == 0) return null;
-            int i = Array.BinarySearch(m_keys, key);
-            return i >= 0 ? m_held[i] : null;
+            // A handful of keys: a scan costs less than the generic search.
+            for (int i = 0; i < m_count; i++)
+                if (m_keys[i] == key) return m_held[i];
+            return null;
         }
 
         // The proxy a key's handle names now; null for 0.
@@ -47,7 +51,7 @@ namespace DotNetFrameworkInvokerNS
 
         internal void Release()
         {
-            for (int i = m_held.Length - 1; i >= 0; i--) m_held[i].Exit();
+            for (int i = m_count - 1; i >= 0; i--) m_held[i].Exit();
             if (Gated) IsolatedDomainGate.ExitShared();
         }
     }
@@ -57,14 +61,20 @@ namespace DotNetFrameworkInvokerNS
         // Holds the object handles named by keys (0 skipped, a repeated key
         // once), or none of them: null, with the first key in ascending order
         // that names no object proxy in missing. gate: hold the domain gate
-        // whatever the handles' proxies are now.
+        // whatever the handles' proxies are now. keys is the caller's to give:
+        // it is sorted in place.
         internal static HeldHandles HoldObjects(ulong[] keys, bool gate, out ulong missing)
         {
             missing = 0;
-            ulong[] sorted = Distinct(keys);
-            RegisteredProxy[] entries = new RegisteredProxy[sorted.Length];
+            int count = Distinct(keys);
+            ulong[] sorted = keys;
+            RegisteredProxy[] entries = new RegisteredProxy[count];
+            // Mostly every handle was held by this thread shortly before, is
+            // free and lies outside the isolated domain: held as Hold holds
+            // such a handle, without the map.
+            if (!gate && HoldRecalled(sorted, count, entries)) return new HeldHandles(sorted, entries, count, false);
             bool gated = gate;
-            for (int i = 0; i < sorted.Length; i++)
+            for (int i = 0; i < count; i++)
             {
                 entries[i] = Guess(sorted[i]);
                 if (entries[i] != null && entries[i].Isolated) gated = true;
@@ -76,7 +86,7 @@ namespace DotNetFrameworkInvokerNS
                 HoldOutcome outcome = HoldOutcome.Held;
                 try
                 {
-                    for (; taken < sorted.Length; taken++)
+                    for (; taken < count; taken++)
                     {
                         outcome = TryHold(sorted[taken], true, gated, false, ref entries[taken]);
                         if (outcome != HoldOutcome.Held) break;
@@ -89,7 +99,7 @@ namespace DotNetFrameworkInvokerNS
                     if (gated) IsolatedDomainGate.ExitShared();
                     throw;
                 }
-                if (outcome == HoldOutcome.Held) return new HeldHandles(sorted, entries, gated);
+                if (outcome == HoldOutcome.Held) return new HeldHandles(sorted, entries, count, gated);
                 for (int i = taken - 1; i >= 0; i--) entries[i].Exit();
                 if (gated) IsolatedDomainGate.ExitShared();
                 if (outcome == HoldOutcome.NotFound)
@@ -101,6 +111,14 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
+        // Whether a key names an object handle whose proxy is live, as seen
+        // without holding it: for telling which of several handles is bad.
+        internal static bool IsLiveObjectHandle(ulong nKey)
+        {
+            RegisteredProxy entry = Find(nKey);
+            return entry != null && entry.IsObject && !entry.Removed && entry.Proxy != null;
+        }
+
         // Whether a key names an assembly handle, for the text of a misuse.
         internal static bool IsAssemblyHandle(ulong nKey)
         {
@@ -108,18 +126,72 @@ namespace DotNetFrameworkInvokerNS
             return entry != null && !entry.IsObject;
         }
 
-        private static ulong[] Distinct(ulong[] keys)
+        // The common case of a call with a result handle and no handle
+        // arguments: both handles free, recalled by this thread and in the
+        // current domain, held in the order of their keys without the map;
+        // false, holding neither, for the way through HoldObjects. first and
+        // second are held for a and b (the same entry when a is b).
+        internal static bool TryHoldPair(ulong a, ulong b, out RegisteredProxy first, out RegisteredProxy second)
         {
-            ulong[] sorted = new ulong[keys.Length];
+            HostThread me = HostThread.Current;
+            ulong low = a < b ? a : b, high = a < b ? b : a;
+            RegisteredProxy l = HoldRecalled(me, low, RegisteredProxy.ObjectKind);
+            RegisteredProxy h = null;
+            if (l != null && low != high)
+            {
+                h = HoldRecalled(me, high, RegisteredProxy.ObjectKind);
+                if (h == null) l.Exit();
+            }
+            if (l == null || (low != high && h == null))
+            {
+                first = second = null;
+                return false;
+            }
+            if (low == high) h = l;
+            first = a == low ? l : h;
+            second = a == low ? h : l;
+            return true;
+        }
+
+        // Gives back what TryHoldPair held.
+        internal static void ReleasePair(RegisteredProxy first, RegisteredProxy second)
+        {
+            if (!ReferenceEquals(first, second)) second.Exit();
+            first.Exit();
+        }
+
+        // All or none of the handles, each free and recalled by this thread.
+        private static bool HoldRecalled(ulong[] sorted, int count, RegisteredProxy[] entries)
+        {
+            HostThread me = HostThread.Current;
+            for (int i = 0; i < count; i++)
+            {
+                entries[i] = HoldRecalled(me, sorted[i], RegisteredProxy.ObjectKind);
+                if (entries[i] != null) continue;
+                for (int j = i - 1; j >= 0; j--) entries[j].Exit();
+                return false;
+            }
+            return true;
+        }
+
+        // Moves the nonzero keys, once each and ascending, to the front; their
+        // count. An insertion sort in place: there are a handful, and the
+        // generic sort's comparer costs more than the work.
+        private static int Distinct(ulong[] keys)
+        {
             int n = 0;
-            foreach (ulong key in keys)
-                if (key != 0) sorted[n++] = key;
-            Array.Sort(sorted, 0, n);
-            int m = 0;
-            for (int i = 0; i < n; i++)
-                if (m == 0 || sorted[m - 1] != sorted[i]) sorted[m++] = sorted[i];
-            Array.Resize(ref sorted, m);
-            return sorted;
+            for (int k = 0; k < keys.Length; k++)
+            {
+                ulong key = keys[k];
+                if (key == 0) continue;
+                int at = n;
+                while (at > 0 && keys[at - 1] > key) at--;
+                if (at > 0 && keys[at - 1] == key) continue;
+                for (int i = n; i > at; i--) keys[i] = keys[i - 1];
+                keys[at] = key;
+                n++;
+            }
+            return n;
         }
     }
 }

@@ -199,25 +199,29 @@ TEST_P(HandleRules, TwoHandlesFilledFromOneObjectSeeEachOthersChanges) {
 
 TEST_P(HandleRules, AResultOnItsOwnHandleKeepsThisCallsResultsUntilTheNextCall) {
     uint64_t plain = Made("MakePlain", "abc");
+    // A result of the handle's own type (sb = sb.Append(x)).
     CallResult r = CallWith(plain, "Self", Args(), {}, plain);
     ASSERT_EQ(r.code, DotNetSuccess) << ObjectError(plain);
+    EXPECT_EQ(r.OutCount(), 0);
+    EXPECT_EQ(ClassName(plain), "HandleFixtures.Plain");
+    EXPECT_EQ(Answer(plain, "Read"), "string:abc");
+
+    // A result of another type on the handle it was called on: what the call
+    // delivered stays readable until the handle's next operation, and goes then.
+    Args one;
+    one.Str("x");
+    r = CallWith(plain, "Equals", one, {}, plain);
+    ASSERT_EQ(r.code, DotNetSuccess) << ObjectError(plain);
     Watch list(r.out), value(r.ret);
-    EXPECT_EQ(ClassName(plain), "HandleFixtures.Plain");  // a text, not an operation
+    EXPECT_EQ(ClassName(plain), "System.Boolean");  // a text, not an operation
     EXPECT_FALSE(list.Deleted());
     EXPECT_FALSE(value.Deleted());
-    EXPECT_EQ(r.OutCount(), 0);
-    EXPECT_EQ(Answer(plain, "Read"), "string:abc");
+    EXPECT_EQ(r.Ret(), "boolean:false");
+    EXPECT_EQ(r.Out(0), "string:x");
+    EXPECT_EQ(ValueOf(plain), "boolean:false");
     EXPECT_TRUE(list.Deleted());
     EXPECT_TRUE(value.Deleted());
-
-    // A result of another type on the handle it was called on.
-    r = CallWith(plain, "Read", Args(), {}, plain);
-    ASSERT_EQ(r.code, DotNetSuccess);
-    EXPECT_EQ(r.Ret(), "string:abc");
-    EXPECT_EQ(ClassName(plain), "System.String");
-    EXPECT_EQ(r.Ret(), "string:abc");  // still readable
-    EXPECT_EQ(ValueOf(plain), "string:abc");
-    EXPECT_EQ(Answer(plain, "ToUpper"), "string:ABC");
+    EXPECT_EQ(Answer(plain, "ToString"), "string:False");
 }
 
 TEST_P(HandleRules, HandleArgumentsFitByAssignability) {

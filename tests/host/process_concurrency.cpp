@@ -288,6 +288,109 @@ TEST(HostConcurrency, EightThreadsMakeMixedCallsAtTheSameMoment) {
     Invoker()->DotNetAssembly_Destroy(shared.assembly);
 }
 
+// Slot 19 with its handle arguments and result handle.
+Call InvokeWith(uint64_t o, const char* method, std::vector<IQelValue*> values, std::vector<uint64_t> handles,
+                uint64_t into) {
+    CQelArgumentList args;
+    for (IQelValue* v : values) args.AddArgument(v);
+    IQelArgumentList* out = nullptr;
+    Call c;
+    c.code = Invoker()->DotNetObject_InvokeMethodWithHandles(o, U(method).c_str(), &args, handles.data(),
+                                                            static_cast<uint32_t>(handles.size()), &out, &c.ret, into);
+    return c;
+}
+
+int32_t SeedOf(uint64_t o) {
+    IQelValue* v = nullptr;
+    int32_t n = -1;
+    if (Invoker()->DotNetObject_GetProperty(o, U("Seed").c_str(), &v) != DotNetSuccess || !v || !v->GetLong(&n)) return -1;
+    return n;
+}
+
+// Eight threads pass the same shared counters to one another's calls, in
+// both orders at once, and take results onto handles of their own, which
+// move between the two domains as the calls that fill them do: the
+// operations with handles (slots 19 to 23) hold several handles at a time,
+// and must neither wait on each other for good nor mix up what they hold.
+TEST(HostConcurrency, EightThreadsPassSharedObjectsThroughHandles) {
+    constexpr int kThreads = 8, kCalls = 3000;
+    Watchdog watchdog("eight threads passing objects through handles", 600);
+    IDotNetFrameworkInvoker* inv = Invoker();
+    uint64_t current = LoadedAssembly(kCurrent), isolated = LoadedAssembly(kIsolated);
+    ASSERT_NE(current, 0u);
+    ASSERT_NE(isolated, 0u);
+    uint64_t a = NewCounter(current, 1), b = NewCounter(current, 2);
+    uint64_t c = NewCounter(isolated, 3), d = NewCounter(isolated, 4);
+    ASSERT_TRUE(a && b && c && d);
+    Failures failures;
+    auto work = [&](int t) {
+        uint64_t own = NewCounter(current, 10 + t);
+        uint64_t into = inv->DotNetObject_Create();
+        uint64_t made = inv->DotNetObject_Create();
+        for (int i = 0; i < kCalls && own; ++i) {
+            bool forward = (t + i) % 2 == 0;
+            switch (i % 6) {
+            case 0: {  // a handle argument, the result onto a handle, read as a host value
+                Call r = InvokeWith(forward ? a : b, "AddFrom", {new CQelValue(), Long(i)}, {forward ? b : a}, into);
+                IQelValue* v = nullptr;
+                if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
+                    !IsLong(v, (forward ? 2 : 1) + i))
+                    failures.Add(Where(t, i, "AddFrom onto a handle answered wrong"));
+                break;
+            }
+            case 1: {  // two shared handles as arguments, in either order
+                Call r = InvokeWith(own, "Larger", {new CQelValue(), new CQelValue()}, {forward ? a : b, forward ? b : a},
+                                    into);
+                if (r.code != DotNetSuccess || SeedOf(into) != 2) failures.Add(Where(t, i, "Larger answered wrong"));
+                break;
+            }
+            case 2: {  // a property onto a handle, and one set from a handle
+                if (inv->DotNetObject_SetPropertyFromHandle(own, U("Partner").c_str(), forward ? a : b) != DotNetSuccess ||
+                    inv->DotNetObject_GetPropertyToHandle(own, U("Partner").c_str(), into) != DotNetSuccess ||
+                    SeedOf(into) != (forward ? 1 : 2))
+                    failures.Add(Where(t, i, "Partner through handles answered wrong"));
+                break;
+            }
+            case 3: {  // in the isolated domain: the result handle moves there
+                Call r = InvokeWith(forward ? c : d, "AddFrom", {new CQelValue(), Long(i)}, {forward ? d : c}, into);
+                IQelValue* v = nullptr;
+                if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
+                    !IsLong(v, (forward ? 4 : 3) + i))
+                    failures.Add(Where(t, i, "isolated AddFrom answered wrong") + ": " + ObjectError(forward ? c : d));
+                break;
+            }
+            case 4: {  // a constructor taking a shared handle's instance
+                CQelArgumentList args;
+                args.AddArgument(new CQelValue());
+                uint64_t like = forward ? a : b;
+                if (inv->DotNetAssembly_CreateInstanceWithHandles(current, U(kCounter).c_str(), made, &args, &like, 1) !=
+                        DotNetSuccess ||
+                    SeedOf(made) != (forward ? 101 : 102))
+                    failures.Add(Where(t, i, "the constructor with a handle answered wrong"));
+                break;
+            }
+            case 5: {  // a result onto the handle the call was made on
+                uint64_t self = made;
+                Call r = InvokeWith(self, "Larger", {new CQelValue(), new CQelValue()}, {self, forward ? a : b}, self);
+                if (r.code != DotNetSuccess || SeedOf(self) < 101) failures.Add(Where(t, i, "Larger onto itself answered wrong"));
+                break;
+            }
+            }
+        }
+        inv->DotNetObject_Destroy(made);
+        inv->DotNetObject_Destroy(into);
+        if (own) inv->DotNetObject_Destroy(own);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t);
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.Count(), 0) << failures.First();
+    for (uint64_t h : {a, b, c, d}) inv->DotNetObject_Destroy(h);
+    inv->DotNetAssembly_Destroy(current);
+    inv->DotNetAssembly_Destroy(isolated);
+    inv->UnLoad();
+}
+
 // Unloads back to back while threads call into the isolated domain as fast as
 // they can: every answer is right or DotNetFailed, and the domain made after
 // the last unload works.

@@ -1,7 +1,8 @@
 // Long runs through the invoker, printing what they cost in memory: many
 // method calls with by-reference results on one handle, many handles made
-// and destroyed, very large arrays in and out, isolated-domain cycles, and
-// calls from many host threads one after the other.
+// and destroyed, many handles filled with results and destroyed, very large
+// arrays in and out, isolated-domain cycles, and calls from many host
+// threads one after the other.
 //
 //   dni_soak FIXTURE.dll [--scale F] [--only PHASE]
 //
@@ -174,6 +175,32 @@ void HandlesStep(long i) {
     g_inv->DotNetAssembly_Destroy(a);
 }
 
+// An object handle filled with a result and destroyed: the Target itself
+// through a handle argument onto a new handle, a call on that, then a new
+// array onto the same handle from its own call, read back as a host value.
+void ResultsStep(long i) {
+    uint64_t o = g_inv->DotNetObject_Create();
+    CQelValue placeholder;
+    CQelArgumentList one(0);
+    one.AddArgument(&placeholder);
+    IQelArgumentList* out = nullptr;
+    IQelValue* ret = nullptr;
+    uint64_t self = g_obj;
+    int code = g_inv->DotNetObject_InvokeMethodWithHandles(g_obj, U("Echo").c_str(), &one, &self, 1, &out, &ret, o);
+    if (o == 0 || code != DotNetSuccess) Fail("result handle " + std::to_string(i) + ": " + std::to_string(code));
+    if (i % 16 == 0) EchoOn(o, static_cast<int32_t>(i));
+    CQelValue n;
+    n.InitWithLong(static_cast<int32_t>(i % 7) + 1, 0);
+    CQelArgumentList count(0);
+    count.AddArgument(&n);
+    code = g_inv->DotNetObject_InvokeMethodWithHandles(o, U("MakeArray").c_str(), &count, nullptr, 0, &out, &ret, o);
+    IQelValue* value = nullptr;
+    int32_t got = code == DotNetSuccess ? g_inv->DotNetObject_GetValue(o, &value) : code;
+    if (got != DotNetSuccess || !value || value->GetArrayCount() != static_cast<uint32_t>(i % 7) + 1)
+        Fail("result array " + std::to_string(i) + ": " + std::to_string(got) + " " + ObjectError(o));
+    g_inv->DotNetObject_Destroy(o);
+}
+
 constexpr int32_t kLarge = 10000000;
 
 void ArraysStep(long i) {
@@ -317,6 +344,7 @@ int main(int argc, char** argv) {
     std::vector<Phase> phases = {
         {"calls", n(1000000), 8 * 1024, 1024, [&](long i) { calls.Step(i); }, nullptr},
         {"handles", n(100000), 8 * 1024, 1024, HandlesStep, nullptr},
+        {"results", n(100000), 8 * 1024, 1024, ResultsStep, nullptr},
         // The largest object of a round: a Nullable<Double>[] of kLarge elements.
         {"arrays", std::max(3L, n(10)), 64 * 1024, 1024, ArraysStep, nullptr, kLarge * 16L / 1024},
         // The runtime itself keeps about 1.7 kB of native heap per domain it
