@@ -94,6 +94,11 @@ namespace DotNetFrameworkInvokerNS
                     result = (int)EnumDotNetErrorCode.DotNetSuccess;
                 }
             }
+            catch (HandleArgumentException e)
+            {
+                result = (int)EnumDotNetErrorCode.DotNetInvokeFailed;
+                HandleErrorText(e);
+            }
             catch (TypeLoadException e)
             {
                 result = (int)EnumDotNetErrorCode.DotNetClassNotFound;

@@ -553,3 +553,37 @@ TEST_P(HandleRules, PlatformClassesThroughHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Null pointers where the new operations take them: names read as empty,
+// out-parameters are never written through and the work is done.
+TEST(HandleNullPointers, AreReadAsNothingAndNeverWrittenThrough) {
+    auto* inv = Invoker();
+    Handles handles;
+    uint64_t a = handles.Assembly(FixturePath("Handles.dll"), kCurrent);
+    uint64_t factory = handles.New(a, "HandleFixtures.Factory");
+    uint64_t into = handles.Empty();
+    Args none;
+    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("MakePlain").c_str(), Args().Str("n"), nullptr, 0, nullptr,
+                                                        nullptr, into),
+              DotNetSuccess);
+    EXPECT_EQ(ClassName(into), "HandleFixtures.Plain");
+    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, nullptr, none, nullptr, 0, nullptr, nullptr, into),
+              DotNetMethodNotFound);
+    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("Number").c_str(), nullptr, nullptr, 0, nullptr, nullptr,
+                                                        into),
+              DotNetNoInstance);
+    EXPECT_EQ(inv->DotNetObject_GetPropertyToHandle(factory, nullptr, into), DotNetPropertyNotFound);
+    EXPECT_EQ(inv->DotNetObject_SetPropertyFromHandle(factory, nullptr, into), DotNetPropertyNotFound);
+    EXPECT_EQ(inv->DotNetObject_GetValue(into, nullptr), DotNetReturnValueFailed);
+    ASSERT_EQ(CallInto(factory, "Number", into), DotNetSuccess);
+    EXPECT_EQ(inv->DotNetObject_GetValue(into, nullptr), DotNetSuccess);
+    uint64_t one[] = {into};
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstanceWithHandles(a, U("HandleFixtures.Wrapper").c_str(), into, nullptr, one, 1),
+              DotNetInvokeFailed);
+    EXPECT_EQ(AssemblyError(a),
+              "Argument 1 (handle " + std::to_string(into) + ") lies beyond the argument list, which has 0 entries");
+}
+
+}  // namespace
