@@ -40,6 +40,7 @@ namespace DotNetFrameworkInvokerNS
             else if (staticClass != null) Bind(null, CMemberTable.ForStatics(staticClass));
             m_strAssemblyPath = assemblyPath;
             m_strClassName = className;
+            m_filled = false;
         }
 
         private void Bind(object instance, CMemberTable table)
@@ -302,7 +303,7 @@ namespace DotNetFrameworkInvokerNS
         // the handle's next operation.
         public virtual void TakeResult(object value)
         {
-            if (value != null && m_method != null)
+            if (value != null && m_method != null && m_filled)
             {
                 // An object of the type held before (a builder that answers
                 // itself, an enumerator's next item): the members take it, and
@@ -339,7 +340,12 @@ namespace DotNetFrameworkInvokerNS
             Bind(value, CMemberTable.For(type));
             m_strAssemblyPath = LocationOf(type.Assembly);
             m_strClassName = type.FullName;
+            m_filled = true;
         }
+
+        // Filled by TakeResult: the names are its runtime type's, not the
+        // host's spelling that a creation keeps.
+        private bool m_filled;
 
         // A dynamic assembly has no file.
         private static string LocationOf(System.Reflection.Assembly assembly)

@@ -195,6 +195,13 @@ TEST_P(HandleRules, TwoHandlesFilledFromOneObjectSeeEachOthersChanges) {
     uint64_t c = m_handles.Empty();
     ASSERT_EQ(CallInto(a, "Self", c), DotNetSuccess);
     EXPECT_EQ(AnswerWith(m_factory, "Same", Args().Null(0).Null(0), {a, c}), "boolean:true");
+    // A handle slot 4 made, in the host's spelling of the class, filled with
+    // an object of that class: it names the runtime type from then on.
+    uint64_t created = m_handles.New(m_assembly, "handlefixtures.plain", Args().Str("made"));
+    EXPECT_EQ(ClassName(created), "handlefixtures.plain");
+    ASSERT_EQ(CallInto(m_factory, "Shared", created), DotNetSuccess);
+    EXPECT_EQ(ClassName(created), "HandleFixtures.Plain");
+    EXPECT_EQ(Answer(created, "Read"), "string:changed");
 }
 
 TEST_P(HandleRules, AResultOnItsOwnHandleKeepsThisCallsResultsUntilTheNextCall) {
