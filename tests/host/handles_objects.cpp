@@ -252,6 +252,9 @@ TEST_P(HandleRules, HandleArgumentsFitByAssignability) {
         {"Pick", {plain}, [](Args& a) { a.LongLong(7); }, "string:plain:p"},
         {"Join", {plain, 0, derived}, [](Args& a) { a.Null(0).Str("+").Null(0); }, "string:p+d"},
         {"Join", {0, 0, plain}, [](Args& a) { a.Str("x").Str("+").Null(0); }, "code -10"},
+        // host values beside handles keep their rules: a null that names a type
+        {"Both", {plain, 0}, [](Args& a) { a.Null(0).Null(DotNetNS::QelType_String); }, "string:string"},
+        {"Both", {plain, 0}, [](Args& a) { a.Null(0).Null(0); }, "string:object"},
         // a handle with no instance is a null argument
         {"ReadPlain", {empty}, [](Args& a) { a.Null(0); }, "string:null"},
         // a handle's instance fits no parameter its type is not assignable to:
