@@ -225,9 +225,12 @@ public:
     // slot 15: the text of the last failure of slots 8 to 14 on the handle.
     virtual void DotNetObject_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) = 0;
     // slot 16: the file the instance's assembly was loaded from; null before
-    // an instance was created.
+    // an instance was created. For a handle filled by slot 19 or 21, the
+    // file of the assembly of its instance's runtime type.
     virtual void DotNetObject_GetAssemblyPath(uint64_t nHandle, const QelChar** pAssemblyPath) = 0;
-    // slot 17: the class name exactly as the host passed it to slot 4.
+    // slot 17: the class name exactly as the host passed it to slot 4; for a
+    // handle filled by slot 19 or 21, the full name of its instance's
+    // runtime type.
     virtual void DotNetObject_GetClassName(uint64_t nHandle, const QelChar** pClassName) = 0;
 
     // slot 18: unloads the isolated domain with everything loaded and created
