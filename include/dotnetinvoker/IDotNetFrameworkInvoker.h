@@ -295,7 +295,10 @@ public:
     // lives while a handle or a .NET reference holds it; destroying a handle,
     // or filling it with something else, never disposes the instance: call
     // Dispose (or Close) for that. Results and texts a handle handed out
-    // before it was filled stay readable until its next operation.
+    // before it was filled stay readable at least until its next operation:
+    // results of the kind of operation that made them until the next such
+    // operation, as for any handle, when the new instance is of the class of
+    // the old; else until the handle is filled again or destroyed.
     //
     // Threads. An operation holds every handle it names for its whole length;
     // handles are taken in one order, so threads naming the same handles in
@@ -306,8 +309,8 @@ public:
     // object itself, whatever its type, in place of what it held; null or
     // void leaves it with no instance. nReturnHandle may be nHandle itself
     // (sb = sb.Append(x)): the handle holds the result from then on, and the
-    // list and value this call delivered stay readable until the handle's
-    // next operation. *ppOutArgList and *ppReturnValue are delivered as by
+    // list and value this call delivered stay readable at least until the
+    // handle's next operation (above). *ppOutArgList and *ppReturnValue are delivered as by
     // slot 8 (a handle argument's entry in the list is its value after the
     // call where that has a host form, else a value of type none); with a
     // nonzero nReturnHandle, a result without a host form is no failure:

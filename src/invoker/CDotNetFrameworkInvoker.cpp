@@ -209,10 +209,16 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
     uint64_t nHandle, const QelChar* lpMethodName, DotNetNS::IQelArgumentList* pInArgList, const uint64_t* pArgHandles,
     uint32_t nArgHandles, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
     uint64_t nReturnHandle) {
+    // Without handles besides nHandle, slot 8's entry: the same managed way,
+    // with fewer arguments to carry across.
+    bool handles = nReturnHandle != 0 || (nArgHandles != 0 && pArgHandles);
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch,
-                                        pArgHandles, nArgHandles, nReturnHandle, ex);
+            return handles ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList,
+                                                             ppReturnValue, scratch, pArgHandles, nArgHandles,
+                                                             nReturnHandle, ex)
+                           : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
+                                                  scratch, ex);
         }));
     });
 }
@@ -220,10 +226,12 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstanceWithHandles(
     uint64_t nHandle, const QelChar* lpClassName, uint64_t nDotNetObjectHandle, DotNetNS::IQelArgumentList* pArgList,
     const uint64_t* pArgHandles, uint32_t nArgHandles) {
+    bool handles = nArgHandles != 0 && pArgHandles;
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, pArgHandles,
-                                            nArgHandles, ex);
+            return handles ? e.AssemblyCreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle, pArgList,
+                                                                 scratch, pArgHandles, nArgHandles, ex)
+                           : e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, ex);
         }));
     });
 }

@@ -98,11 +98,14 @@ namespace DotNetFrameworkInvokerNS
             return proxies;
         }
 
-        // Slot 19 (and slot 8 with handles).
-        private static int ObjectInvokeMethodWithHandles(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
-                                                         IntPtr ppReturnValue, IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles,
-                                                         ulong nReturnHandle)
+        // Slot 19 naming handles besides nHandle; without them it is slot 8's
+        // entry, which the native side calls for such a call directly.
+        public static unsafe int ObjectInvokeMethodWithHandles(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList,
+                                                               IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch,
+                                                               IntPtr pArgHandles, uint nArgHandles, ulong nReturnHandle)
         {
+            if (nReturnHandle == 0 && (nArgHandles == 0 || (void*)pArgHandles == null))
+                return ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
             try
             {
                 ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
@@ -149,12 +152,16 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
         }
 
-        // Slot 20 (and slot 4 with handles). The gate is held throughout, as
-        // the object handle may be moved into the isolated domain, and taken
-        // before the assembly handle, whose lock comes before the objects'.
-        private static int AssemblyCreateInstanceWithHandles(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle,
-                                                             IntPtr pArgList, IntPtr pArgHandles, uint nArgHandles)
+        // Slot 20 naming handle arguments; without them it is slot 4's entry.
+        // The gate is held throughout, as the object handle may be moved into
+        // the isolated domain, and taken before the assembly handle, whose
+        // lock comes before the objects'.
+        public static unsafe int AssemblyCreateInstanceWithHandles(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle,
+                                                                   IntPtr pArgList, IntPtr pScratch, IntPtr pArgHandles,
+                                                                   uint nArgHandles)
         {
+            if (nArgHandles == 0 || (void*)pArgHandles == null)
+                return AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, pScratch);
             try
             {
                 bool gated;

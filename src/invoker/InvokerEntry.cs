@@ -67,13 +67,9 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        // pArgHandles, nArgHandles: object handles standing for arguments
-        // (InvokerEntry.Handles.cs); none for slot 4.
-        public static unsafe int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
-                                                        IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles)
+        public static int AssemblyCreateInstance(ulong nHandle, IntPtr lpClassName, ulong nDotNetObjectHandle, IntPtr pArgList,
+                                                 IntPtr pScratch)
         {
-            if (nArgHandles != 0 && (void*)pArgHandles != null)
-                return AssemblyCreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle, pArgList, pArgHandles, nArgHandles);
             RegisteredProxy heldAssembly = null, heldObject = null;
             int code;
             try
@@ -152,16 +148,11 @@ namespace DotNetFrameworkInvokerNS
             catch (Exception) { Escaped(held, false, Failed); }
         }
 
-        // pArgHandles, nArgHandles, nReturnHandle: object handles standing for
-        // arguments and receiving the result (InvokerEntry.Handles.cs); none
-        // for slot 8.
-        public static unsafe int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
-                                                    IntPtr ppReturnValue, IntPtr pScratch, IntPtr pArgHandles, uint nArgHandles,
-                                                    ulong nReturnHandle)
+        // Slot 8, and slot 19 when it names no handle besides nHandle
+        // (InvokerEntry.Handles.cs).
+        public static int ObjectInvokeMethod(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
+                                             IntPtr pScratch)
         {
-            if (nReturnHandle != 0 || (nArgHandles != 0 && (void*)pArgHandles != null))
-                return ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch,
-                                                     pArgHandles, nArgHandles, nReturnHandle);
             RegisteredProxy held = null;
             int code;
             try

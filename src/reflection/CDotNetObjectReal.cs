@@ -15,10 +15,9 @@ namespace DotNetFrameworkInvokerNS
         private CMethod m_method;
         private string m_strAssemblyPath;
         private string m_strClassName;
-        private object m_instance;
         // Results the members had handed out when a result took the handle's
-        // place (HandedOutMemory), freed at the handle's next operation: a
-        // call whose result lands on its own handle delivered them.
+        // place (HandedOutMemory), freed when the handle is filled again or
+        // ends: a call whose result lands on its own handle delivered them.
         private long[] m_retired;
         private IntPtr m_pValue;  // the instance as a host value (GetValue), until the next
 
@@ -45,7 +44,6 @@ namespace DotNetFrameworkInvokerNS
 
         private void Bind(object instance, CMemberTable table)
         {
-            m_instance = instance;
             // Members made for the same table take the new instance and keep
             // what they worked out for the table (their plans by name). New
             // ones are built before the old ones go, so that a failure leaves
@@ -86,7 +84,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_method != null) result = m_method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch, null);
                 if (result == CMethod.Raised) result = InvokeFailed(m_method.TakeRaised());
             }
@@ -105,7 +103,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_method == null) return result;
                 HandleCall handles = HandleCall.Of(argProxies, argKeys, resultProxy);
                 // The result's handle may be this one, whose members then change.
@@ -129,7 +127,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_property != null) result = m_property.SetProperty(lpPropertyName, pValue);
             }
             catch (Exception e) { result = PropertyFailed(e); }
@@ -141,7 +139,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_property != null) result = m_property.GetProperty(lpPropertyName, ppReturnValue);
             }
             catch (Exception e) { result = PropertyFailed(e); }
@@ -153,7 +151,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
             }
@@ -166,7 +164,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.GetOneDimensionalArrayProperty(lpPropertyName, nIndex, ppReturnValue);
             }
@@ -179,7 +177,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
             }
@@ -192,7 +190,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_arrayProperty != null)
                     result = m_arrayProperty.GetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue);
             }
@@ -207,7 +205,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_property == null) return result;
                 object value;
                 result = m_property.GetPropertyObject(lpPropertyName, out value);
@@ -224,7 +222,7 @@ namespace DotNetFrameworkInvokerNS
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
-                BeginWork();
+                ClearErrorText();
                 if (m_property == null) return result;
                 HandleCall handles = HandleCall.Of(new[] { valueProxy }, new[] { valueKey }, null);
                 result = m_property.SetPropertyObject(lpPropertyName, handles.Instance(0), valueKey);
@@ -238,9 +236,10 @@ namespace DotNetFrameworkInvokerNS
         {
             try
             {
-                BeginWork();
-                if (m_instance == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
-                IntPtr made = HostForm.Of(m_instance);
+                ClearErrorText();
+                object instance = HeldInstance();
+                if (instance == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
+                IntPtr made = HostForm.Of(instance);
                 if (made == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetReturnValueFailed;
                 IntPtr previous = m_pValue;
                 m_pValue = made;
@@ -294,13 +293,13 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The instance the handle holds; null for none, or for a static class.
-        public virtual object HeldInstance() { return m_instance; }
+        public virtual object HeldInstance() { return m_method == null ? null : m_method.Instance; }
         public virtual string HeldClassName() { return m_strClassName; }
 
         // The handle holds value from now on, in place of what it held, and
         // reports the class and assembly of its runtime type; null leaves it
         // with no instance. What its members handed out stays readable until
-        // the handle's next operation.
+        // the handle is filled again or ends.
         public virtual void TakeResult(object value)
         {
             if (value != null && m_method != null && m_filled)
@@ -308,10 +307,10 @@ namespace DotNetFrameworkInvokerNS
                 // An object of the type held before (a builder that answers
                 // itself, an enumerator's next item): the members take it, and
                 // what they handed out stays theirs until their next result.
-                Type same = m_instance == null ? null : m_instance.GetType();
+                object held = m_method.Instance;
+                Type same = held == null ? null : held.GetType();
                 if (ReferenceEquals(same, value.GetType()))
                 {
-                    m_instance = value;
                     m_property.Rebind(value);
                     m_method.Rebind(value);
                     m_arrayProperty.Rebind(value);
@@ -331,7 +330,6 @@ namespace DotNetFrameworkInvokerNS
                     m_property = null;
                     m_arrayProperty = null;
                 }
-                m_instance = null;
                 m_strAssemblyPath = null;
                 m_strClassName = null;
                 return;
@@ -354,23 +352,17 @@ namespace DotNetFrameworkInvokerNS
             catch (NotSupportedException) { return null; }
         }
 
+        // Those retired when the handle was filled before go now: what this
+        // fill retires was handed out since, so each handle keeps one set.
         private void RetireResults()
         {
+            if (m_retired != null) FreeRetired();
             if (m_method == null && m_property == null && m_arrayProperty == null) return;
             System.Collections.Generic.List<long> retired = new System.Collections.Generic.List<long>();
-            if (m_retired != null) retired.AddRange(m_retired);
             if (m_method != null) m_method.HandOver(retired);
             if (m_property != null) m_property.HandOver(retired);
             if (m_arrayProperty != null) m_arrayProperty.HandOver(retired);
             m_retired = retired.Count == 0 ? null : retired.ToArray();
-        }
-
-        // Every working operation starts here.
-        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
-        private void BeginWork()
-        {
-            ClearErrorText();
-            if (m_retired != null) FreeRetired();
         }
 
         private void FreeRetired()
@@ -436,7 +428,6 @@ namespace DotNetFrameworkInvokerNS
             m_retired = null;
             HandedOutMemory.AddValue(handedOut, m_pValue);
             m_pValue = IntPtr.Zero;
-            m_instance = null;
             if (m_method != null) m_method.HandOver(handedOut);
             if (m_property != null) m_property.HandOver(handedOut);
             if (m_arrayProperty != null) m_arrayProperty.HandOver(handedOut);

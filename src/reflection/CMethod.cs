@@ -57,6 +57,9 @@ namespace DotNetFrameworkInvokerNS
 
         internal CMemberTable Table { get { return m_table; } }
 
+        // The instance the calls go to; null for a class.
+        internal object Instance { get { return m_clsClass; } }
+
         // The same member for another instance of the table's type (the
         // previous results released before).
         internal void Rebind(object instance)
@@ -98,7 +101,8 @@ namespace DotNetFrameworkInvokerNS
                                                  plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
                                                  CallScratch.Texts(scratch), CallScratch.TextChars);
             // A plan that fits stays alive through RunCompiled.
-            if (fits != 0 && Compiles(plan, handles)) return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
+            if (fits != 0 && plan.Scalar != null && (handles == null || plan.Scalar.ReturnOutType == 0))
+                return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
             return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, entries, slots, bits,
                                    count, read, fits, handles);
         }

@@ -235,9 +235,9 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
     ManagedEntries& e = m_entries;
     bool ok = Thunk(entry, "AssemblyCreate", 0, e.AssemblyCreate) && Thunk(entry, "ObjectCreate", 0, e.ObjectCreate) &&
               Thunk(entry, "Destroy", 2, e.Destroy) && Thunk(entry, "AssemblyLoad", 3, e.AssemblyLoad) &&
-              Thunk(entry, "AssemblyCreateInstance", 7, e.AssemblyCreateInstance) &&
+              Thunk(entry, "AssemblyCreateInstance", 5, e.AssemblyCreateInstance) &&
               Thunk(entry, "AssemblyGetErrorText", 2, e.AssemblyGetErrorText) &&
-              Thunk(entry, "ObjectInvokeMethod", 9, e.ObjectInvokeMethod) &&
+              Thunk(entry, "ObjectInvokeMethod", 6, e.ObjectInvokeMethod) &&
               Thunk(entry, "ObjectSetProperty", 3, e.ObjectSetProperty) &&
               Thunk(entry, "ObjectGetProperty", 3, e.ObjectGetProperty) &&
               Thunk(entry, "ObjectSetOneDimensionalArrayProperty", 4, e.ObjectSetOneDimensionalArrayProperty) &&
@@ -245,6 +245,8 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
               Thunk(entry, "ObjectSetTwoDimensionalArrayProperty", 5, e.ObjectSetTwoDimensionalArrayProperty) &&
               Thunk(entry, "ObjectGetTwoDimensionalArrayProperty", 5, e.ObjectGetTwoDimensionalArrayProperty) &&
               Thunk(entry, "ObjectGetText", 3, e.ObjectGetText) && Thunk(entry, "UnLoad", 0, e.UnLoad) &&
+              Thunk(entry, "ObjectInvokeMethodWithHandles", 9, e.ObjectInvokeMethodWithHandles) &&
+              Thunk(entry, "AssemblyCreateInstanceWithHandles", 7, e.AssemblyCreateInstanceWithHandles) &&
               Thunk(entry, "ObjectGetPropertyToHandle", 3, e.ObjectGetPropertyToHandle) &&
               Thunk(entry, "ObjectSetPropertyFromHandle", 3, e.ObjectSetPropertyFromHandle) &&
               Thunk(entry, "ObjectGetValue", 2, e.ObjectGetValue);

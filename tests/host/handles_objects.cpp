@@ -214,21 +214,23 @@ TEST_P(HandleRules, AResultOnItsOwnHandleKeepsThisCallsResultsUntilTheNextCall) 
     EXPECT_EQ(Answer(plain, "Read"), "string:abc");
 
     // A result of another type on the handle it was called on: what the call
-    // delivered stays readable until the handle's next operation, and goes then.
+    // delivered stays readable past the handle's next operation, and goes
+    // when the handle is filled again.
     Args one;
     one.Str("x");
     r = CallWith(plain, "Equals", one, {}, plain);
     ASSERT_EQ(r.code, DotNetSuccess) << ObjectError(plain);
     Watch list(r.out), value(r.ret);
-    EXPECT_EQ(ClassName(plain), "System.Boolean");  // a text, not an operation
+    EXPECT_EQ(ClassName(plain), "System.Boolean");
+    EXPECT_EQ(ValueOf(plain), "boolean:false");
+    EXPECT_EQ(Answer(plain, "ToString"), "string:False");
     EXPECT_FALSE(list.Deleted());
     EXPECT_FALSE(value.Deleted());
     EXPECT_EQ(r.Ret(), "boolean:false");
     EXPECT_EQ(r.Out(0), "string:x");
-    EXPECT_EQ(ValueOf(plain), "boolean:false");
+    ASSERT_EQ(CallInto(m_factory, "Number", plain), DotNetSuccess);
     EXPECT_TRUE(list.Deleted());
     EXPECT_TRUE(value.Deleted());
-    EXPECT_EQ(Answer(plain, "ToString"), "string:False");
 }
 
 TEST_P(HandleRules, HandleArgumentsFitByAssignability) {
