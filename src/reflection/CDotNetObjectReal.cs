@@ -108,7 +108,9 @@ namespace DotNetFrameworkInvokerNS
                 HandleCall handles = HandleCall.Of(argProxies, argKeys, resultProxy);
                 // The result's handle may be this one, whose members then change.
                 CMethod method = m_method;
-                result = method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch, handles);
+                result = handles != null && handles.HasArguments
+                    ? method.InvokeWithHandleArguments(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, handles)
+                    : method.Invoke(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch, handles);
                 if (result == CMethod.Raised) result = InvokeFailed(method.TakeRaised());
                 else if (handles != null && (result == (int)EnumDotNetErrorCode.DotNetSuccess
                                              || result == (int)EnumDotNetErrorCode.DotNetReturnValueFailed))

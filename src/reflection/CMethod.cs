@@ -69,15 +69,14 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // pScratch: CallScratch.Size bytes of working room, or zero for room
-        // on this stack. handles: what the call takes from object handles and
-        // leaves for them (HandleCall), or null.
+        // on this stack. handles: the handle that receives the result
+        // (HandleCall), or null; a call with handle arguments comes through
+        // InvokeWithHandleArguments.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch,
                           HandleCall handles)
         {
             if (m_table == null || m_methods == null || (void*)pInArgList == null)
                 return (int)EnumDotNetErrorCode.DotNetNoInstance;
-            if (handles != null && handles.HasArguments)
-                return InvokeWithHandleArguments(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, handles);
             byte* scratch = (byte*)pScratch;
             if (scratch == null)
             {
@@ -118,9 +117,11 @@ namespace DotNetFrameworkInvokerNS
         // A call some of whose arguments are handles' instances: the same
         // choice and steps, with those arguments fitting by HandleFits; its
         // plan is not remembered, as plans are made for host types.
-        private int InvokeWithHandleArguments(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
-                                              HandleCall handles)
+        internal int InvokeWithHandleArguments(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue,
+                                               HandleCall handles)
         {
+            if (m_table == null || m_methods == null || (void*)pInArgList == null)
+                return (int)EnumDotNetErrorCode.DotNetNoInstance;
             TypedNulls nulls;
             object[] arguments = handles.Arguments(pInArgList, out nulls);
             Type[] nullTypes = TypedNulls.TypesOf(nulls);
