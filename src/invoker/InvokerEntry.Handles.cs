@@ -52,6 +52,8 @@ namespace DotNetFrameworkInvokerNS
             if (held == null) return Failed;
             try { held.ObjectProxy.RecordFailure(text); }
             finally { CRealInstanceManager.Release(held, gated); }
+            // A brief hold that no stop is meant for.
+            if (held.Attention != 0) OperationStops.SettleThread();
             return code;
         }
 
@@ -98,6 +100,20 @@ namespace DotNetFrameworkInvokerNS
             return proxies;
         }
 
+        // After an operation on several handles let go of them: what a stop
+        // (an unload, an interrupt) or a destroy during the operation leaves
+        // to do, as OperationStops.Settle does it for one handle; the answer
+        // as it gives it for the operation's own handle.
+        private static int Settled(RegisteredProxy own, RegisteredProxy other, HeldHandles held, bool isObject, int code,
+                                   int stopCode, IntPtr ppFirstOut, IntPtr ppSecondOut)
+        {
+            bool attention = own.Attention != 0 || (other != null && other.Attention != 0) || (held != null && held.AnyAttention);
+            if (!attention) return code;
+            if (other != null && !ReferenceEquals(other, own)) CRealInstanceManager.FinishRemovalOnceFree(other);
+            if (held != null) held.FinishRemovals(own);
+            return OperationStops.Settle(own, isObject, code, stopCode, ppFirstOut, ppSecondOut);
+        }
+
         // Slot 19 naming handles besides nHandle; without them it is slot 8's
         // entry, which the native side calls for such a call directly.
         public static unsafe int ObjectInvokeMethodWithHandles(ulong nHandle, IntPtr lpMethodName, IntPtr pInArgList,
@@ -106,50 +122,58 @@ namespace DotNetFrameworkInvokerNS
         {
             if (nReturnHandle == 0 && (nArgHandles == 0 || (void*)pArgHandles == null))
                 return ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+            RegisteredProxy own = null;
+            HeldHandles held = null;
+            int code;
             try
             {
                 ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
-                RegisteredProxy heldSource, heldResult;
+                RegisteredProxy heldResult;
                 // Mostly: a result handle alone, both handles free and in the
                 // current domain (so in one mode), held as Hold holds a handle.
-                if (argKeys.Length == 0 && CRealInstanceManager.TryHoldPair(nHandle, nReturnHandle, out heldSource, out heldResult))
+                if (argKeys.Length == 0 && CRealInstanceManager.TryHoldPair(nHandle, nReturnHandle, out own, out heldResult))
                 {
                     try
                     {
-                        return heldSource.ObjectProxy.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
-                                                                             pScratch, s_noProxies, s_noKeys, heldResult.ObjectProxy);
+                        code = own.ObjectProxy.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
+                                                                      pScratch, s_noProxies, s_noKeys, heldResult.ObjectProxy);
                     }
-                    finally { CRealInstanceManager.ReleasePair(heldSource, heldResult); }
+                    finally { CRealInstanceManager.ReleasePair(own, heldResult); }
+                    return Settled(own, heldResult, null, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
                 }
                 ulong[] keys = With(argKeys, nHandle, nReturnHandle);
                 bool gate = false;
                 for (;;)
                 {
                     int failure;
-                    HeldHandles held = HoldFor(nHandle, keys, argKeys, nReturnHandle, "result", InvokeFailed, gate, out failure);
+                    held = HoldFor(nHandle, keys, argKeys, nReturnHandle, "result", InvokeFailed, gate, out failure);
                     if (held == null) return failure;
+                    own = held.Of(nHandle);
+                    bool again = false;
                     try
                     {
-                        CDotNetObjectReal source = held.ProxyOf(nHandle);
+                        CDotNetObjectReal source = own.ObjectProxy;
                         CDotNetObjectReal result = null;
-                        if (nReturnHandle != 0)
-                        {
-                            bool needsGate;
-                            result = ResultProxyFor(held, nReturnHandle, source, out needsGate);
-                            if (needsGate)
-                            {
-                                gate = true;
-                                continue;
-                            }
-                            if (result == null) return InvokeFailed;
-                        }
-                        return source.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch,
-                                                              ProxiesOf(held, argKeys), argKeys, result);
+                        code = InvokeFailed;
+                        if (nReturnHandle != 0) result = ResultProxyFor(held, nReturnHandle, source, out again);
+                        if (!again && (nReturnHandle == 0 || result != null))
+                            code = source.InvokeMethodWithHandles(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch,
+                                                                  ProxiesOf(held, argKeys), argKeys, result);
                     }
                     finally { held.Release(); }
+                    if (again)
+                    {
+                        gate = true;
+                        continue;
+                    }
+                    return Settled(own, null, held, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
                 }
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception)
+            {
+                if (held != null) held.FinishRemovals(own);
+                return Escaped(own, true, InvokeFailed, ppOutArgList, ppReturnValue);
+            }
         }
 
         // Slot 20 naming handle arguments; without them it is slot 4's entry.
@@ -162,106 +186,149 @@ namespace DotNetFrameworkInvokerNS
         {
             if (nArgHandles == 0 || (void*)pArgHandles == null)
                 return AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, pScratch);
+            RegisteredProxy heldAssembly = null;
+            HeldHandles held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy heldAssembly = CRealInstanceManager.Hold(nHandle, false, out gated, true);
+                heldAssembly = CRealInstanceManager.Hold(nHandle, false, out gated, true);
                 if (heldAssembly == null) return Failed;
                 try
                 {
                     CDotNetAssemblyReal assembly = (CDotNetAssemblyReal)heldAssembly.Proxy;
                     ulong[] argKeys = KeysOf(pArgHandles, nArgHandles);
                     ulong missing;
-                    HeldHandles held = CRealInstanceManager.HoldObjects(With(argKeys, nDotNetObjectHandle), true, out missing);
+                    held = CRealInstanceManager.HoldObjects(With(argKeys, nDotNetObjectHandle), true, out missing);
                     if (held == null)
                     {
                         // The object handle itself answers as in slot 4, whichever handle was found bad first.
-                        if (!CRealInstanceManager.IsLiveObjectHandle(nDotNetObjectHandle)) return Failed;
-                        assembly.RecordFailure(BadHandleText(missing, argKeys, nDotNetObjectHandle, "object"));
-                        return InvokeFailed;
+                        if (!CRealInstanceManager.IsLiveObjectHandle(nDotNetObjectHandle))
+                        {
+                            code = Failed;
+                        }
+                        else
+                        {
+                            assembly.RecordFailure(BadHandleText(missing, argKeys, nDotNetObjectHandle, "object"));
+                            code = InvokeFailed;
+                        }
                     }
-                    try
+                    else
                     {
-                        RegisteredProxy heldObject = held.Of(nDotNetObjectHandle);
-                        CDotNetObjectReal[] proxies = ProxiesOf(held, argKeys);
-                        CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
-                        if (obj == null) return Failed;
-                        return assembly.CreateInstanceWithHandles(lpClassName, obj, pArgList, IntPtr.Zero, proxies, argKeys);
+                        try
+                        {
+                            RegisteredProxy heldObject = held.Of(nDotNetObjectHandle);
+                            CDotNetObjectReal[] proxies = ProxiesOf(held, argKeys);
+                            CDotNetObjectReal obj = InMode(heldObject, heldObject.ObjectProxy, assembly.GetIsUseAppDomain(), assembly);
+                            code = obj == null ? Failed
+                                               : assembly.CreateInstanceWithHandles(lpClassName, obj, pArgList, IntPtr.Zero, proxies, argKeys);
+                        }
+                        finally { held.Release(); }
                     }
-                    finally { held.Release(); }
                 }
                 finally { CRealInstanceManager.Release(heldAssembly, gated); }
+                // A stop of the construction ends it as one of slot 4 ends.
+                if (heldAssembly.Attention == 0 && (held == null || !held.AnyAttention)) return code;
+                RegisteredProxy made = held == null ? null : held.Of(nDotNetObjectHandle);
+                if (held != null) held.FinishRemovals(made);
+                return made != null ? SettleCreation(heldAssembly, made, code)
+                                          : OperationStops.Settle(heldAssembly, false, code, Failed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception)
+            {
+                if (held != null) held.FinishRemovals(null);
+                return Escaped(heldAssembly, false, Failed);
+            }
         }
 
         // Slot 21.
         public static int ObjectGetPropertyToHandle(ulong nHandle, IntPtr lpPropertyName, ulong nResultHandle)
         {
+            RegisteredProxy own = null;
+            HeldHandles held = null;
+            int code;
             try
             {
                 if (nResultHandle == 0) return FailOn(nHandle, "No result handle was given (handle 0)", PropertyFailed);
-                RegisteredProxy heldSource, heldResult;
-                if (CRealInstanceManager.TryHoldPair(nHandle, nResultHandle, out heldSource, out heldResult))
+                RegisteredProxy heldResult;
+                if (CRealInstanceManager.TryHoldPair(nHandle, nResultHandle, out own, out heldResult))
                 {
-                    try { return heldSource.ObjectProxy.GetPropertyToHandle(lpPropertyName, heldResult.ObjectProxy); }
-                    finally { CRealInstanceManager.ReleasePair(heldSource, heldResult); }
+                    try { code = own.ObjectProxy.GetPropertyToHandle(lpPropertyName, heldResult.ObjectProxy); }
+                    finally { CRealInstanceManager.ReleasePair(own, heldResult); }
+                    return Settled(own, heldResult, null, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
                 }
                 ulong[] keys = { nHandle, nResultHandle };
                 bool gate = false;
                 for (;;)
                 {
                     int failure;
-                    HeldHandles held = HoldFor(nHandle, keys, s_noKeys, nResultHandle, "result", PropertyFailed, gate,
-                                               out failure);
+                    held = HoldFor(nHandle, keys, s_noKeys, nResultHandle, "result", PropertyFailed, gate, out failure);
                     if (held == null) return failure;
+                    own = held.Of(nHandle);
+                    bool again = false;
                     try
                     {
-                        CDotNetObjectReal source = held.ProxyOf(nHandle);
-                        bool needsGate;
-                        CDotNetObjectReal result = ResultProxyFor(held, nResultHandle, source, out needsGate);
-                        if (needsGate)
-                        {
-                            gate = true;
-                            continue;
-                        }
-                        if (result == null) return PropertyFailed;
-                        return source.GetPropertyToHandle(lpPropertyName, result);
+                        CDotNetObjectReal source = own.ObjectProxy;
+                        CDotNetObjectReal result = ResultProxyFor(held, nResultHandle, source, out again);
+                        code = again || result == null ? PropertyFailed : source.GetPropertyToHandle(lpPropertyName, result);
                     }
                     finally { held.Release(); }
+                    if (again)
+                    {
+                        gate = true;
+                        continue;
+                    }
+                    return Settled(own, null, held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
                 }
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception)
+            {
+                if (held != null) held.FinishRemovals(own);
+                return Escaped(own, true, PropertyFailed);
+            }
         }
 
         // Slot 22.
         public static int ObjectSetPropertyFromHandle(ulong nHandle, IntPtr lpPropertyName, ulong nValueHandle)
         {
+            RegisteredProxy own = null;
+            HeldHandles held = null;
+            int code;
             try
             {
                 if (nValueHandle == 0) return FailOn(nHandle, "No value handle was given (handle 0)", PropertyFailed);
                 int failure;
-                HeldHandles held = HoldFor(nHandle, new[] { nHandle, nValueHandle }, s_noKeys, nValueHandle, "value",
-                                           PropertyFailed, false, out failure);
+                held = HoldFor(nHandle, new[] { nHandle, nValueHandle }, s_noKeys, nValueHandle, "value", PropertyFailed, false,
+                               out failure);
                 if (held == null) return failure;
-                try { return held.ProxyOf(nHandle).SetPropertyFromHandle(lpPropertyName, held.ProxyOf(nValueHandle), nValueHandle); }
+                own = held.Of(nHandle);
+                try { code = own.ObjectProxy.SetPropertyFromHandle(lpPropertyName, held.ProxyOf(nValueHandle), nValueHandle); }
                 finally { held.Release(); }
+                return Settled(own, null, held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception)
+            {
+                if (held != null) held.FinishRemovals(own);
+                return Escaped(own, true, PropertyFailed);
+            }
         }
 
         // Slot 23.
         public static int ObjectGetValue(ulong nHandle, IntPtr ppValue)
         {
+            RegisteredProxy held = null;
+            int code;
             try
             {
                 bool gated;
-                RegisteredProxy held = CRealInstanceManager.Hold(nHandle, true, out gated);
+                held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { return held.ObjectProxy.GetValue(ppValue); }
+                try { code = held.ObjectProxy.GetValue(ppValue); }
                 finally { CRealInstanceManager.Release(held, gated); }
+                if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, ppValue, IntPtr.Zero);
             }
-            catch (Exception) { ThreadAborts.EndIfRequested(); return Failed; }
+            catch (Exception) { code = Escaped(held, true, PropertyFailed, ppValue); }
+            return code;
         }
     }
 }

@@ -49,6 +49,26 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
+        // Whether any of the handles has more to do once the operation let go
+        // of them (RegisteredProxy.Attention).
+        internal bool AnyAttention
+        {
+            get
+            {
+                for (int i = 0; i < m_count; i++)
+                    if (m_held[i].Attention != 0) return true;
+                return false;
+            }
+        }
+
+        // Ends the handles, but except, that code the operation ran destroyed
+        // (RegisteredProxy.RemovedUnderCall), once no operation holds them.
+        internal void FinishRemovals(RegisteredProxy except)
+        {
+            for (int i = 0; i < m_count; i++)
+                if (!ReferenceEquals(m_held[i], except)) CRealInstanceManager.FinishRemovalOnceFree(m_held[i]);
+        }
+
         internal void Release()
         {
             for (int i = m_count - 1; i >= 0; i--) m_held[i].Exit();
@@ -109,6 +129,13 @@ namespace DotNetFrameworkInvokerNS
                 }
                 gated = true;
             }
+        }
+
+        // The end of a handle destroyed during an operation, when this thread
+        // no longer holds it (the outermost operation on it let go).
+        internal static void FinishRemovalOnceFree(RegisteredProxy entry)
+        {
+            if (entry.RemovedUnderCall && entry.OwnerToken != HostThread.Current.Token) FinishRemoval(entry);
         }
 
         // Whether a key names an object handle whose proxy is live, as seen
