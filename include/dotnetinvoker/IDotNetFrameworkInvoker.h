@@ -358,6 +358,18 @@ public:
     //   DotNetReturnValueFailed the instance has no host form; *ppValue is
     //                           not written
     virtual EnumDotNetErrorCode DotNetObject_GetValue(uint64_t nHandle, DotNetNS::IQelValue** ppValue) = 0;
+
+    // slot 24: a way out of a call. It never waits for the handle: when
+    // another thread's operation is running on nHandle, that operation ends
+    // as soon as the runtime lets it and answers DotNetInvokeFailed
+    // (DotNetPropertyFailed for a property or element operation) with the
+    // error text "The call was interrupted."; that thread calls on, and the
+    // handle stays usable. With nothing running on the handle, or for a
+    // handle that names no object, or from inside the call running on the
+    // handle (on its own thread), it does nothing. A call blocked in native
+    // code (a file read, a native library's wait) ends only when it returns
+    // to managed code.
+    virtual void DotNetObject_Interrupt(uint64_t nHandle) = 0;
 };
 
 }  // namespace DotNetFrameworkInvokerNS

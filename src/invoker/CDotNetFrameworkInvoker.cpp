@@ -258,6 +258,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetValue(uint64_t nHan
     }));
 }
 
+void CDotNetFrameworkInvoker::DotNetObject_Interrupt(uint64_t nHandle) {
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectInterrupt(nHandle, ex); });
+}
+
 }  // namespace DotNetFrameworkInvokerNS
 
 extern "C" __attribute__((visibility("default"))) DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker*

@@ -60,6 +60,7 @@ public:
     EnumDotNetErrorCode DotNetObject_SetPropertyFromHandle(uint64_t nHandle, const QelChar* lpPropertyName,
                                                            uint64_t nValueHandle) override;
     EnumDotNetErrorCode DotNetObject_GetValue(uint64_t nHandle, DotNetNS::IQelValue** ppValue) override;
+    void DotNetObject_Interrupt(uint64_t nHandle) override;
 
 private:
     CDotNetFrameworkInvoker() = default;

@@ -249,7 +249,8 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
               Thunk(entry, "AssemblyCreateInstanceWithHandles", 7, e.AssemblyCreateInstanceWithHandles) &&
               Thunk(entry, "ObjectGetPropertyToHandle", 3, e.ObjectGetPropertyToHandle) &&
               Thunk(entry, "ObjectSetPropertyFromHandle", 3, e.ObjectSetPropertyFromHandle) &&
-              Thunk(entry, "ObjectGetValue", 2, e.ObjectGetValue);
+              Thunk(entry, "ObjectGetValue", 2, e.ObjectGetValue) &&
+              Thunk(entry, "ObjectInterrupt", 1, e.ObjectInterrupt);
     if (!ok) {
         m_failure = "an entry point of DotNetFrameworkInvoker.dll is missing";
         return false;

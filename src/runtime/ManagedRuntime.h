@@ -43,6 +43,7 @@ struct ManagedEntries {
     int32_t (*ObjectGetPropertyToHandle)(uint64_t, const QelChar*, uint64_t, MonoException**);
     int32_t (*ObjectSetPropertyFromHandle)(uint64_t, const QelChar*, uint64_t, MonoException**);
     int32_t (*ObjectGetValue)(uint64_t, void*, MonoException**);
+    void (*ObjectInterrupt)(uint64_t, MonoException**);
 };
 
 class ManagedRuntime {

@@ -111,12 +111,13 @@ TEST(SlotOrder, EveryInvokerOperationSitsInItsSlot) {
         SLOT(IDotNetFrameworkInvoker, DotNetObject_GetPropertyToHandle, 21),
         SLOT(IDotNetFrameworkInvoker, DotNetObject_SetPropertyFromHandle, 22),
         SLOT(IDotNetFrameworkInvoker, DotNetObject_GetValue, 23),
+        SLOT(IDotNetFrameworkInvoker, DotNetObject_Interrupt, 24),
     };
     // Nothing after the last: a slot appended without a row here is caught.
     struct Last : IDotNetFrameworkInvoker {
         virtual void After() {}
     };
-    EXPECT_EQ(VirtualIndexOf(&Last::After), TableIndex(24));
+    EXPECT_EQ(VirtualIndexOf(&Last::After), TableIndex(25));
     for (const SlotCase& c : cases) EXPECT_EQ(TableIndex(c.slot), c.index) << c.name << " should be slot " << c.slot;
 }
 
