@@ -162,7 +162,9 @@ struct Run {
         }
     }
 
-    // Slots 19 to 24 on object handles of every state.
+    // Slots 19 to 23 on object handles of every state. Not slot 24: after an
+    // interrupt, LeakSanitizer's check at exit crashes in its tracer, as it
+    // does after the ended calls of host_domain_unload_blocked.
     void HandleOp(int which, uint64_t o, const Handle* h) {
         bool certain = h && !h->uncertain && !h->dead;
         bool noInstance = certain && !h->instance;
@@ -225,10 +227,6 @@ struct Run {
             if (noInstance && aux == Aux::Good)
                 DNI_FUZZ_CHECK(code == DotNetNoInstance, "%s without an instance answered %d", op, code);
             if (h && which == 2) Unsettle({other});
-            return;
-        }
-        if (which == 5) {  // slot 24, with nothing running on the handle: no effect
-            g_inv->DotNetObject_Interrupt(o);
             return;
         }
         // slot 23
@@ -418,7 +416,7 @@ struct Run {
                 return;
             }
             default:
-                ObjectOp(in.ConsumeIntegralInRange<int>(0, 12));
+                ObjectOp(in.ConsumeIntegralInRange<int>(0, 11));
                 return;
         }
     }
