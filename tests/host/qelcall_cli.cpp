@@ -603,7 +603,12 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
     // A structure is described when named.
     Result r = Qelcall({"describe", dni_test::MonoAssemblyPath("System.Numerics.dll"), "system.numerics.biginteger"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("static System.Numerics.BigInteger Parse(String value)  -> none"), std::string::npos);
+    EXPECT_NE(r.out.find("static System.Numerics.BigInteger Parse(String value)  -> object System.Numerics.BigInteger"), std::string::npos);
+    // A result of a class with no host value shows that class.
+    r = Qelcall({"describe", dni_test::MonoAssemblyPath("mscorlib.dll"), "System.IO.File"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("static System.IO.StreamReader OpenText(String path)  -> object System.IO.StreamReader"),
+              std::string::npos);
 }
 
 TEST(QelcallDescribe, DescribesTheTypesThatLoadAndNamesTheOnesThatDoNot) {

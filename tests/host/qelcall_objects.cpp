@@ -104,6 +104,8 @@ TEST_P(QelcallObjects, ArgumentsLoopsValuesAndDescribe) {
     // describe OBJ: the class of the instance, with its members.
     EXPECT_TRUE(Has(r, "class System.IO.StreamReader\n")) << r.out;
     EXPECT_TRUE(Has(r, "ReadLine()")) << r.out;
+    // A parameter of a class with no host value is reached by an object.
+    EXPECT_TRUE(Has(r, "StreamReader(System.IO.Stream stream)\n      stream           exact: @object\n")) << r.out;
     EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 

@@ -329,6 +329,11 @@ namespace Qelcall
                 foreach (HostType h in s_arrHostTypes)
                     if (Exact(target, h.Net)) m.Str(h.Word);
                 if (IsConnectionProxy(target)) m.Str("sqlca");
+                // A class or structure with no host form is reached by an
+                // object (@NAME) whose instance it can be assigned from.
+                Type held = target.IsByRef ? target.GetElementType() : target;
+                string result = held.IsPointer || held.IsGenericParameter ? "" : HostOfResult(held);
+                if (result == "depends" || result.StartsWith("object ", StringComparison.Ordinal)) m.Str("@object");
                 m.End(']');
                 m.Key("loose").Begin('[');
                 foreach (HostType h in s_arrHostTypes)
@@ -409,24 +414,27 @@ namespace Qelcall
             return null;
         }
 
-        // The host type a value of this declared .NET type comes back as.
+        // The host type a value of this declared .NET type comes back as; a
+        // type with no host form comes back only onto an object handle, so
+        // it reads as the object's declared class.
         private static string HostOfResult(Type t)
         {
             if (t == typeof(void)) return "null";
             if (t.IsByRef) t = t.GetElementType();
             if (t.IsGenericParameter) return "depends";
+            string onHandle = "object " + t;
             if (t.IsArray)
             {
                 Type e = t.GetElementType();
                 string suffix = t.GetArrayRank() == 1 ? "[]" : t.GetArrayRank() == 2 ? "[,]" : null;
-                if (suffix == null) return "none";
+                if (suffix == null) return onHandle;
                 if (e == typeof(byte[])) return "blob" + suffix;
                 Type plain = Nullable.GetUnderlyingType(e) ?? e;
                 string w = Scalar(plain);
-                return w == null || w == "depends" ? "none" : w + suffix;
+                return w == null || w == "depends" ? onHandle : w + suffix;
             }
             Type u = Nullable.GetUnderlyingType(t) ?? t;
-            return Scalar(u) ?? "none";
+            return Scalar(u) ?? onHandle;
         }
 
         private static string Scalar(Type t)

@@ -215,11 +215,13 @@ and writable property it shows the host types whose values reach it:
           the values as they are
   names   an enumeration's members, which a string may name (for [Flags],
           several, comma-separated)
+  @object a class or structure with no host value: an object of a script
+          (@NAME) whose instance the parameter can be assigned from; exact
 A null of a host type is tried as a value of its type first, then for any
 parameter that can hold null, then for any; a null of no type fits every
 parameter. Each method also shows the host type its result comes back as;
-"none" is a result without a host value, which a script puts on an object
-(NAME = call ..., see: qelcall run --help).
+"object CLASS" is a result without a host value, which a script puts on an
+object (NAME = call ..., see: qelcall run --help).
 
 A static class is marked "static": a handle created from it without
 arguments stands for the class and reaches its static members.
