@@ -53,6 +53,14 @@ namespace DotNetFrameworkInvokerNS
 
     internal static unsafe class CrossingLayout
     {
+        // Which kind of handle a destroy names, and which of an object
+        // handle's texts is asked for.
+        public const int AssemblyHandle = 0;
+        public const int ObjectHandle = 1;
+        public const int ErrorText = 0;
+        public const int AssemblyPathText = 1;
+        public const int ClassNameText = 2;
+
         // A method call reads at most EntryRoom host list entries into its
         // room, and at most SlotRoom scalars into slots, which is also the
         // most arguments a planned call has.

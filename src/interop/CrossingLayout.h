@@ -87,6 +87,14 @@ struct ScalarSlot {
 };
 static_assert(sizeof(ScalarSlot) == 32, "ScalarSlot is 32 bytes on both sides");
 
+// Which kind of handle a destroy names, and which of an object handle's
+// texts is asked for.
+constexpr int32_t kAssemblyHandle = 0;
+constexpr int32_t kObjectHandle = 1;
+constexpr int32_t kErrorText = 0;
+constexpr int32_t kAssemblyPathText = 1;
+constexpr int32_t kClassNameText = 2;
+
 // A method call reads at most this many host list entries into its room...
 constexpr int32_t kEntryRoom = 16;
 // ...and at most this many scalars into slots, which is also the most

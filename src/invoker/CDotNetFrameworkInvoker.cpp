@@ -103,7 +103,7 @@ uint64_t CDotNetFrameworkInvoker::DotNetAssembly_Create() {
 }
 
 void CDotNetFrameworkInvoker::DotNetAssembly_Destroy(uint64_t nHandle) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, 0, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, dni::kAssemblyHandle, ex); });
 }
 
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_LoadWithNETFramework(uint64_t nHandle,
@@ -132,7 +132,7 @@ uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, 1, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, dni::kObjectHandle, ex); });
 }
 
 // Slot 8 is slot 19 with no handles: one entry serves both.
@@ -190,15 +190,15 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetTwoDimensionalArray
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 0, pErrorText, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kErrorText, pErrorText, ex); });
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetAssemblyPath(uint64_t nHandle, const QelChar** pAssemblyPath) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 1, pAssemblyPath, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kAssemblyPathText, pAssemblyPath, ex); });
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetClassName(uint64_t nHandle, const QelChar** pClassName) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, 2, pClassName, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kClassNameText, pClassName, ex); });
 }
 
 void CDotNetFrameworkInvoker::UnLoad() {

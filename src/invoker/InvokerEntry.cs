@@ -30,19 +30,19 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // A handle of the other kind is left as it is.
-        public static void Destroy(ulong nHandle, int isObject)
+        public static void Destroy(ulong nHandle, int kind)
         {
             RegisteredProxy held = null;
             try
             {
                 bool gated;
-                held = CRealInstanceManager.HoldForRemoval(nHandle, isObject != 0, out gated);
+                held = CRealInstanceManager.HoldForRemoval(nHandle, kind == CrossingLayout.ObjectHandle, out gated);
                 if (held == null) return;
                 try { CRealInstanceManager.Remove(held); }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) OperationStops.SettleThread();
             }
-            catch (Exception) { Escaped(held, isObject != 0, Failed); }
+            catch (Exception) { Escaped(held, kind == CrossingLayout.ObjectHandle, Failed); }
         }
 
         public static int AssemblyLoad(ulong nHandle, IntPtr lpLibraryPath, int bIsAppdomain)
@@ -270,7 +270,7 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        // which: 0 error text, 1 assembly path, 2 class name.
+        // which: CrossingLayout.ErrorText, AssemblyPathText or ClassNameText.
         public static void ObjectGetText(ulong nHandle, int which, IntPtr ppText)
         {
             RegisteredProxy held = null;
@@ -280,14 +280,14 @@ namespace DotNetFrameworkInvokerNS
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null)
                 {
-                    if (which == 0) CRealInstanceManager.WriteUnloadText(nHandle, true, ppText);
+                    if (which == CrossingLayout.ErrorText) CRealInstanceManager.WriteUnloadText(nHandle, true, ppText);
                     return;
                 }
                 try
                 {
                     CDotNetObjectReal proxy = held.ObjectProxy;
-                    if (which == 0) proxy.GetErrorText(ppText);
-                    else if (which == 1) proxy.GetAssemblyPath(ppText);
+                    if (which == CrossingLayout.ErrorText) proxy.GetErrorText(ppText);
+                    else if (which == CrossingLayout.AssemblyPathText) proxy.GetAssemblyPath(ppText);
                     else proxy.GetClassName(ppText);
                 }
                 finally { CRealInstanceManager.Release(held, gated); }

@@ -84,6 +84,11 @@ Values NativeValues() {
     v["ScalarSlot.Bits"] = offsetof(dni::ScalarSlot, bits);
     v["ScalarSlot.Pointer"] = offsetof(dni::ScalarSlot, pointer);
 
+    v["CrossingLayout.AssemblyHandle"] = dni::kAssemblyHandle;
+    v["CrossingLayout.ObjectHandle"] = dni::kObjectHandle;
+    v["CrossingLayout.ErrorText"] = dni::kErrorText;
+    v["CrossingLayout.AssemblyPathText"] = dni::kAssemblyPathText;
+    v["CrossingLayout.ClassNameText"] = dni::kClassNameText;
     v["CrossingLayout.EntryRoom"] = dni::kEntryRoom;
     v["CrossingLayout.SlotRoom"] = dni::kSlotRoom;
     v["CrossingLayout.TextRoomChars"] = dni::kTextRoomChars;
