@@ -2,7 +2,8 @@
 # The soak: a million method calls with by-reference results on one handle,
 # a hundred thousand handles, a hundred thousand handles filled with results,
 # ten-million-element arrays in and out,
-# isolated-domain cycles and calls from two thousand host threads in turn,
+# isolated-domain cycles, calls from two thousand host threads in turn and
+# twenty thousand object handles in the isolated domain,
 # with resident memory and both heaps measured as each phase warms up and at
 # its end. Prints its figures; fails when a call answers wrongly or memory
 # grows past a phase's bound.

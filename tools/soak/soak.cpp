@@ -1,8 +1,9 @@
 // Long runs through the invoker, printing what they cost in memory: many
 // method calls with by-reference results on one handle, many handles made
 // and destroyed, many handles filled with results and destroyed, very large
-// arrays in and out, isolated-domain cycles, and calls from many host
-// threads one after the other.
+// arrays in and out, isolated-domain cycles, calls from many host
+// threads one after the other, and many handles made and destroyed in the
+// isolated domain.
 //
 //   dni_soak FIXTURE.dll [--scale F] [--only PHASE]
 //
@@ -298,6 +299,33 @@ void DomainStep(long i) {
     g_inv->DotNetAssembly_Destroy(a);
 }
 
+// An assembly loaded once in the isolated domain; each cycle makes an
+// instance of it on a new handle, calls it and destroys the handle.
+uint64_t g_isolatedAsm = 0;
+
+bool IsolatedAssemblyLoaded() {
+    if (!DomainUsable()) return false;
+    if (g_isolatedAsm == 0) {
+        g_isolatedAsm = g_inv->DotNetAssembly_Create();
+        if (g_inv->DotNetAssembly_LoadWithNETFramework(g_isolatedAsm, g_fixture.c_str(), 1) != DotNetSuccess) {
+            Fail("the fixture could not be loaded in the isolated domain: " + ObjectError(g_isolatedAsm));
+            return false;
+        }
+    }
+    return true;
+}
+
+void IsolatedStep(long i) {
+    uint64_t o = g_inv->DotNetObject_Create();
+    CQelArgumentList none;
+    int code = g_inv->DotNetAssembly_CreateInstance(g_isolatedAsm, U("ReliabilityFixtures.Target").c_str(), o, &none);
+    if (o == 0 || code != DotNetSuccess)
+        Fail("isolated handle " + std::to_string(i) + ": " + std::to_string(code));
+    else
+        EchoOn(o, static_cast<int32_t>(i));
+    g_inv->DotNetObject_Destroy(o);
+}
+
 void ThreadStep(long i) {
     std::thread worker([i] {
         for (int k = 0; k < 4; ++k) EchoOn(g_obj, static_cast<int32_t>(i * 4 + k));
@@ -351,6 +379,7 @@ int main(int argc, char** argv) {
         // unloads (tools/soak_domain's plain-runtime baseline): 4 kB a cycle.
         {"domains", n(200), 16 * 1024, 4 * n(200), DomainStep, DomainUsable},
         {"threads", n(2000), 8 * 1024, 1024, ThreadStep, nullptr},
+        {"isolated", n(20000), 8 * 1024, 1024, IsolatedStep, IsolatedAssemblyLoaded},
     };
 
     std::printf("%-8s %9s %8s %10s | %-28s | %-24s | %-24s | %s\n", "phase", "count", "seconds", "per second",
@@ -385,6 +414,8 @@ int main(int argc, char** argv) {
                     heapBound);
         std::fflush(stdout);
     }
+    // The isolated domain's threads go with it.
+    if (g_isolatedAsm != 0) g_inv->UnLoad();
     const long threadsAfter = ThreadCount();
     if (threadsAfter != threadsBefore) {
         std::printf("threads of the process: %ld before, %ld after\n", threadsBefore, threadsAfter);
@@ -394,6 +425,7 @@ int main(int argc, char** argv) {
                 g_failures);
     g_inv->DotNetObject_Destroy(g_obj);
     g_inv->DotNetAssembly_Destroy(g_asm);
+    if (g_isolatedAsm != 0) g_inv->DotNetAssembly_Destroy(g_isolatedAsm);
     std::printf("soak %s\n", within && g_failures == 0 ? "passed" : "FAILED");
     return within && g_failures == 0 ? 0 : 1;
 }
