@@ -116,7 +116,7 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The encoding of each number that crosses; the types that cross as
-        // host texts are encoded in their text forms (TextEncoder).
+        // host texts are encoded in their text forms (TextEncoderOf).
         private static readonly Dictionary<Type, Func<object, HostScalar>> s_encoderByType =
             new Dictionary<Type, Func<object, HostScalar>>
             {
@@ -134,9 +134,9 @@ namespace DotNetFrameworkInvokerNS
                 { typeof(double), EncodeDouble },
             };
 
-        // The encoders of the host type table's rows, keyed by the simple name
-        // of the runtime type, compared ordinally; a row without an encoding
-        // fails the converter's start.
+        // The encoders of the host type table's number rows, keyed by the
+        // simple name of the runtime type, compared ordinally; a number row
+        // without an encoding fails the converter's start.
         private static readonly Dictionary<string, Func<object, HostScalar>> s_encoderByTypeName = EncodersByName();
 
         // The encoders above that take only the platform's type of that name.
@@ -145,24 +145,45 @@ namespace DotNetFrameworkInvokerNS
         private static Dictionary<string, Func<object, HostScalar>> EncodersByName()
         {
             var encoders = new Dictionary<string, Func<object, HostScalar>>(StringComparer.Ordinal);
-            MethodInfo text = typeof(CSValueConverter).GetMethod("TextEncoder", BindingFlags.NonPublic | BindingFlags.Static);
             foreach (HostTypeRow row in HostTypes.Rows)
-            {
-                Func<object, HostScalar> encode = HostTypes.FamilyOf((int)row.Code).Shape == HostShape.Text
-                    ? (Func<object, HostScalar>)text.MakeGenericMethod(row.Type).Invoke(null, new object[] { row.Code })
-                    : s_encoderByType[row.Type];
-                encoders.Add(row.Type.Name, encode);
-            }
+                if (!CrossesAsText(row)) encoders.Add(row.Type.Name, s_encoderByType[row.Type]);
             return encoders;
         }
 
-        // Unboxes its own type, as the number encoders do, except that a
-        // string's text is the object's own: a type of another namespace named
-        // String goes by its ToString. The host keeps the text up to its
-        // first zero code unit.
-        private static Func<object, HostScalar> TextEncoder<T>(EnumQelValueType code)
+        private static bool CrossesAsText(HostTypeRow row)
         {
-            if (typeof(T) == typeof(string)) return o => new HostScalar(code, o.ToString());
+            return HostTypes.FamilyOf((int)row.Code).Shape == HostShape.Text;
+        }
+
+        // The encoder of the row whose type has that simple name; null for
+        // none. A text row's is made when a type of its name first crosses
+        // (its ScalarRoute keeps it), not at the converter's start: each
+        // isolated domain would compile the generic text encoders at its
+        // start, and the runtime keeps native memory of every such
+        // compilation after the domain is unloaded.
+        private static Func<object, HostScalar> EncoderNamed(string name)
+        {
+            Func<object, HostScalar> encode;
+            if (s_encoderByTypeName.TryGetValue(name, out encode)) return encode;
+            foreach (HostTypeRow row in HostTypes.Rows)
+                if (string.Equals(row.Type.Name, name, StringComparison.Ordinal)) return TextEncoderOf(row);
+            return null;
+        }
+
+        // A string's text is the object's own: a type of another namespace
+        // named String goes by its ToString. The others unbox their own type,
+        // as the number encoders do. The host keeps the text up to its first
+        // zero code unit.
+        private static Func<object, HostScalar> TextEncoderOf(HostTypeRow row)
+        {
+            EnumQelValueType code = row.Code;
+            if (row.Type == typeof(string)) return o => new HostScalar(code, o.ToString());
+            MethodInfo typed = typeof(CSValueConverter).GetMethod("TypedTextEncoder", BindingFlags.NonPublic | BindingFlags.Static);
+            return (Func<object, HostScalar>)typed.MakeGenericMethod(row.Type).Invoke(null, new object[] { code });
+        }
+
+        private static Func<object, HostScalar> TypedTextEncoder<T>(EnumQelValueType code)
+        {
             Func<T, string> format = ValueText.Formatter<T>();
             return o => new HostScalar(code, format((T)o));
         }

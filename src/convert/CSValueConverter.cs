@@ -232,17 +232,15 @@ namespace DotNetFrameworkInvokerNS
                 if (type.IsEnum)
                 {
                     Type carrier = HostTypes.EnumCarrierOf(type);
-                    Func<object, HostScalar> encode;
-                    if (s_encoderByTypeName.TryGetValue(carrier.Name, out encode))
-                        Encode = v => encode(ToCarrier(v, carrier));
+                    Func<object, HostScalar> encode = EncoderNamed(carrier.Name);
+                    if (encode != null) Encode = v => encode(ToCarrier(v, carrier));
                     return;
                 }
                 string name = type.Name;
-                s_encoderByTypeName.TryGetValue(name, out Encode);
                 // Types of other namespaces share these simple names often
                 // enough: only the platform's own are encoded.
                 Type platform;
-                if (Encode != null && s_encodedByIdentity.TryGetValue(name, out platform) && platform != type) Encode = null;
+                if (!s_encodedByIdentity.TryGetValue(name, out platform) || platform == type) Encode = EncoderNamed(name);
                 IsSQLCA = Encode == null && s_sqlcaTypeNames.Contains(name);
             }
 

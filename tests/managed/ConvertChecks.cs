@@ -317,6 +317,15 @@ namespace ManagedTests
                 Thread.CurrentThread.CurrentCulture = saved;
             }
 
+            // Each row of the table encodes into its own host type; a text
+            // row's encoder is made only when its type first crosses.
+            foreach (HostTypeRow row in HostTypes.Rows)
+            {
+                string host = HostOf(row.Type == typeof(string) ? "" : Activator.CreateInstance(row.Type));
+                f.True(row.Type.Name + " crosses as host type " + (int)row.Code + ", not " + host,
+                    host.StartsWith("type=" + (int)row.Code + " ", StringComparison.Ordinal));
+            }
+
             const string none = "type=0 null=0 array=0 dim=0 value=-";
             f.Equal("IntPtr", none, HostOf(IntPtr.Zero));
             f.Equal("enumeration, as its underlying integer", "type=2 null=0 array=0 dim=0 value=1", HostOf(DayOfWeek.Monday));
