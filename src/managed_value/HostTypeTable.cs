@@ -195,12 +195,19 @@ namespace DotNetFrameworkInvokerNS
             return byCode;
         }
 
-        // The rows that have that trait.
-        public static List<HostTypeRow> RowsWith(HostTypeTraits trait)
+        // The rows that have that trait. An array, not a list: a loop over a
+        // list compiles its generic enumerator in every isolated domain, and
+        // the runtime keeps native memory of each such compilation after the
+        // domain is unloaded.
+        public static HostTypeRow[] RowsWith(HostTypeTraits trait)
         {
-            List<HostTypeRow> rows = new List<HostTypeRow>();
+            int count = 0;
             foreach (HostTypeRow row in Rows)
-                if (row.Has(trait)) rows.Add(row);
+                if (row.Has(trait)) count++;
+            HostTypeRow[] rows = new HostTypeRow[count];
+            count = 0;
+            foreach (HostTypeRow row in Rows)
+                if (row.Has(trait)) rows[count++] = row;
             return rows;
         }
 

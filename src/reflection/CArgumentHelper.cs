@@ -27,20 +27,13 @@ namespace DotNetFrameworkInvokerNS
         // resolve simply contributes no entry, as a comparison with null would.
         private static readonly HashSet<Type> s_numberRef = ResolveSet("System.{0}&");
         private static readonly HashSet<Type> s_numberNullableRef = ResolveSet("System.Nullable`1[System.{0}]&");
-        private static readonly HashSet<Type> s_numberNullable = NullablesOf(HostTypes.TypesOf(0, HostTypes.NumberCount));
+        private static readonly HashSet<Type> s_numberNullable = ResolveSet("System.Nullable`1[System.{0}]");
 
         private static readonly Dictionary<Type, NumberGroup> s_numberGroups = BuildNumberGroups();
         private static readonly Dictionary<Type, ElementKind> s_plainArrays1 = BuildElementMap("System.{0}[]", "System.{0}[]&");
         private static readonly Dictionary<Type, ElementKind> s_plainArrays2 = BuildElementMap("System.{0}[,]", "System.{0}[,]&");
         private static readonly Dictionary<Type, ElementKind> s_nullableArrays1 = BuildElementMap("System.Nullable`1[System.{0}][]");
         private static readonly Dictionary<Type, ElementKind> s_nullableArrays2 = BuildElementMap("System.Nullable`1[System.{0}][,]");
-
-        private static HashSet<Type> NullablesOf(Type[] types)
-        {
-            HashSet<Type> set = new HashSet<Type>();
-            foreach (Type t in types) set.Add(typeof(Nullable<>).MakeGenericType(t));
-            return set;
-        }
 
         private static HashSet<Type> ResolveSet(string pattern)
         {

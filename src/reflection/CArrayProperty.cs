@@ -14,35 +14,39 @@ namespace DotNetFrameworkInvokerNS
         private IntPtr m_pQelValue;
         private CMemberTable m_table;
 
-        // The element types whose arrays are read and written: each type that
-        // crosses, and the nullable form of each value type among them.
-        private static readonly Type[] s_elementTypes = ElementTypesOf(HostTypes.Rows);
-
-        // No host value converts to these element types: a value written to
-        // one of them is coerced by the loose rules (saturated into SByte,
-        // parsed into Guid or TimeSpan) before it is stored.
-        private static readonly HashSet<Type> s_coercedElements =
-            new HashSet<Type>(ElementTypesOf(HostTypes.RowsWith(HostTypeTraits.Coerced)));
-
-        private static Type[] ElementTypesOf(IEnumerable<HostTypeRow> rows)
+        // The array types whose elements are read and written, and the
+        // element types values are coerced to, made when an array element is
+        // first read or written through the slower steps, not with the first
+        // instance: an isolated domain that reads none does not make them.
+        // The static constructor keeps the runtime from running the
+        // initialisers any earlier.
+        private static class ElementTypes
         {
-            List<Type> types = new List<Type>();
-            foreach (HostTypeRow row in rows)
+            // Arrays of each type that crosses and of the nullable form of
+            // each value type among them.
+            public static readonly HashSet<Type> OneDimensional = new HashSet<Type>();
+            public static readonly HashSet<Type> TwoDimensional = new HashSet<Type>();
+
+            // No host value converts to these element types: a value written
+            // to one of them is coerced by the loose rules (saturated into
+            // SByte, parsed into Guid or TimeSpan) before it is stored.
+            public static readonly HashSet<Type> Coerced = new HashSet<Type>();
+
+            static ElementTypes()
             {
-                types.Add(row.Type);
-                if (row.Type.IsValueType) types.Add(typeof(Nullable<>).MakeGenericType(row.Type));
+                foreach (HostTypeRow row in HostTypes.Rows)
+                {
+                    Add(row.Type, row);
+                    if (row.Type.IsValueType) Add(typeof(Nullable<>).MakeGenericType(row.Type), row);
+                }
             }
-            return types.ToArray();
-        }
 
-        private static readonly HashSet<Type> s_oneDimensional = BuildArrayTypes(1);
-        private static readonly HashSet<Type> s_twoDimensional = BuildArrayTypes(2);
-
-        private static HashSet<Type> BuildArrayTypes(int rank)
-        {
-            HashSet<Type> set = new HashSet<Type>();
-            foreach (Type e in s_elementTypes) set.Add(rank == 1 ? e.MakeArrayType() : e.MakeArrayType(2));
-            return set;
+            private static void Add(Type element, HostTypeRow row)
+            {
+                OneDimensional.Add(element.MakeArrayType());
+                TwoDimensional.Add(element.MakeArrayType(2));
+                if (row.Has(HostTypeTraits.Coerced)) Coerced.Add(element);
+            }
         }
 
         // instance: null for a handle bound to a class, whose table holds
@@ -125,7 +129,7 @@ namespace DotNetFrameworkInvokerNS
             object value = CSValueConverter.SlotToDotNetValue(pValue, &slot);
 
             Type element = array.GetType().GetElementType();
-            if (value != null && s_coercedElements.Contains(element)) value = CArgumentHelper.CoerceLoose(value, element);
+            if (value != null && ElementTypes.Coerced.Contains(element)) value = CArgumentHelper.CoerceLoose(value, element);
             return SetArrayElement(array, arrIndex, value)
                 ? (int)EnumDotNetErrorCode.DotNetSuccess
                 : (int)EnumDotNetErrorCode.DotNetPropertyFailed;
@@ -185,14 +189,14 @@ namespace DotNetFrameworkInvokerNS
         // the platform's SetValue to decide.
         private bool SetOneDimensionalArrayElement(object objArray, int iIndex, object objValue)
         {
-            if (!s_oneDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 1)) return false;
+            if (!ElementTypes.OneDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 1)) return false;
             ArrayServices.SetValue((Array)objArray, ToElement(objArray, objValue), iIndex);
             return true;
         }
 
         private bool SetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex, object objValue)
         {
-            if (!s_twoDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 2)) return false;
+            if (!ElementTypes.TwoDimensional.Contains(objArray.GetType()) && !IsEnumArray(objArray.GetType(), 2)) return false;
             ArrayServices.SetValue((Array)objArray, ToElement(objArray, objValue), iFirstIndex, iSecondIndex);
             return true;
         }
@@ -224,7 +228,7 @@ namespace DotNetFrameworkInvokerNS
         private ICSValue GetOneDimensionalArrayElement(object objArray, int iIndex)
         {
             CCSValue value = new CCSValue();
-            if (s_oneDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 1))
+            if (ElementTypes.OneDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 1))
                 value.SetValue(((Array)objArray).GetValue(iIndex));
             return TypedNull(value, objArray);
         }
@@ -232,7 +236,7 @@ namespace DotNetFrameworkInvokerNS
         private ICSValue GetTwoDimensionalArrayElement(object objArray, int iFirstIndex, int iSecondIndex)
         {
             CCSValue value = new CCSValue();
-            if (s_twoDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 2))
+            if (ElementTypes.TwoDimensional.Contains(objArray.GetType()) || IsEnumArray(objArray.GetType(), 2))
                 value.SetValue(((Array)objArray).GetValue(iFirstIndex, iSecondIndex));
             return TypedNull(value, objArray);
         }

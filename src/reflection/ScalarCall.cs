@@ -5,7 +5,6 @@
 // converting each one to an object, calling MethodBase.Invoke and converting
 // the arguments after the call back, which is what it stands in for.
 using System;
-using System.Collections.Generic;
 using System.Reflection;
 using System.Reflection.Emit;
 using System.Runtime.CompilerServices;
@@ -115,27 +114,27 @@ namespace DotNetFrameworkInvokerNS
         // the previous results go for the way back.
         private static bool Coercible(Type t)
         {
-            return s_coercible.Contains(t);
+            HostTypeRow row = NumberRowOf(t);
+            return row != null && row.CrossesAsBits;
         }
 
         // Parameter types the rule also converts to and back from, though no
         // host scalar converts to them: all the numbers of the scalar coercion.
         private static bool CoercibleParameter(Type t)
         {
-            return s_coercibleParameters.Contains(t);
+            return NumberRowOf(t) != null;
         }
 
-        private static readonly HashSet<Type> s_coercibleParameters =
-            new HashSet<Type>(HostTypes.TypesOf(0, HostTypes.NumberCount));
-
-        private static readonly HashSet<Type> s_coercible = CoercibleArguments();
-
-        private static HashSet<Type> CoercibleArguments()
+        // The row among the scalar coercion's numbers of that type; null for
+        // other types. Read from the rows, not from sets made from them: a
+        // set made from a list compiles more of the generic collection code in
+        // every isolated domain, and the runtime keeps native memory of each
+        // such compilation after the domain is unloaded.
+        private static HostTypeRow NumberRowOf(Type t)
         {
-            HashSet<Type> types = new HashSet<Type>();
             for (int i = 0; i < HostTypes.NumberCount; i++)
-                if (HostTypes.Rows[i].CrossesAsBits) types.Add(HostTypes.Rows[i].Type);
-            return types;
+                if (HostTypes.Rows[i].Type == t) return HostTypes.Rows[i];
+            return null;
         }
 
         // Compiled code for a loose match: arguments of the given .NET types
