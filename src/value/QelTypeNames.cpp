@@ -23,10 +23,13 @@ static_assert(Length(u"longlong") + Length(kSuffixTwo) + 1 == QelTypeStringCapac
 
 const QelChar* QelTypeBaseName(int32_t nType) {
     switch (nType) {
+// clang-format 14 runs a one-line case in a macro into the next directive.
+// clang-format off
 #define DNI_NAME_OF_NUMERIC(stem, name, element) \
     case QelType_##stem: return name;
 #define DNI_NAME_OF(stem, name) \
     case QelType_##stem: return name;
+// clang-format on
         DNI_NUMERIC_HOST_TYPES(DNI_NAME_OF_NUMERIC)
         DNI_TEXT_HOST_TYPES(DNI_NAME_OF)
         DNI_OTHER_HOST_TYPES(DNI_NAME_OF)

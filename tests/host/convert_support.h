@@ -79,10 +79,13 @@ std::string Join(const std::vector<T>& v) {
 }
 
 // Calls fn(getScalar, getVector) with the typed getters of the value's type code.
+// A list clang-format 14 does not settle on one layout for.
+// clang-format off
 #define CONVERT_TEST_FAMILIES(X)                                                                      \
     X(1, Int, int16_t) X(9, UInt, uint16_t) X(2, Long, int32_t) X(10, ULong, uint32_t)               \
     X(20, LongLong, int64_t) X(19, LongPtr, int32_t) X(21, Byte, uint8_t) X(7, Boolean, int32_t)     \
     X(18, Char, QelChar) X(3, Real, float) X(4, Double, double)
+// clang-format on
 
 #define CONVERT_TEST_TEXT_FAMILIES(X) X(6, String) X(5, Decimal) X(12, Date) X(13, Time) X(14, DateTime)
 

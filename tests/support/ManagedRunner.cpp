@@ -18,11 +18,14 @@
 namespace dni_test {
 namespace {
 
+// A list clang-format 14 does not settle on one layout for.
+// clang-format off
 #define DNI_RUNTIME_FUNCTIONS(X)                                                                       \
     X(mono_get_root_domain) X(mono_domain_get) X(mono_thread_attach) X(mono_domain_assembly_open)      \
     X(mono_assembly_get_image) X(mono_class_from_name) X(mono_class_get_method_from_name)              \
     X(mono_class_get_name) X(mono_object_get_class) X(mono_object_unbox) X(mono_get_exception_class)   \
     X(mono_get_int32_class) X(mono_runtime_invoke) X(mono_string_to_utf8) X(mono_free)
+// clang-format on
 
 struct RuntimeFunctions {
 #define DNI_RUNTIME_MEMBER(name) decltype(&::name) name = nullptr;
