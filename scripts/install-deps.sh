@@ -16,7 +16,8 @@ demo=(mono-runtime libmono-2.0-dev mono-mcs libmono-corlib4.5-cil libmono-system
 case $job in
   demo) need=("${demo[@]}") ;;
   test) need=("${demo[@]}" googletest libgtest-dev libbenchmark-dev python3
-              clang-14 libclang-rt-14-dev) ;;  # the sanitizers and libFuzzer
+              clang-14 libclang-rt-14-dev    # the sanitizers and libFuzzer
+              clang-format-14) ;;            # the C++ style check
   *) echo "usage: $0 demo | test" >&2; exit 2 ;;
 esac
 

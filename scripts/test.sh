@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh test
+# Every C++ file in the project's style.
+bash scripts/check-format.sh
 build=${BUILD_DIR:-build-test}
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDNI_WERROR=ON
