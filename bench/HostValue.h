@@ -75,9 +75,9 @@ public:
 
 #define BENCH_HOST_NUMBER_ROW(C, Name, typeName, T, kind, dotnetElement) BENCH_HOST_NUMBER(Name, QelType_##Name, T)
 #define BENCH_HOST_TEXT_ROW(C, Name, typeName) BENCH_HOST_TEXT(Name, QelType_##Name)
-#define BENCH_HOST_BLOB_ROW(C, Name, typeName)                                                               \
+#define BENCH_HOST_BLOB_ROW(C, Name, typeName)                                                                   \
     BENCH_HOST_FAMILY(Name, QelType_##Name, const std::vector<uint8_t>&, std::vector<uint8_t>, m_##Name = value, \
-                      const std::vector<uint8_t>**)                                                          \
+                      const std::vector<uint8_t>**)                                                              \
     const std::vector<uint8_t>* Read##Name() const { return &m_##Name; }
     DNI_HOST_TYPE_ROWS(, BENCH_HOST_NUMBER_ROW, BENCH_HOST_TEXT_ROW, BENCH_HOST_BLOB_ROW, DNI_SKIP_HOST_TYPE)
 #undef BENCH_HOST_BLOB_ROW
@@ -154,8 +154,7 @@ private:
         using namespace DotNetNS;
         switch (m_type) {
 #define BENCH_COUNT(C, Name, ...) \
-    case QelType_##Name:          \
-        return m_##Name##Elements.size();
+    case QelType_##Name: return m_##Name##Elements.size();
             DNI_HOST_TYPE_ROWS(, BENCH_COUNT, BENCH_COUNT, BENCH_COUNT, DNI_SKIP_HOST_TYPE)
 #undef BENCH_COUNT
             default: return 0;
@@ -166,8 +165,7 @@ private:
         using namespace DotNetNS;
         switch (type) {
 #define BENCH_NAME(C, Name, typeName, ...) \
-    case QelType_##Name:                   \
-        return typeName;
+    case QelType_##Name: return typeName;
             DNI_HOST_TYPE_ROWS(, BENCH_NAME, BENCH_NAME, BENCH_NAME, BENCH_NAME)
 #undef BENCH_NAME
             default: return u"none";

@@ -81,8 +81,8 @@ std::string Observe(IQelValue& v) {
     BENCH_OBSERVE_SCALAR(Name, const QelChar*, nullptr) BENCH_OBSERVE_ARRAYS(Name, QelString)
 #define BENCH_OBSERVE_NUMBER_ROW(C, Name, typeName, T, ...) BENCH_OBSERVE_NUMBER(Name, T)
 #define BENCH_OBSERVE_TEXT_ROW(C, Name, typeName) BENCH_OBSERVE_TEXT(Name)
-#define BENCH_OBSERVE_BLOB_ROW(C, Name, typeName)                         \
-    BENCH_OBSERVE_SCALAR(Name, const std::vector<uint8_t>*, nullptr)      \
+#define BENCH_OBSERVE_BLOB_ROW(C, Name, typeName)                    \
+    BENCH_OBSERVE_SCALAR(Name, const std::vector<uint8_t>*, nullptr) \
     BENCH_OBSERVE_ARRAYS(Name, std::vector<uint8_t>)
     DNI_HOST_TYPE_ROWS(, BENCH_OBSERVE_NUMBER_ROW, BENCH_OBSERVE_TEXT_ROW, BENCH_OBSERVE_BLOB_ROW, DNI_SKIP_HOST_TYPE)
 #undef BENCH_OBSERVE_BLOB_ROW

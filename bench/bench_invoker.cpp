@@ -352,7 +352,8 @@ void OursAddBySlot19(benchmark::State& state, const ValueKit& kit) {
     QelString name = U("Add");
     IQelArgumentList* out = nullptr;
     IQelValue* ret = nullptr;
-    int32_t rc = s.inv->DotNetObject_InvokeMethodWithHandles(s.object, name.c_str(), args.get(), nullptr, 0, &out, &ret, 0);
+    int32_t rc =
+        s.inv->DotNetObject_InvokeMethodWithHandles(s.object, name.c_str(), args.get(), nullptr, 0, &out, &ret, 0);
     std::string why = rc == DotNetSuccess ? ReadLong(ret, 42) : s.ObjectError(rc, s.object);
     if (!why.empty()) return state.SkipWithError(("Add by slot 19: " + why).c_str());
     for (auto _ : state) {
@@ -385,9 +386,9 @@ void SelfCall(benchmark::State& state, const ValueKit& kit, bool ontoHandle) {
                           : s.inv->DotNetObject_InvokeMethod(s.object, name.c_str(), none.get(), &out, &ret);
     };
     int32_t rc = call();
-    std::string why = rc != DotNetSuccess ? s.ObjectError(rc, s.object)
+    std::string why = rc != DotNetSuccess                                ? s.ObjectError(rc, s.object)
                       : ontoHandle && ClassOf(s.inv, into) != kClassName ? "no Calculator on the result handle"
-                                                                          : std::string();
+                                                                         : std::string();
     if (why.empty())
         for (auto _ : state) {
             rc = call();
@@ -413,9 +414,9 @@ void MeGet(benchmark::State& state, bool ontoHandle) {
                           : s.inv->DotNetObject_GetProperty(s.object, name.c_str(), &got);
     };
     int32_t rc = get();
-    std::string why = rc != DotNetSuccess ? s.ObjectError(rc, s.object)
+    std::string why = rc != DotNetSuccess                                ? s.ObjectError(rc, s.object)
                       : ontoHandle && ClassOf(s.inv, into) != kClassName ? "no Calculator on the result handle"
-                                                                          : std::string();
+                                                                         : std::string();
     if (why.empty())
         for (auto _ : state) {
             rc = get();
@@ -511,16 +512,15 @@ void OursGridIn(benchmark::State& state, const ValueKit& kit) {
 
 void OursGridOut(benchmark::State& state, const ValueKit& kit) {
     auto args = List(kit, {Long(kit, kGridRows), Long(kit, kGridCols)});
-    InvokeMethod(state, "GetGrid", args.get(), DotNetSuccess,
-                 [](IQelArgumentList*, IQelValue* ret) -> std::string {
-                     const std::vector<double>* got = nullptr;
-                     uint32_t rows = 0, cols = 0;
-                     if (!ret || !ret->GetDoubleTwoDimensionalArray(&got, rows, cols) || !got)
-                         return "no two-dimensional host double array handed back";
-                     if (rows != kGridRows || cols != kGridCols || *got != GridData())
-                         return "the array handed back differs from the method's";
-                     return std::string();
-                 });
+    InvokeMethod(state, "GetGrid", args.get(), DotNetSuccess, [](IQelArgumentList*, IQelValue* ret) -> std::string {
+        const std::vector<double>* got = nullptr;
+        uint32_t rows = 0, cols = 0;
+        if (!ret || !ret->GetDoubleTwoDimensionalArray(&got, rows, cols) || !got)
+            return "no two-dimensional host double array handed back";
+        if (rows != kGridRows || cols != kGridCols || *got != GridData())
+            return "the array handed back differs from the method's";
+        return std::string();
+    });
     SetElementCounter(state, kGridRows * kGridCols);
 }
 
@@ -587,7 +587,8 @@ void MethodsInTurn(benchmark::State& state, const ValueKit& kit, bool oneObject)
     std::string why;
     pair(&why);
     if (!why.empty()) return state.SkipWithError(("Add, then Measure: " + why).c_str());
-    TimeRounds(state, [&] { return pair(nullptr); }, "the calls stopped succeeding");
+    TimeRounds(
+        state, [&] { return pair(nullptr); }, "the calls stopped succeeding");
 }
 
 void OursMethodsInTurn(benchmark::State& state, const ValueKit& kit) { MethodsInTurn(state, kit, true); }
@@ -652,7 +653,8 @@ void ObjectLifetime(benchmark::State& state, const ValueKit& kit, bool firstCall
             rc = s.inv->DotNetObject_InvokeMethod(target, addName.c_str(), addArgs.get(), &out, &ret);
         if (rc == DotNetSuccess)
             rc = s.inv->DotNetObject_GetOneDimensionalArrayProperty(target, items.c_str(), 4, &element);
-        if (rc != DotNetSuccess) why = s.ObjectError(rc, target);
+        if (rc != DotNetSuccess)
+            why = s.ObjectError(rc, target);
         else if (check) {
             why = ReadLong(got, 17);
             if (why.empty()) why = ReadLong(ret, 42);
@@ -1052,8 +1054,8 @@ const Row kRows[] = {
      1, 0, 0},
     {"Two gets in turn on one object vs each on its own", "PropertiesInTurn/Ours",
      "PropertiesInTurn/EachOnItsOwnObject", 1, 0, 0},
-    {"New object's first calls vs calls on a used one", "ObjectLifetime/Ours", "ObjectLifetime/CallsOnUsedObject", 1,
-     0, 0},
+    {"New object's first calls vs calls on a used one", "ObjectLifetime/Ours", "ObjectLifetime/CallsOnUsedObject", 1, 0,
+     0},
     {"Array element read vs GetValue + Array.GetValue", "ArrayElement/Ours", "ArrayElement/PropertyInfoGetValue", 1, 0,
      0.4},
     {"Array element write vs GetValue + Array.SetValue", "ArrayElement/WriteOurs", "ArrayElement/PropertyInfoSetValue",
@@ -1106,7 +1108,8 @@ void PrintLine(const CollectingReporter& reporter, const Row& row, const std::st
 
 void PrintTable(const CollectingReporter& reporter) {
     const char* policy = getenv("MONO_THREADS_SUSPEND");
-    std::printf("\nRatios from this run (thread suspend policy: %s)\n", policy ? policy : "none set, the library chose preemptive");
+    std::printf("\nRatios from this run (thread suspend policy: %s)\n",
+                policy ? policy : "none set, the library chose preemptive");
     std::printf(
         "values: 'host' is a value class of the host's own, the figure that counts; 'CQelValue' the library's\n");
     std::printf("%-54s %-9s %13s %13s %9s %8s\n", "figure", "values", "ours ns", "baseline ns", "ratio", "target");
@@ -1167,28 +1170,29 @@ void Register() {
     benchmark::RegisterBenchmark("Property/SetThunkFloor", FloorSet)->Unit(kNanosecond);
     benchmark::RegisterBenchmark("Property/SetHandWritten", HandWrittenSet)->Unit(kNanosecond);
     ours("Int32Array1M/Ours", OursInt32ArrayRoundTrip, kMicrosecond);
-    benchmark::RegisterBenchmark("Int32Array1M/Memcpy", [](benchmark::State& s) { Memcpy<int32_t>(s, kArrayLength); })
-        ->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("Int32Array1M/Memcpy", [](benchmark::State& s) {
+        Memcpy<int32_t>(s, kArrayLength);
+    })->Unit(kMicrosecond);
     ours("DoubleGrid/InOurs", OursGridIn, kMicrosecond);
     ours("DoubleGrid/OutOurs", OursGridOut, kMicrosecond);
-    benchmark::RegisterBenchmark("DoubleGrid/Memcpy",
-                                 [](benchmark::State& s) { Memcpy<double>(s, size_t(kGridRows) * kGridCols); })
-        ->Unit(kMicrosecond);
+    benchmark::RegisterBenchmark("DoubleGrid/Memcpy", [](benchmark::State& s) {
+        Memcpy<double>(s, size_t(kGridRows) * kGridCols);
+    })->Unit(kMicrosecond);
     ours("CreateInstance/Ours", OursCreateInstance, kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
     benchmark::RegisterBenchmark("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
     ours("MethodsInTurn/Ours", OursMethodsInTurn, kNanosecond);
-    benchmark::RegisterBenchmark("MethodsInTurn/EachOnItsOwnObject",
-                                 [](benchmark::State& st) { MethodsInTurn(st, kHostValues, false); })
-        ->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("MethodsInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
+        MethodsInTurn(st, kHostValues, false);
+    })->Unit(kNanosecond);
     ours("PropertiesInTurn/Ours", OursPropertiesInTurn, kNanosecond);
-    benchmark::RegisterBenchmark("PropertiesInTurn/EachOnItsOwnObject",
-                                 [](benchmark::State& st) { PropertiesInTurn(st, kHostValues, false); })
-        ->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("PropertiesInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
+        PropertiesInTurn(st, kHostValues, false);
+    })->Unit(kNanosecond);
     ours("ObjectLifetime/Ours", OursObjectLifetime, kNanosecond);
-    benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject",
-                                 [](benchmark::State& st) { ObjectLifetime(st, kHostValues, false); })
-        ->Unit(kNanosecond);
+    benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject", [](benchmark::State& st) {
+        ObjectLifetime(st, kHostValues, false);
+    })->Unit(kNanosecond);
     ours("ArrayElement/Ours", OursArrayElement, kNanosecond);
     benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
     ours("Handles/AddBySlot19", OursAddBySlot19, kNanosecond);

@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -179,9 +179,10 @@ public:
     bool PrintTable() const {
         long cores = sysconf(_SC_NPROCESSORS_ONLN);
         const char* policy = getenv("MONO_THREADS_SUSPEND");
-        std::printf("\nScaling on %ld cores, thread suspend policy %s: N threads' calls per second against\n"
-                    "N times one thread's\n",
-                    cores, policy ? policy : "(none set: the library chose preemptive)");
+        std::printf(
+            "\nScaling on %ld cores, thread suspend policy %s: N threads' calls per second against\n"
+            "N times one thread's\n",
+            cores, policy ? policy : "(none set: the library chose preemptive)");
         std::printf("%-42s %-8s %16s %8s %8s %s\n", "figure", "threads", "calls per second", "ratio", "target", "");
         PrintFamily("AddOnOwnObject", "Add, own object, host's value classes", true);
         PrintFamily("FloorOnOwnThread", "thunk floor, no library", false);
@@ -197,7 +198,9 @@ private:
                 double ratio = one == rates->second.end() ? 0 : rate / (threads * one->second);
                 bool judged = targeted && threads > 1;
                 std::printf("%-42s %-8d %16.0f %8.2f %8s %s\n", label, threads, rate, ratio, judged ? ">= 0.7" : "",
-                            !judged ? "" : ratio >= kScalingTarget ? "met" : "MISSED");
+                            !judged                   ? ""
+                            : ratio >= kScalingTarget ? "met"
+                                                      : "MISSED");
             }
         }
         auto errors = m_errors.find(family);

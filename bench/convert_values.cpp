@@ -19,10 +19,10 @@
 #include <mono/metadata/object.h>
 #include <mono/metadata/threads.h>
 
-#include <cstdio>
-#include <cstring>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,10 +177,12 @@ public:
 int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
     benchmark::RegisterBenchmark("HostToDotNet/Int64x1M", HostToDotNet)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DotNetToHost/NullableInt64x1M", [](benchmark::State& s) { DotNetToHost(s, true); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("DotNetToHost/Int64x1M", [](benchmark::State& s) { DotNetToHost(s, false); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DotNetToHost/NullableInt64x1M", [](benchmark::State& s) {
+        DotNetToHost(s, true);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DotNetToHost/Int64x1M", [](benchmark::State& s) {
+        DotNetToHost(s, false);
+    })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Baseline/FreshFill16MB", FreshFill)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Baseline/HostBuildsValueInt64x1M", HostBuildsValue)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Baseline/ManagedNullableFillInt64x1M", ManagedFill)->Unit(benchmark::kMillisecond);
@@ -199,7 +201,8 @@ int main(int argc, char** argv) {
     } rows[] = {
         {"host -> .NET vs fresh 16 MB fill", "HostToDotNet/Int64x1M", "Baseline/FreshFill16MB"},
         {"host -> .NET vs managed typed fill", "HostToDotNet/Int64x1M", "Baseline/ManagedNullableFillInt64x1M"},
-        {"Nullable .NET -> host vs host builds it", "DotNetToHost/NullableInt64x1M", "Baseline/HostBuildsValueInt64x1M"},
+        {"Nullable .NET -> host vs host builds it", "DotNetToHost/NullableInt64x1M",
+         "Baseline/HostBuildsValueInt64x1M"},
         {"plain .NET -> host vs host builds it", "DotNetToHost/Int64x1M", "Baseline/HostBuildsValueInt64x1M"},
     };
     std::printf("\n%-42s %10s %10s %7s\n", "conversion of 1M Int64", "ours ms", "base ms", "ratio");

@@ -36,14 +36,14 @@ inline const char* kTarget = "ReliabilityFixtures.Target";
 inline std::string FixturePath() { return DNI_FUZZ_FIXTURE; }
 
 // A broken invariant: abort, so that libFuzzer keeps the input.
-#define DNI_FUZZ_CHECK(cond, ...)                                                              \
-    do {                                                                                       \
-        if (!(cond)) {                                                                         \
+#define DNI_FUZZ_CHECK(cond, ...)                                                               \
+    do {                                                                                        \
+        if (!(cond)) {                                                                          \
             std::fprintf(stderr, "invariant broken at %s:%d: %s\n", __FILE__, __LINE__, #cond); \
-            std::fprintf(stderr, __VA_ARGS__);                                                 \
-            std::fprintf(stderr, "\n");                                                        \
-            std::abort();                                                                      \
-        }                                                                                      \
+            std::fprintf(stderr, __VA_ARGS__);                                                  \
+            std::fprintf(stderr, "\n");                                                         \
+            std::abort();                                                                       \
+        }                                                                                       \
     } while (0)
 
 inline bool IsResultCode(int code) { return DotNetErrorCodeName(code) != nullptr; }
@@ -193,8 +193,9 @@ inline void Shape(FuzzedDataProvider& in, uint32_t& rows, uint32_t& cols) {
 }
 
 inline QelString Text(FuzzedDataProvider& in) {
-    static const char* const kWords[] = {"1.5", "-0", "79228162514264337593543950335", "2024-01-02 03:04:05",
-                                         "9999-12-31 23:59:59", "", "x", "1e3", " 12 "};
+    static const char* const kWords[] = {
+        "1.5", "-0",  "79228162514264337593543950335", "2024-01-02 03:04:05", "9999-12-31 23:59:59", "", "x",
+        "1e3", " 12 "};
     if (in.ConsumeBool()) return U(kWords[in.ConsumeIntegralInRange<size_t>(0, 8)]);
     size_t n = in.ConsumeIntegralInRange<size_t>(0, 24);
     QelString out;
@@ -233,7 +234,7 @@ inline std::vector<std::vector<uint8_t>> Blobs(FuzzedDataProvider& in) {
 inline VARIANT Variant(FuzzedDataProvider& in, bool odd) {
     VARIANT v;
     VariantInit(&v);
-    static const VARTYPE kSafe[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4, VT_R4, VT_R8, VT_BOOL, VT_I1, VT_UI1,
+    static const VARTYPE kSafe[] = {VT_EMPTY, VT_NULL, VT_I2, VT_I4,  VT_R4,  VT_R8,   VT_BOOL,  VT_I1,  VT_UI1,
                                     VT_UI2,   VT_UI4,  VT_I8, VT_UI8, VT_INT, VT_UINT, VT_ERROR, VT_BSTR};
     if (odd) {
         // Any tag at all, with no pointer behind it.
@@ -268,7 +269,11 @@ inline void Apply(FuzzedDataProvider& in, FuzzValue& v) {
         case 4: v.InitWithReal(in.ConsumeFloatingPoint<float>(), ref); break;
         case 5: v.InitWithBoolean(in.ConsumeIntegral<int32_t>(), ref); break;
         case 6: v.InitWithChar(in.ConsumeIntegral<uint16_t>(), ref); break;
-        case 7: { QelString t = Text(in); v.InitWithString(in.ConsumeBool() ? t.c_str() : nullptr, ref); break; }
+        case 7: {
+            QelString t = Text(in);
+            v.InitWithString(in.ConsumeBool() ? t.c_str() : nullptr, ref);
+            break;
+        }
         case 8: v.InitWithDecimal(Text(in).c_str(), ref); break;
         case 9: v.InitWithDateTime(Text(in).c_str(), ref); break;
         case 10: v.InitWithBlob(in.ConsumeBytes<uint8_t>(in.ConsumeIntegralInRange<size_t>(0, 64)), ref); break;
@@ -278,20 +283,57 @@ inline void Apply(FuzzedDataProvider& in, FuzzValue& v) {
         case 14: v.InitWithBlobOneDimensionalArray(Blobs(in), ref); break;
         case 15: v.InitWithByteOneDimensionalArray(Numbers<uint8_t>(in), ref); break;
         case 16: v.InitWithDecimalOneDimensionalArray(Texts(in), ref); break;
-        case 17: { auto x = Numbers<int16_t>(in); Shape(in, r, c); if (trace) std::fprintf(stderr, "%zu elements, %u x %u\n", x.size(), r, c); v.InitWithIntTwoDimensionalArray(x, r, c, ref); break; }
-        case 18: { auto x = Numbers<double>(in); Shape(in, r, c); v.InitWithDoubleTwoDimensionalArray(x, r, c, ref); break; }
-        case 19: { auto x = Texts(in); Shape(in, r, c); v.InitWithStringTwoDimensionalArray(x, r, c, ref); break; }
-        case 20: { auto x = Blobs(in); Shape(in, r, c); v.InitWithBlobTwoDimensionalArray(x, r, c, ref); break; }
-        case 21: { auto x = Texts(in); Shape(in, r, c); v.InitWithDateTwoDimensionalArray(x, r, c, ref); break; }
+        case 17: {
+            auto x = Numbers<int16_t>(in);
+            Shape(in, r, c);
+            if (trace) std::fprintf(stderr, "%zu elements, %u x %u\n", x.size(), r, c);
+            v.InitWithIntTwoDimensionalArray(x, r, c, ref);
+            break;
+        }
+        case 18: {
+            auto x = Numbers<double>(in);
+            Shape(in, r, c);
+            v.InitWithDoubleTwoDimensionalArray(x, r, c, ref);
+            break;
+        }
+        case 19: {
+            auto x = Texts(in);
+            Shape(in, r, c);
+            v.InitWithStringTwoDimensionalArray(x, r, c, ref);
+            break;
+        }
+        case 20: {
+            auto x = Blobs(in);
+            Shape(in, r, c);
+            v.InitWithBlobTwoDimensionalArray(x, r, c, ref);
+            break;
+        }
+        case 21: {
+            auto x = Texts(in);
+            Shape(in, r, c);
+            v.InitWithDateTwoDimensionalArray(x, r, c, ref);
+            break;
+        }
         case 22: v.SetElementNullFlags(Numbers<int32_t>(in)); break;
-        case 23: v.SetQelType(in.ConsumeBool() ? kCodes[in.ConsumeIntegralInRange<size_t>(0, 20)] : in.ConsumeIntegral<int32_t>()); break;
+        case 23:
+            v.SetQelType(in.ConsumeBool() ? kCodes[in.ConsumeIntegralInRange<size_t>(0, 20)]
+                                          : in.ConsumeIntegral<int32_t>());
+            break;
         case 24: v.SetNull(); break;
         case 25: v.SetArray(in.ConsumeIntegral<int32_t>()); break;
         case 26: v.SetOneDimensionalArray(in.ConsumeIntegral<int32_t>()); break;
         case 27: v.SetTwoDimensionalArray(in.ConsumeIntegral<int32_t>()); break;
         case 28: v.SetRef(ref); break;
-        case 29: { VARIANT x = Variant(in, false); v.InitWithSQLCA(x); VariantClear(&x); break; }
-        case 30: v.SetOddVariant(Variant(in, true)); v.SetQelType(QelType_SQLCA); break;
+        case 29: {
+            VARIANT x = Variant(in, false);
+            v.InitWithSQLCA(x);
+            VariantClear(&x);
+            break;
+        }
+        case 30:
+            v.SetOddVariant(Variant(in, true));
+            v.SetQelType(QelType_SQLCA);
+            break;
         case 31: v.InitWithCharOneDimensionalArray(Numbers<QelChar>(in), ref); break;
         case 32: v.InitWithLongLongOneDimensionalArray(Numbers<int64_t>(in), ref); break;
         case 33: v.InitWithBooleanOneDimensionalArray(Numbers<int32_t>(in), ref); break;
@@ -343,11 +385,11 @@ inline void Walk(IQelValue* v) {
     const std::vector<int32_t>* flags = nullptr;
     if (v->GetElementNullFlags(&flags)) Touch(flags);
     uint32_t r, c;
-#define DNI_WALK_FAMILY(Name, T)                                     \
-    {                                                                \
-        const std::vector<T>* p = nullptr;                           \
-        if (v->Get##Name##OneDimensionalArray(&p)) Touch(p);         \
-        if (v->Get##Name##TwoDimensionalArray(&p, r, c)) Touch(p);   \
+#define DNI_WALK_FAMILY(Name, T)                                   \
+    {                                                              \
+        const std::vector<T>* p = nullptr;                         \
+        if (v->Get##Name##OneDimensionalArray(&p)) Touch(p);       \
+        if (v->Get##Name##TwoDimensionalArray(&p, r, c)) Touch(p); \
     }
 #define DNI_WALK_NUMBER(C, Name, typeName, E, kind, dotnetElement) DNI_WALK_FAMILY(Name, E)
 #define DNI_WALK_TEXT(C, Name, typeName) DNI_WALK_FAMILY(Name, QelString)

@@ -71,15 +71,16 @@ struct Run {
         return U(words[in.ConsumeIntegralInRange<size_t>(0, count - 1)]);
     }
     QelString Method() {
-        static const char* const kWords[] = {"Echo", "EchoBoth", "Describe", "Add", "SumArray", "Negate", "Fail",
-                                             "NullLength", "Divide", "ManagedThread", "DomainName", "LastWritten",
-                                             "get_Number", "set_Number", "get_Item", "ToString", "GetType", "Equals",
-                                             "GetHashCode", "echo", "", "Nope"};
+        static const char* const kWords[] = {"Echo",       "EchoBoth",    "Describe",   "Add",         "SumArray",
+                                             "Negate",     "Fail",        "NullLength", "Divide",      "ManagedThread",
+                                             "DomainName", "LastWritten", "get_Number", "set_Number",  "get_Item",
+                                             "ToString",   "GetType",     "Equals",     "GetHashCode", "echo",
+                                             "",           "Nope"};
         return Name(kWords, sizeof kWords / sizeof kWords[0]);
     }
     QelString Property() {
-        static const char* const kWords[] = {"Number", "Anything", "Numbers", "Grid", "ReadOnly", "WriteOnly", "Item",
-                                             "numbers", "", "Nope"};
+        static const char* const kWords[] = {"Number",    "Anything", "Numbers", "Grid", "ReadOnly",
+                                             "WriteOnly", "Item",     "numbers", "",     "Nope"};
         return Name(kWords, sizeof kWords / sizeof kWords[0]);
     }
     QelString Class() {
@@ -88,7 +89,9 @@ struct Run {
         return Name(kWords, sizeof kWords / sizeof kWords[0]);
     }
 
-    int32_t Index() { return in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-1, 4) : in.ConsumeIntegral<int32_t>(); }
+    int32_t Index() {
+        return in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-1, 4) : in.ConsumeIntegral<int32_t>();
+    }
 
     // An argument list of up to three values, or no list at all.
     struct Args {
@@ -176,19 +179,19 @@ struct Run {
             bool nullOuts = in.ConsumeIntegralInRange<int>(0, 7) == 0;
             IQelArgumentList* out = kListSentinel;
             IQelValue* ret = kValueSentinel;
-            int code = g_inv->DotNetObject_InvokeMethodWithHandles(o, Method().c_str(), args.get(),
-                                                                   keys.empty() ? nullptr : keys.data(),
-                                                                   static_cast<uint32_t>(keys.size()),
-                                                                   nullOuts ? nullptr : &out, nullOuts ? nullptr : &ret,
-                                                                   into);
+            int code = g_inv->DotNetObject_InvokeMethodWithHandles(
+                o, Method().c_str(), args.get(), keys.empty() ? nullptr : keys.data(),
+                static_cast<uint32_t>(keys.size()), nullOuts ? nullptr : &out, nullOuts ? nullptr : &ret, into);
             Check(code, h, "InvokeMethodWithHandles", out == kListSentinel && ret == kValueSentinel);
             std::vector<uint64_t> all = keys;
             all.push_back(into);
             Aux others = Others(all);
             if (certain && others == Aux::Bad)
-                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "InvokeMethodWithHandles with a bad handle answered %d", code);
+                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "InvokeMethodWithHandles with a bad handle answered %d",
+                               code);
             if (noInstance && others == Aux::Good && !args.none)
-                DNI_FUZZ_CHECK(code == DotNetNoInstance, "InvokeMethodWithHandles without an instance answered %d", code);
+                DNI_FUZZ_CHECK(code == DotNetNoInstance, "InvokeMethodWithHandles without an instance answered %d",
+                               code);
             if (code == DotNetSuccess && !nullOuts) {
                 Walk(out);
                 Walk(ret);
@@ -207,7 +210,8 @@ struct Run {
                                                                        static_cast<uint32_t>(keys.size()));
             Check(code, ha && h ? ha : nullptr, "CreateInstanceWithHandles", true);
             if (ha && h && !ha->dead && certain && Others(keys) == Aux::Bad)
-                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "CreateInstanceWithHandles with a bad handle answered %d", code);
+                DNI_FUZZ_CHECK(code == DotNetInvokeFailed, "CreateInstanceWithHandles with a bad handle answered %d",
+                               code);
             if (ha && h) {
                 Unsettle(keys);
                 Unsettle({o});
@@ -289,9 +293,9 @@ struct Run {
             case 4: {
                 IQelValue* v = in.ConsumeIntegralInRange<int>(0, 15) ? MakeValue(in) : nullptr;
                 int32_t i = Index();
-                code = in.ConsumeBool() ? g_inv->DotNetObject_SetOneDimensionalArrayProperty(o, name.c_str(), i, v)
-                                        : g_inv->DotNetObject_SetTwoDimensionalArrayProperty(o, name.c_str(), i,
-                                                                                             Index(), v);
+                code = in.ConsumeBool()
+                           ? g_inv->DotNetObject_SetOneDimensionalArrayProperty(o, name.c_str(), i, v)
+                           : g_inv->DotNetObject_SetTwoDimensionalArrayProperty(o, name.c_str(), i, Index(), v);
                 Check(code, h, "Set...ArrayProperty", true);
                 checkNoInstance(code, "Set...ArrayProperty");
                 if (v) v->Release();
@@ -299,11 +303,10 @@ struct Run {
             }
             case 5: {
                 int32_t i = Index();
-                code = in.ConsumeBool()
-                           ? g_inv->DotNetObject_GetOneDimensionalArrayProperty(o, name.c_str(), i,
-                                                                                nullOuts ? nullptr : &ret)
-                           : g_inv->DotNetObject_GetTwoDimensionalArrayProperty(o, name.c_str(), i, Index(),
-                                                                                nullOuts ? nullptr : &ret);
+                code = in.ConsumeBool() ? g_inv->DotNetObject_GetOneDimensionalArrayProperty(o, name.c_str(), i,
+                                                                                             nullOuts ? nullptr : &ret)
+                                        : g_inv->DotNetObject_GetTwoDimensionalArrayProperty(
+                                              o, name.c_str(), i, Index(), nullOuts ? nullptr : &ret);
                 Check(code, h, "Get...ArrayProperty", ret == kValueSentinel);
                 checkNoInstance(code, "Get...ArrayProperty");
                 if (code == DotNetSuccess && !nullOuts) Walk(ret);
@@ -341,8 +344,10 @@ struct Run {
             case 2: {
                 uint64_t h = Pick();
                 bool asObject = in.ConsumeBool();
-                if (asObject) g_inv->DotNetObject_Destroy(h);
-                else g_inv->DotNetAssembly_Destroy(h);
+                if (asObject)
+                    g_inv->DotNetObject_Destroy(h);
+                else
+                    g_inv->DotNetAssembly_Destroy(h);
                 // A destroy of the other kind leaves the handle alone.
                 if (Find(h, asObject ? Kind::Object : Kind::Assembly)) {
                     handles.erase(h);
@@ -415,16 +420,16 @@ struct Run {
                 worker.join();
                 return;
             }
-            default:
-                ObjectOp(in.ConsumeIntegralInRange<int>(0, 11));
-                return;
+            default: ObjectOp(in.ConsumeIntegralInRange<int>(0, 11)); return;
         }
     }
 
     ~Run() {
         for (auto& [key, h] : handles) {
-            if (h.kind == Kind::Object) g_inv->DotNetObject_Destroy(key);
-            else g_inv->DotNetAssembly_Destroy(key);
+            if (h.kind == Kind::Object)
+                g_inv->DotNetObject_Destroy(key);
+            else
+                g_inv->DotNetAssembly_Destroy(key);
         }
         if (isolatedUsed) g_inv->UnLoad();
     }

@@ -76,8 +76,7 @@ void CheckEcho(IQelValue* in, IQelValue* out) {
                                "a string changed on its way");
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -149,8 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 6: {
             // Methods with typed, optional, defaulted and params parameters:
             // matching and coercion of whatever the host sent.
-            static const char16_t* const kMethods[] = {u"Optional", u"Defaults", u"Params", u"Many", u"Nullables",
-                                                       u"Cells", u"Widen", u"Add", u"SumArray", u"Negate"};
+            static const char16_t* const kMethods[] = {u"Optional", u"Defaults", u"Params", u"Many",     u"Nullables",
+                                                       u"Cells",    u"Widen",    u"Add",    u"SumArray", u"Negate"};
             const char16_t* method = kMethods[in.ConsumeIntegralInRange<size_t>(0, 9)];
             CQelArgumentList args(0);
             std::vector<IQelValue*> more;

@@ -51,11 +51,27 @@ inline QelString Utf8ToQel(const std::string& text) {
         int extra;
         char32_t cp;
         char32_t least;
-        if (c < 0x80) { cp = c; extra = 0; least = 0; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; extra = 1; least = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; extra = 2; least = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; extra = 3; least = 0x10000; }
-        else { out.push_back(static_cast<QelChar>(kReplacement)); ++i; continue; }
+        if (c < 0x80) {
+            cp = c;
+            extra = 0;
+            least = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = c & 0x1F;
+            extra = 1;
+            least = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            cp = c & 0x0F;
+            extra = 2;
+            least = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            cp = c & 0x07;
+            extra = 3;
+            least = 0x10000;
+        } else {
+            out.push_back(static_cast<QelChar>(kReplacement));
+            ++i;
+            continue;
+        }
         size_t j = i + 1;
         int taken = 0;
         for (; taken < extra && j < text.size() && IsContinuation(static_cast<unsigned char>(text[j])); ++taken, ++j)

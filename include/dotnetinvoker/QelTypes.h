@@ -14,11 +14,11 @@ namespace DotNetNS {
 // code reads as "none".
 enum EnumQelValueType : int32_t {
     QelType_None = 0,
-    QelType_Int = 1,        // signed 16-bit
-    QelType_Long = 2,       // signed 32-bit
-    QelType_Real = 3,       // IEEE single
-    QelType_Double = 4,     // IEEE double
-    QelType_Decimal = 5,    // text, invariant culture
+    QelType_Int = 1,      // signed 16-bit
+    QelType_Long = 2,     // signed 32-bit
+    QelType_Real = 3,     // IEEE single
+    QelType_Double = 4,   // IEEE double
+    QelType_Decimal = 5,  // text, invariant culture
     QelType_String = 6,
     QelType_Boolean = 7,    // signed 32-bit, 0 = false
     QelType_UInt = 9,       // unsigned 16-bit

@@ -48,120 +48,149 @@ public:
     int32_t GetInt(int16_t* pValue) override;
     void InitWithIntOneDimensionalArray(const std::vector<int16_t>& vctValue, int32_t bIsRef) override;
     int32_t GetIntOneDimensionalArray(const std::vector<int16_t>** ppValue) override;
-    void InitWithIntTwoDimensionalArray(const std::vector<int16_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
+    void InitWithIntTwoDimensionalArray(const std::vector<int16_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                        int32_t bIsRef) override;
     int32_t GetIntTwoDimensionalArray(const std::vector<int16_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
 
     void InitWithUInt(uint16_t unValue, int32_t bIsRef) override;
     int32_t GetUInt(uint16_t* pValue) override;
     void InitWithUIntOneDimensionalArray(const std::vector<uint16_t>& vctValue, int32_t bIsRef) override;
     int32_t GetUIntOneDimensionalArray(const std::vector<uint16_t>** ppValue) override;
-    void InitWithUIntTwoDimensionalArray(const std::vector<uint16_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetUIntTwoDimensionalArray(const std::vector<uint16_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithUIntTwoDimensionalArray(const std::vector<uint16_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
+    int32_t GetUIntTwoDimensionalArray(const std::vector<uint16_t>** ppValue, uint32_t& lRows,
+                                       uint32_t& lCols) override;
 
     void InitWithLong(int32_t nValue, int32_t bIsRef) override;
     int32_t GetLong(int32_t* pValue) override;
     void InitWithLongOneDimensionalArray(const std::vector<int32_t>& vctValue, int32_t bIsRef) override;
     int32_t GetLongOneDimensionalArray(const std::vector<int32_t>** ppValue) override;
-    void InitWithLongTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
+    void InitWithLongTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
     int32_t GetLongTwoDimensionalArray(const std::vector<int32_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
 
     void InitWithULong(uint32_t unValue, int32_t bIsRef) override;
     int32_t GetULong(uint32_t* pValue) override;
     void InitWithULongOneDimensionalArray(const std::vector<uint32_t>& vctValue, int32_t bIsRef) override;
     int32_t GetULongOneDimensionalArray(const std::vector<uint32_t>** ppValue) override;
-    void InitWithULongTwoDimensionalArray(const std::vector<uint32_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetULongTwoDimensionalArray(const std::vector<uint32_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithULongTwoDimensionalArray(const std::vector<uint32_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                          int32_t bIsRef) override;
+    int32_t GetULongTwoDimensionalArray(const std::vector<uint32_t>** ppValue, uint32_t& lRows,
+                                        uint32_t& lCols) override;
 
     void InitWithLongLong(int64_t nValue, int32_t bIsRef) override;
     int32_t GetLongLong(int64_t* pValue) override;
     void InitWithLongLongOneDimensionalArray(const std::vector<int64_t>& vctValue, int32_t bIsRef) override;
     int32_t GetLongLongOneDimensionalArray(const std::vector<int64_t>** ppValue) override;
-    void InitWithLongLongTwoDimensionalArray(const std::vector<int64_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetLongLongTwoDimensionalArray(const std::vector<int64_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithLongLongTwoDimensionalArray(const std::vector<int64_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                             int32_t bIsRef) override;
+    int32_t GetLongLongTwoDimensionalArray(const std::vector<int64_t>** ppValue, uint32_t& lRows,
+                                           uint32_t& lCols) override;
 
     void InitWithLongPtr(int32_t lValue, int32_t bIsRef) override;
     int32_t GetLongPtr(int32_t* pValue) override;
     void InitWithLongPtrOneDimensionalArray(const std::vector<int32_t>& vctValue, int32_t bIsRef) override;
     int32_t GetLongPtrOneDimensionalArray(const std::vector<int32_t>** ppValue) override;
-    void InitWithLongPtrTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetLongPtrTwoDimensionalArray(const std::vector<int32_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithLongPtrTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                            int32_t bIsRef) override;
+    int32_t GetLongPtrTwoDimensionalArray(const std::vector<int32_t>** ppValue, uint32_t& lRows,
+                                          uint32_t& lCols) override;
 
     void InitWithByte(uint8_t bValue, int32_t bIsRef) override;
     int32_t GetByte(uint8_t* pValue) override;
     void InitWithByteOneDimensionalArray(const std::vector<uint8_t>& vctValue, int32_t bIsRef) override;
     int32_t GetByteOneDimensionalArray(const std::vector<uint8_t>** ppValue) override;
-    void InitWithByteTwoDimensionalArray(const std::vector<uint8_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
+    void InitWithByteTwoDimensionalArray(const std::vector<uint8_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
     int32_t GetByteTwoDimensionalArray(const std::vector<uint8_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
 
     void InitWithBoolean(int32_t bValue, int32_t bIsRef) override;
     int32_t GetBoolean(int32_t* pValue) override;
     void InitWithBooleanOneDimensionalArray(const std::vector<int32_t>& vctValue, int32_t bIsRef) override;
     int32_t GetBooleanOneDimensionalArray(const std::vector<int32_t>** ppValue) override;
-    void InitWithBooleanTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetBooleanTwoDimensionalArray(const std::vector<int32_t>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithBooleanTwoDimensionalArray(const std::vector<int32_t>& vctValue, uint32_t lRows, uint32_t lCols,
+                                            int32_t bIsRef) override;
+    int32_t GetBooleanTwoDimensionalArray(const std::vector<int32_t>** ppValue, uint32_t& lRows,
+                                          uint32_t& lCols) override;
 
     void InitWithChar(QelChar cValue, int32_t bIsRef) override;
     int32_t GetChar(QelChar* pValue) override;
     void InitWithCharOneDimensionalArray(const std::vector<QelChar>& vctValue, int32_t bIsRef) override;
     int32_t GetCharOneDimensionalArray(const std::vector<QelChar>** ppValue) override;
-    void InitWithCharTwoDimensionalArray(const std::vector<QelChar>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
+    void InitWithCharTwoDimensionalArray(const std::vector<QelChar>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
     int32_t GetCharTwoDimensionalArray(const std::vector<QelChar>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
 
     void InitWithString(const QelChar* lpValue, int32_t bIsRef) override;
     int32_t GetString(const QelChar** lpValue) override;
     void InitWithStringOneDimensionalArray(const std::vector<QelString>& vctValue, int32_t bIsRef) override;
     int32_t GetStringOneDimensionalArray(const std::vector<QelString>** ppValue) override;
-    void InitWithStringTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetStringTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithStringTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols,
+                                           int32_t bIsRef) override;
+    int32_t GetStringTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows,
+                                         uint32_t& lCols) override;
 
     void InitWithReal(float fValue, int32_t bIsRef) override;
     int32_t GetReal(float* pValue) override;
     void InitWithRealOneDimensionalArray(const std::vector<float>& vctValue, int32_t bIsRef) override;
     int32_t GetRealOneDimensionalArray(const std::vector<float>** ppValue) override;
-    void InitWithRealTwoDimensionalArray(const std::vector<float>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
+    void InitWithRealTwoDimensionalArray(const std::vector<float>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
     int32_t GetRealTwoDimensionalArray(const std::vector<float>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
 
     void InitWithDouble(double dValue, int32_t bIsRef) override;
     int32_t GetDouble(double* pValue) override;
     void InitWithDoubleOneDimensionalArray(const std::vector<double>& vctValue, int32_t bIsRef) override;
     int32_t GetDoubleOneDimensionalArray(const std::vector<double>** ppValue) override;
-    void InitWithDoubleTwoDimensionalArray(const std::vector<double>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetDoubleTwoDimensionalArray(const std::vector<double>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithDoubleTwoDimensionalArray(const std::vector<double>& vctValue, uint32_t lRows, uint32_t lCols,
+                                           int32_t bIsRef) override;
+    int32_t GetDoubleTwoDimensionalArray(const std::vector<double>** ppValue, uint32_t& lRows,
+                                         uint32_t& lCols) override;
 
     void InitWithDecimal(const QelChar* lpValue, int32_t bIsRef) override;
     int32_t GetDecimal(const QelChar** lpValue) override;
     void InitWithDecimalOneDimensionalArray(const std::vector<QelString>& vctValue, int32_t bIsRef) override;
     int32_t GetDecimalOneDimensionalArray(const std::vector<QelString>** ppValue) override;
-    void InitWithDecimalTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetDecimalTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithDecimalTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols,
+                                            int32_t bIsRef) override;
+    int32_t GetDecimalTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows,
+                                          uint32_t& lCols) override;
 
     void InitWithDate(const QelChar* pValue, int32_t bIsRef) override;
     int32_t GetDate(const QelChar** pValue) override;
     void InitWithDateOneDimensionalArray(const std::vector<QelString>& vctValue, int32_t bIsRef) override;
     int32_t GetDateOneDimensionalArray(const std::vector<QelString>** ppValue) override;
-    void InitWithDateTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetDateTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithDateTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
+    int32_t GetDateTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows,
+                                       uint32_t& lCols) override;
 
     void InitWithTime(const QelChar* pValue, int32_t bIsRef) override;
     int32_t GetTime(const QelChar** pValue) override;
     void InitWithTimeOneDimensionalArray(const std::vector<QelString>& vctValue, int32_t bIsRef) override;
     int32_t GetTimeOneDimensionalArray(const std::vector<QelString>** ppValue) override;
-    void InitWithTimeTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetTimeTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithTimeTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef) override;
+    int32_t GetTimeTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows,
+                                       uint32_t& lCols) override;
 
     void InitWithDateTime(const QelChar* pValue, int32_t bIsRef) override;
     int32_t GetDateTime(const QelChar** pValue) override;
     void InitWithDateTimeOneDimensionalArray(const std::vector<QelString>& vctValue, int32_t bIsRef) override;
     int32_t GetDateTimeOneDimensionalArray(const std::vector<QelString>** ppValue) override;
-    void InitWithDateTimeTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetDateTimeTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithDateTimeTwoDimensionalArray(const std::vector<QelString>& vctValue, uint32_t lRows, uint32_t lCols,
+                                             int32_t bIsRef) override;
+    int32_t GetDateTimeTwoDimensionalArray(const std::vector<QelString>** ppValue, uint32_t& lRows,
+                                           uint32_t& lCols) override;
 
     void InitWithBlob(const std::vector<uint8_t>& vctValue, int32_t bIsRef) override;
     int32_t GetBlob(const std::vector<uint8_t>** ppValue) override;
     void InitWithBlobOneDimensionalArray(const std::vector<std::vector<uint8_t>>& vctValue, int32_t bIsRef) override;
     int32_t GetBlobOneDimensionalArray(const std::vector<std::vector<uint8_t>>** ppValue) override;
-    void InitWithBlobTwoDimensionalArray(const std::vector<std::vector<uint8_t>>& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef) override;
-    int32_t GetBlobTwoDimensionalArray(const std::vector<std::vector<uint8_t>>** ppValue, uint32_t& lRows, uint32_t& lCols) override;
+    void InitWithBlobTwoDimensionalArray(const std::vector<std::vector<uint8_t>>& vctValue, uint32_t lRows,
+                                         uint32_t lCols, int32_t bIsRef) override;
+    int32_t GetBlobTwoDimensionalArray(const std::vector<std::vector<uint8_t>>** ppValue, uint32_t& lRows,
+                                       uint32_t& lCols) override;
 
     void InitWithSQLCA(const VARIANT& varSQLCA) override;
     int32_t GetSQLCA(VARIANT** ppSQLCA) override;
@@ -197,27 +226,37 @@ public:
     // vector is made once, and each of them gets it whole.
     void SetElementNullFlagsAllClear(size_t count);
     void InitWithIntOneDimensionalArray(std::vector<int16_t>&& vctValue, int32_t bIsRef);
-    void InitWithIntTwoDimensionalArray(std::vector<int16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithIntTwoDimensionalArray(std::vector<int16_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                        int32_t bIsRef);
     void InitWithUIntOneDimensionalArray(std::vector<uint16_t>&& vctValue, int32_t bIsRef);
-    void InitWithUIntTwoDimensionalArray(std::vector<uint16_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithUIntTwoDimensionalArray(std::vector<uint16_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef);
     void InitWithLongOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
-    void InitWithLongTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef);
     void InitWithULongOneDimensionalArray(std::vector<uint32_t>&& vctValue, int32_t bIsRef);
-    void InitWithULongTwoDimensionalArray(std::vector<uint32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithULongTwoDimensionalArray(std::vector<uint32_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                          int32_t bIsRef);
     void InitWithLongLongOneDimensionalArray(std::vector<int64_t>&& vctValue, int32_t bIsRef);
-    void InitWithLongLongTwoDimensionalArray(std::vector<int64_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongLongTwoDimensionalArray(std::vector<int64_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                             int32_t bIsRef);
     void InitWithLongPtrOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
-    void InitWithLongPtrTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithLongPtrTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                            int32_t bIsRef);
     void InitWithByteOneDimensionalArray(std::vector<uint8_t>&& vctValue, int32_t bIsRef);
-    void InitWithByteTwoDimensionalArray(std::vector<uint8_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithByteTwoDimensionalArray(std::vector<uint8_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef);
     void InitWithBooleanOneDimensionalArray(std::vector<int32_t>&& vctValue, int32_t bIsRef);
-    void InitWithBooleanTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithBooleanTwoDimensionalArray(std::vector<int32_t>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                            int32_t bIsRef);
     void InitWithCharOneDimensionalArray(std::vector<QelChar>&& vctValue, int32_t bIsRef);
-    void InitWithCharTwoDimensionalArray(std::vector<QelChar>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithCharTwoDimensionalArray(std::vector<QelChar>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                         int32_t bIsRef);
     void InitWithRealOneDimensionalArray(std::vector<float>&& vctValue, int32_t bIsRef);
     void InitWithRealTwoDimensionalArray(std::vector<float>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
     void InitWithDoubleOneDimensionalArray(std::vector<double>&& vctValue, int32_t bIsRef);
-    void InitWithDoubleTwoDimensionalArray(std::vector<double>&& vctValue, uint32_t lRows, uint32_t lCols, int32_t bIsRef);
+    void InitWithDoubleTwoDimensionalArray(std::vector<double>&& vctValue, uint32_t lRows, uint32_t lCols,
+                                           int32_t bIsRef);
 
 private:
     // Header updates shared by the typed families.

@@ -11,11 +11,11 @@
 // supported by this layer.
 #pragma once
 
+#include <dlfcn.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 
 typedef uint16_t VARTYPE;
 typedef int32_t HRESULT;
@@ -146,15 +146,12 @@ inline HRESULT VariantClear(VARIANT* v) {
     if ((vt & VT_ARRAY) && !(vt & VT_BYREF)) return DISP_E_BADVARTYPE;
     if (!(vt & VT_BYREF)) {
         switch (vt & VT_TYPEMASK) {
-            case VT_BSTR:
-                dotnetinvoker_variant_detail::FreeBstr(v->bstrVal);
-                break;
+            case VT_BSTR: dotnetinvoker_variant_detail::FreeBstr(v->bstrVal); break;
             case VT_DISPATCH:
             case VT_UNKNOWN:
                 if (v->punkVal && v->punkVal->lpVtbl) v->punkVal->lpVtbl->Release(v->punkVal);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     std::memset(v, 0, sizeof(VARIANT));
@@ -187,8 +184,7 @@ inline HRESULT VariantCopy(VARIANT* dest, const VARIANT* src) {
             case VT_UNKNOWN:
                 if (src->punkVal && src->punkVal->lpVtbl) src->punkVal->lpVtbl->AddRef(src->punkVal);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     HRESULT hr = VariantClear(dest);

@@ -18,22 +18,22 @@ namespace dni {
 constexpr int64_t kFault = INT64_MIN;
 
 // The operations of the header internal call: X(operation, value).
-#define DNI_HEADER_OPS(X)            \
-    X(GetQelType, 0)                 \
-    X(SetQelType, 1)                 \
-    X(IsRef, 2)                      \
-    X(SetRef, 3)                     \
-    X(IsNull, 4)                     \
-    X(SetNull, 5)                    \
-    X(IsArray, 6)                    \
-    X(SetArray, 7)                   \
-    X(GetArrayCount, 8)              \
-    X(GetArrayDimensional, 9)        \
-    X(IsOneDimensionalArray, 10)     \
-    X(SetOneDimensionalArray, 11)    \
-    X(IsTwoDimensionalArray, 12)     \
-    X(SetTwoDimensionalArray, 13)    \
-    X(GetArrayRows, 14)              \
+#define DNI_HEADER_OPS(X)         \
+    X(GetQelType, 0)              \
+    X(SetQelType, 1)              \
+    X(IsRef, 2)                   \
+    X(SetRef, 3)                  \
+    X(IsNull, 4)                  \
+    X(SetNull, 5)                 \
+    X(IsArray, 6)                 \
+    X(SetArray, 7)                \
+    X(GetArrayCount, 8)           \
+    X(GetArrayDimensional, 9)     \
+    X(IsOneDimensionalArray, 10)  \
+    X(SetOneDimensionalArray, 11) \
+    X(IsTwoDimensionalArray, 12)  \
+    X(SetTwoDimensionalArray, 13) \
+    X(GetArrayRows, 14)           \
     X(GetArrayCols, 15)
 
 enum class HeaderOp : int32_t {

@@ -27,8 +27,7 @@ struct NullableOf {
     uint8_t hasValue;
     E value;
 };
-static_assert(sizeof(NullableOf<int32_t>) == 8 && offsetof(NullableOf<int32_t>, value) == 4,
-              "Nullable<Int32> layout");
+static_assert(sizeof(NullableOf<int32_t>) == 8 && offsetof(NullableOf<int32_t>, value) == 4, "Nullable<Int32> layout");
 
 // The placeholder stored for a null element: a space for char, zero otherwise.
 template <typename H>
@@ -307,8 +306,8 @@ int64_t ForEachPresent(int32_t rank, size_t hostCount, const int32_t* flags, siz
 }
 
 template <typename E, typename H, typename Conv>
-void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount,
-                  void* target, size_t count, uint32_t rows, uint32_t cols, Conv conv) {
+void FillFromHost(int32_t rank, const H* data, size_t hostCount, const int32_t* flags, size_t flagCount, void* target,
+                  size_t count, uint32_t rows, uint32_t cols, Conv conv) {
     auto* out = static_cast<NullableOf<E>*>(target);
     ForEachPresent(rank, hostCount, flags, flagCount, count, rows, cols, [&](size_t i, size_t k) {
         out[i].hasValue = 1;
@@ -341,9 +340,9 @@ int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source,
         IQelValue* v = AsValue(p);
         bool nullable = (kind & kNullableElements) != 0;
         switch (kind & ~kNullableElements) {
-#define DNI_SPLIT(kind, stem, E)                                                                    \
-    case static_cast<int32_t>(ElementKind::kind):                                                   \
-        SplitToHost<E, Fam##stem>(v, nullable, rank, source, count, rows, cols);                    \
+#define DNI_SPLIT(kind, stem, E)                                                 \
+    case static_cast<int32_t>(ElementKind::kind):                                \
+        SplitToHost<E, Fam##stem>(v, nullable, rank, source, count, rows, cols); \
         break;
             DNI_ELEMENT_KINDS(DNI_SPLIT)
             DNI_TO_HOST_ONLY_ELEMENT_KINDS(DNI_SPLIT)
@@ -361,12 +360,12 @@ int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t ho
         size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
         switch (kind & ~kNullableElements) {
-#define DNI_FILL(kind, stem, E)                                                                          \
-    case static_cast<int32_t>(ElementKind::kind): {                                                      \
-        using H = Fam##stem::Elem;                                                                       \
-        FillFromHost<E>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols,     \
-                        ToManagedElement<E, H>{});                                                       \
-        break;                                                                                           \
+#define DNI_FILL(kind, stem, E)                                                                      \
+    case static_cast<int32_t>(ElementKind::kind): {                                                  \
+        using H = Fam##stem::Elem;                                                                   \
+        FillFromHost<E>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, \
+                        ToManagedElement<E, H>{});                                                   \
+        break;                                                                                       \
     }
             DNI_ELEMENT_KINDS(DNI_FILL)
 #undef DNI_FILL
@@ -383,11 +382,11 @@ int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32
         size_t fn = flagCount > 0 && flags ? static_cast<size_t>(flagCount) : 0;
         size_t n = count > 0 ? static_cast<size_t>(count) : 0;
         switch (kind) {
-#define DNI_FILL(kind, stem, E)                                                                               \
-    case static_cast<int32_t>(ElementKind::kind): {                                                           \
-        using H = Fam##stem::Elem;                                                                            \
-        return FillPlainFromHost<E>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows,    \
-                                    cols, ToManagedElement<E, H>{});                                          \
+#define DNI_FILL(kind, stem, E)                                                                                  \
+    case static_cast<int32_t>(ElementKind::kind): {                                                              \
+        using H = Fam##stem::Elem;                                                                               \
+        return FillPlainFromHost<E>(rank, static_cast<const H*>(hostData), hn, flags, fn, target, n, rows, cols, \
+                                    ToManagedElement<E, H>{});                                                   \
     }
             DNI_ELEMENT_KINDS(DNI_FILL)
 #undef DNI_FILL
@@ -400,8 +399,10 @@ int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t co
     return GuardOwn(target, [&] {
         size_t n = count > 0 && source ? static_cast<size_t>(count) : 0;
         switch (kind & ~kNullableElements) {
-#define DNI_STRIP(kind, stem, E) \
-    case static_cast<int32_t>(ElementKind::kind): Strip<E>(source, target, n); break;
+#define DNI_STRIP(kind, stem, E)                  \
+    case static_cast<int32_t>(ElementKind::kind): \
+        Strip<E>(source, target, n);              \
+        break;
             DNI_ELEMENT_KINDS(DNI_STRIP)
             DNI_TO_HOST_ONLY_ELEMENT_KINDS(DNI_STRIP)
 #undef DNI_STRIP

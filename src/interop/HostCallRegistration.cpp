@@ -39,7 +39,9 @@ const QelChar* LastFault() { return t_lastFault.c_str(); }
 
 void RegisterHostCalls() {
     using namespace hostcall;
-#define DNI_ICALL(name, fn) mono_dangerous_add_raw_internal_call("DotNetFrameworkInvokerNS.NativeHost::" name, reinterpret_cast<const void*>(&fn))
+#define DNI_ICALL(name, fn)                                                            \
+    mono_dangerous_add_raw_internal_call("DotNetFrameworkInvokerNS.NativeHost::" name, \
+                                         reinterpret_cast<const void*>(&fn))
     DNI_ICALL("NewValue", NewValue);
     DNI_ICALL("ReleaseValue", ReleaseValue);
     DNI_ICALL("NewArgList", NewArgList);

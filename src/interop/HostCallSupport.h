@@ -86,9 +86,7 @@ DNI_HOST_CODE_GUARD int64_t Guard(const void* self, Fn&& fn) noexcept {
 
 inline DotNetNS::IQelValue* AsValue(void* p) { return static_cast<DotNetNS::IQelValue*>(p); }
 
-inline int32_t ClampCount(size_t n) {
-    return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n);
-}
+inline int32_t ClampCount(size_t n) { return n > static_cast<size_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n); }
 
 // Passes on what a host getter handed out: where the vector's elements begin
 // (HandOutElements) or the vector itself, for text and blob vectors read entry

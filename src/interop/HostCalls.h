@@ -42,8 +42,7 @@ int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32
                  uint32_t* cols);
 int64_t GetTextElements(const void* vector, const QelChar** chars, int32_t* lengths, int32_t count);
 int64_t GetBlobElements(const void* vector, const uint8_t** bytes, int32_t* lengths, int32_t count);
-int64_t InitArray(void* p, int32_t type, int32_t twoDim, const void* data, int32_t count, uint32_t rows,
-                  uint32_t cols);
+int64_t InitArray(void* p, int32_t type, int32_t twoDim, const void* data, int32_t count, uint32_t rows, uint32_t cols);
 int64_t InitTextArray(void* p, int32_t type, int32_t twoDim, const QelChar* chars, const int32_t* lengths,
                       int32_t count, uint32_t rows, uint32_t cols);
 int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32_t* lengths, int32_t count,
@@ -64,9 +63,9 @@ int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t co
 // Scalar reads in batches and the results of planned calls (HostPlannedCalls.cpp).
 int64_t ReadScalar(void* p, ScalarSlot* slot);
 int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read);
-int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
-                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
-                     QelChar* textRoom, int32_t textCapacity);
+int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,
+                     const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,
+                     int32_t textCapacity);
 int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits);
 int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits);
 int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits);

@@ -14,45 +14,45 @@ namespace dni {
 
 using DotNetNS::IQelValue;
 
-#define DNI_DEFINE_NUMERIC_TAG(Name, typeName, T)                                                          \
-    struct Fam##Name {                                                                                     \
-        using Elem = T;                                                                                    \
-        static int32_t Get(IQelValue* v, T* out) { return v->Get##Name(out); }                             \
-        static void Init(IQelValue* v, T x) { v->InitWith##Name(x, 0); }                                   \
+#define DNI_DEFINE_NUMERIC_TAG(Name, typeName, T)                                                                      \
+    struct Fam##Name {                                                                                                 \
+        using Elem = T;                                                                                                \
+        static int32_t Get(IQelValue* v, T* out) { return v->Get##Name(out); }                                         \
+        static void Init(IQelValue* v, T x) { v->InitWith##Name(x, 0); }                                               \
         static int32_t Get1(IQelValue* v, const std::vector<T>** pp) { return v->Get##Name##OneDimensionalArray(pp); } \
-        static int32_t Get2(IQelValue* v, const std::vector<T>** pp, uint32_t& r, uint32_t& c) {          \
-            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                            \
-        }                                                                                                  \
-        static void Init1(IQelValue* v, const std::vector<T>& x) { v->InitWith##Name##OneDimensionalArray(x, 0); } \
-        static void Init2(IQelValue* v, const std::vector<T>& x, uint32_t r, uint32_t c) {                \
-            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                            \
-        }                                                                                                  \
-        static void Move1(DotNetNS::CQelValue* v, std::vector<T>&& x) {                                   \
-            v->InitWith##Name##OneDimensionalArray(std::move(x), 0);                                       \
-        }                                                                                                  \
-        static void Move2(DotNetNS::CQelValue* v, std::vector<T>&& x, uint32_t r, uint32_t c) {           \
-            v->InitWith##Name##TwoDimensionalArray(std::move(x), r, c, 0);                                 \
-        }                                                                                                  \
+        static int32_t Get2(IQelValue* v, const std::vector<T>** pp, uint32_t& r, uint32_t& c) {                       \
+            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                                        \
+        }                                                                                                              \
+        static void Init1(IQelValue* v, const std::vector<T>& x) { v->InitWith##Name##OneDimensionalArray(x, 0); }     \
+        static void Init2(IQelValue* v, const std::vector<T>& x, uint32_t r, uint32_t c) {                             \
+            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                                        \
+        }                                                                                                              \
+        static void Move1(DotNetNS::CQelValue* v, std::vector<T>&& x) {                                                \
+            v->InitWith##Name##OneDimensionalArray(std::move(x), 0);                                                   \
+        }                                                                                                              \
+        static void Move2(DotNetNS::CQelValue* v, std::vector<T>&& x, uint32_t r, uint32_t c) {                        \
+            v->InitWith##Name##TwoDimensionalArray(std::move(x), r, c, 0);                                             \
+        }                                                                                                              \
     };
 DNI_NUMERIC_HOST_TYPES(DNI_DEFINE_NUMERIC_TAG)
 #undef DNI_DEFINE_NUMERIC_TAG
 
-#define DNI_DEFINE_TEXT_TAG(Name, typeName)                                                                \
-    struct Fam##Name {                                                                                     \
-        static int32_t Get(IQelValue* v, const QelChar** out) { return v->Get##Name(out); }                \
-        static void Init(IQelValue* v, const QelChar* x) { v->InitWith##Name(x, 0); }                      \
-        static int32_t Get1(IQelValue* v, const std::vector<QelString>** pp) {                             \
-            return v->Get##Name##OneDimensionalArray(pp);                                                  \
-        }                                                                                                  \
-        static int32_t Get2(IQelValue* v, const std::vector<QelString>** pp, uint32_t& r, uint32_t& c) {  \
-            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                            \
-        }                                                                                                  \
-        static void Init1(IQelValue* v, const std::vector<QelString>& x) {                                 \
-            v->InitWith##Name##OneDimensionalArray(x, 0);                                                  \
-        }                                                                                                  \
-        static void Init2(IQelValue* v, const std::vector<QelString>& x, uint32_t r, uint32_t c) {        \
-            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                            \
-        }                                                                                                  \
+#define DNI_DEFINE_TEXT_TAG(Name, typeName)                                                              \
+    struct Fam##Name {                                                                                   \
+        static int32_t Get(IQelValue* v, const QelChar** out) { return v->Get##Name(out); }              \
+        static void Init(IQelValue* v, const QelChar* x) { v->InitWith##Name(x, 0); }                    \
+        static int32_t Get1(IQelValue* v, const std::vector<QelString>** pp) {                           \
+            return v->Get##Name##OneDimensionalArray(pp);                                                \
+        }                                                                                                \
+        static int32_t Get2(IQelValue* v, const std::vector<QelString>** pp, uint32_t& r, uint32_t& c) { \
+            return v->Get##Name##TwoDimensionalArray(pp, r, c);                                          \
+        }                                                                                                \
+        static void Init1(IQelValue* v, const std::vector<QelString>& x) {                               \
+            v->InitWith##Name##OneDimensionalArray(x, 0);                                                \
+        }                                                                                                \
+        static void Init2(IQelValue* v, const std::vector<QelString>& x, uint32_t r, uint32_t c) {       \
+            v->InitWith##Name##TwoDimensionalArray(x, r, c, 0);                                          \
+        }                                                                                                \
     };
 DNI_TEXT_HOST_TYPES(DNI_DEFINE_TEXT_TAG)
 #undef DNI_DEFINE_TEXT_TAG
@@ -79,14 +79,11 @@ struct FamBlob {
 template <typename Fn>
 [[gnu::always_inline]] inline bool WithNumeric(int32_t type, Fn&& fn) {
     switch (type) {
-#define DNI_CASE(Name, typeName, T)   \
-    case DotNetNS::QelType_##Name: \
-        fn(Fam##Name{});           \
-        return true;
+#define DNI_CASE(Name, typeName, T) \
+    case DotNetNS::QelType_##Name: fn(Fam##Name{}); return true;
         DNI_NUMERIC_HOST_TYPES(DNI_CASE)
 #undef DNI_CASE
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -94,14 +91,11 @@ template <typename Fn>
 template <typename Fn>
 bool WithText(int32_t type, Fn&& fn) {
     switch (type) {
-#define DNI_CASE(Name, typeName)      \
-    case DotNetNS::QelType_##Name: \
-        fn(Fam##Name{});           \
-        return true;
+#define DNI_CASE(Name, typeName) \
+    case DotNetNS::QelType_##Name: fn(Fam##Name{}); return true;
         DNI_TEXT_HOST_TYPES(DNI_CASE)
 #undef DNI_CASE
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -190,9 +190,9 @@ bool NamedAsPlanned(const PlanSignature* plan, const QelChar* name) {
 // that its getter delivered, a number or a text copied into the room, each
 // checked as it is read; bits then holds the arguments' bits (for a text, the
 // address of its copy).
-int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
-                     int32_t* read, const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits,
-                     QelChar* textRoom, int32_t textCapacity) {
+int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,
+                     const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,
+                     int32_t textCapacity) {
     *read = 0;
     *fits = 0;
     TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
@@ -234,10 +234,8 @@ namespace {
 [[gnu::always_inline]] inline void InitOwnScalar(DotNetNS::CQelValue* v, int32_t type, const int64_t* bits) {
     using DotNetNS::CQelValue;
     switch (type) {
-#define DNI_INIT_OWN(Name, typeName, T)                                        \
-    case DotNetNS::QelType_##Name:                                             \
-        v->CQelValue::InitWith##Name(*reinterpret_cast<const T*>(bits), 0);    \
-        break;
+#define DNI_INIT_OWN(Name, typeName, T) \
+    case DotNetNS::QelType_##Name: v->CQelValue::InitWith##Name(*reinterpret_cast<const T*>(bits), 0); break;
         DNI_NUMERIC_HOST_TYPES(DNI_INIT_OWN)
 #undef DNI_INIT_OWN
         // The address of a text copied into the call's room.

@@ -197,11 +197,12 @@ int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32
             ok = GetVector<decltype(fam)>(v, twoDim != 0, &vec, rows, cols);
             HandOutElements(ok, vec, data, count);
         });
-        if (!known) known = WithText(type, [&](auto fam) {
-            const std::vector<QelString>* vec = nullptr;
-            ok = GetVector<decltype(fam)>(v, twoDim != 0, &vec, rows, cols);
-            HandOutVector(ok, vec, data, count);
-        });
+        if (!known)
+            known = WithText(type, [&](auto fam) {
+                const std::vector<QelString>* vec = nullptr;
+                ok = GetVector<decltype(fam)>(v, twoDim != 0, &vec, rows, cols);
+                HandOutVector(ok, vec, data, count);
+            });
         if (!known && type == DotNetNS::QelType_Blob) {
             const std::vector<std::vector<uint8_t>>* vec = nullptr;
             ok = GetVector<FamBlob>(v, twoDim != 0, &vec, rows, cols);
@@ -259,7 +260,8 @@ int64_t InitTextArray(void* p, int32_t type, int32_t twoDim, const QelChar* char
             values.emplace_back(chars + offset, len);
             offset += len;
         }
-        bool known = WithText(type, [&](auto fam) { InitVector<decltype(fam)>(AsValue(p), twoDim != 0, values, rows, cols); });
+        bool known =
+            WithText(type, [&](auto fam) { InitVector<decltype(fam)>(AsValue(p), twoDim != 0, values, rows, cols); });
         return int64_t{known ? 1 : 0};
     });
 }

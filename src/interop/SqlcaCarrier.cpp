@@ -39,8 +39,9 @@ struct CarrierVtbl {
     HRESULT (*GetTypeInfoCount)(void* self, uint32_t* count);
     HRESULT (*GetTypeInfo)(void* self, uint32_t index, uint32_t locale, void** info);
     HRESULT (*GetIDsOfNames)(void* self, const void* riid, void* names, uint32_t count, uint32_t locale, int32_t* ids);
-    HRESULT (*Invoke)(void* self, int32_t id, const void* riid, uint32_t locale, uint16_t flags, void* params,
-                      void* result, void* exception, uint32_t* argError);
+    HRESULT(*Invoke)
+    (void* self, int32_t id, const void* riid, uint32_t locale, uint16_t flags, void* params, void* result,
+     void* exception, uint32_t* argError);
 };
 
 struct Carrier {

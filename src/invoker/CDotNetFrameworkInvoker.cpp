@@ -114,8 +114,7 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_LoadWithNETFramework
     }));
 }
 
-EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint64_t nHandle,
-                                                                           const QelChar* lpClassName,
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint64_t nHandle, const QelChar* lpClassName,
                                                                            uint64_t nDotNetObjectHandle,
                                                                            DotNetNS::IQelArgumentList* pArgList) {
     // Slot 4 is slot 20 with no handles.
@@ -124,7 +123,8 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstance(uint6
 }
 
 void CDotNetFrameworkInvoker::DotNetAssembly_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.AssemblyGetErrorText(nHandle, pErrorText, ex); });
+    EnterVoid(
+        [&](const dni::ManagedEntries& e, MonoException** ex) { e.AssemblyGetErrorText(nHandle, pErrorText, ex); });
 }
 
 uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
@@ -158,8 +158,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetProperty(uint64_t n
     }));
 }
 
-EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetOneDimensionalArrayProperty(
-    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nIndex, DotNetNS::IQelValue* pValue) {
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetOneDimensionalArrayProperty(uint64_t nHandle,
+                                                                                         const QelChar* lpPropertyName,
+                                                                                         int32_t nIndex,
+                                                                                         DotNetNS::IQelValue* pValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
         return e.ObjectSetOneDimensionalArrayProperty(nHandle, lpPropertyName, nIndex, pValue, ex);
     }));
@@ -172,9 +174,11 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetOneDimensionalArray
     }));
 }
 
-EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetTwoDimensionalArrayProperty(
-    uint64_t nHandle, const QelChar* lpPropertyName, int32_t nFirstIndex, int32_t nSecondIndex,
-    DotNetNS::IQelValue* pValue) {
+EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetTwoDimensionalArrayProperty(uint64_t nHandle,
+                                                                                         const QelChar* lpPropertyName,
+                                                                                         int32_t nFirstIndex,
+                                                                                         int32_t nSecondIndex,
+                                                                                         DotNetNS::IQelValue* pValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
         return e.ObjectSetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex, pValue, ex);
     }));
@@ -184,21 +188,27 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetTwoDimensionalArray
     uint64_t nHandle, const QelChar* lpPropertyName, int32_t nFirstIndex, int32_t nSecondIndex,
     DotNetNS::IQelValue** ppReturnValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectGetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex,
-                                                      ppReturnValue, ex);
+        return e.ObjectGetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex, ppReturnValue,
+                                                      ex);
     }));
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetErrorText(uint64_t nHandle, const QelChar** pErrorText) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kErrorText, pErrorText, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) {
+        e.ObjectGetText(nHandle, dni::kErrorText, pErrorText, ex);
+    });
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetAssemblyPath(uint64_t nHandle, const QelChar** pAssemblyPath) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kAssemblyPathText, pAssemblyPath, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) {
+        e.ObjectGetText(nHandle, dni::kAssemblyPathText, pAssemblyPath, ex);
+    });
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_GetClassName(uint64_t nHandle, const QelChar** pClassName) {
-    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.ObjectGetText(nHandle, dni::kClassNameText, pClassName, ex); });
+    EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) {
+        e.ObjectGetText(nHandle, dni::kClassNameText, pClassName, ex);
+    });
 }
 
 void CDotNetFrameworkInvoker::UnLoad() {
@@ -214,11 +224,11 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
     bool handles = nReturnHandle != 0 || (nArgHandles != 0 && pArgHandles);
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return handles ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList,
-                                                             ppReturnValue, scratch, pArgHandles, nArgHandles,
-                                                             nReturnHandle, ex)
-                           : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
-                                                  scratch, ex);
+            return handles
+                       ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
+                                                         scratch, pArgHandles, nArgHandles, nReturnHandle, ex)
+                       : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch,
+                                              ex);
         }));
     });
 }

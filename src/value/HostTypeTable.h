@@ -76,7 +76,7 @@ enum class ElementKind : int32_t {
 #define DNI_KIND_VALUE(kind, stem, E) kind = DotNetNS::QelType_##stem,
     DNI_ELEMENT_KINDS(DNI_KIND_VALUE)
 #undef DNI_KIND_VALUE
-    UInt64 = kUInt64ElementKind,
+        UInt64 = kUInt64ElementKind,
 };
 
 // Or-ed into an element kind: the .NET side is Nullable<E>, not E.

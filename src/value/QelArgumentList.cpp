@@ -9,13 +9,9 @@ CQelArgumentList::CQelArgumentList() : m_bManageMemory(1) {}
 
 CQelArgumentList::CQelArgumentList(int32_t bManageMemory) : m_bManageMemory(bManageMemory) {}
 
-CQelArgumentList::~CQelArgumentList() {
-    Reset();
-}
+CQelArgumentList::~CQelArgumentList() { Reset(); }
 
-void CQelArgumentList::Release() {
-    delete this;
-}
+void CQelArgumentList::Release() { delete this; }
 
 void CQelArgumentList::Reset() {
     // Empty the list before releasing, so that a value whose release reaches
@@ -43,9 +39,7 @@ void CQelArgumentList::Reset() {
         if (p && released.insert(p).second) p->Release();
 }
 
-void CQelArgumentList::AddArgument(IQelValue* pArg) {
-    m_vctArguments.push_back(pArg);
-}
+void CQelArgumentList::AddArgument(IQelValue* pArg) { m_vctArguments.push_back(pArg); }
 
 IQelValue* CQelArgumentList::GetArgument(uint32_t iIndex) {
     if (iIndex >= m_vctArguments.size()) return nullptr;

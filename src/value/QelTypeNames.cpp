@@ -29,7 +29,7 @@ const QelChar* QelTypeBaseName(int32_t nType) {
     case QelType_##stem: return name;
 #define DNI_NAME_OF(stem, name) \
     case QelType_##stem: return name;
-// clang-format on
+        // clang-format on
         DNI_NUMERIC_HOST_TYPES(DNI_NAME_OF_NUMERIC)
         DNI_TEXT_HOST_TYPES(DNI_NAME_OF)
         DNI_OTHER_HOST_TYPES(DNI_NAME_OF)

@@ -25,26 +25,19 @@ void StoreScalar(QelString& field, const QelChar* text) {
     if (text) field.assign(text);
 }
 
-void StoreScalar(QelBlob& field, const QelBlob& bytes) {
-    field = bytes;
-}
+void StoreScalar(QelBlob& field, const QelBlob& bytes) { field = bytes; }
 
 template <class T, class = std::enable_if_t<std::is_arithmetic<T>::value>>
 void LoadScalar(const T& field, T* out) {
     *out = field;
 }
 
-void LoadScalar(const QelString& field, const QelChar** out) {
-    *out = field.c_str();
-}
+void LoadScalar(const QelString& field, const QelChar** out) { *out = field.c_str(); }
 
-void LoadScalar(const QelBlob& field, const QelBlob** out) {
-    *out = &field;
-}
+void LoadScalar(const QelBlob& field, const QelBlob** out) { *out = &field; }
 
 uint32_t CountOf(size_t n) {
-    return n > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                    : static_cast<uint32_t>(n);
+    return n > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max() : static_cast<uint32_t>(n);
 }
 
 }  // namespace
@@ -87,8 +80,7 @@ struct CQelValue::Storage {
                       "a member added to Storage must be emptied by EmptyForReuse");
         constexpr size_t kKeptTextRoom = 256;  // code units
 #define DNI_ROOM_OF(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) +elements.capacity()
-        const size_t vectorRoom =
-            m_vctArrayNull.capacity() + m_vctBlob.capacity() DNI_QEL_VALUE_FAMILIES(DNI_ROOM_OF);
+        const size_t vectorRoom = m_vctArrayNull.capacity() + m_vctBlob.capacity() DNI_QEL_VALUE_FAMILIES(DNI_ROOM_OF);
 #undef DNI_ROOM_OF
         if (vectorRoom != 0 || m_varSQLCA.vt != VT_EMPTY) return false;
 #define DNI_TEXT_OF(stem, name) &m_str##stem,
@@ -158,9 +150,7 @@ CQelValue::CQelValue()
 
 CQelValue::~CQelValue() = default;
 
-void CQelValue::Release() {
-    delete this;
-}
+void CQelValue::Release() { delete this; }
 
 void CQelValue::Renew() {
     // The storage is all the destructor frees; with it taken out, a new
@@ -199,55 +189,51 @@ void CQelValue::BeginTwoDimensional(int32_t nType, int32_t bIsRef, uint32_t lRow
     m_bIsArray = 1;
 }
 
-#define DNI_DEFINE_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)              \
-    void CQelValue::InitWith##Family(ScalarIn value, int32_t bIsRef) {                               \
-        StoreScalar(scalar, value);                                                                  \
-        BeginScalar(Code, bIsRef);                                                                   \
-    }                                                                                                \
-    int32_t CQelValue::Get##Family(ScalarOut pValue) {                                               \
-        if (m_nQelType != Code || !pValue) return 0;                                                 \
-        LoadScalar(scalar, pValue);                                                                  \
-        return 1;                                                                                    \
-    }                                                                                                \
-    void CQelValue::InitWith##Family##OneDimensionalArray(const std::vector<Element>& vctValue,      \
-                                                          int32_t bIsRef) {                          \
-        Store().elements = vctValue;                                                                 \
-        BeginOneDimensional(Code, bIsRef);                                                           \
-    }                                                                                                \
-    int32_t CQelValue::Get##Family##OneDimensionalArray(const std::vector<Element>** ppValue) {      \
-        if (m_nQelType != Code || !ppValue) return 0;                                                \
-        *ppValue = &Store().elements;                                                                \
-        return 1;                                                                                    \
-    }                                                                                                \
-    void CQelValue::InitWith##Family##TwoDimensionalArray(const std::vector<Element>& vctValue,      \
-                                                          uint32_t lRows, uint32_t lCols,            \
-                                                          int32_t bIsRef) {                          \
-        Store().elements = vctValue;                                                                 \
-        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
-    }                                                                                                \
-    int32_t CQelValue::Get##Family##TwoDimensionalArray(const std::vector<Element>** ppValue,        \
-                                                        uint32_t& lRows, uint32_t& lCols) {          \
-        if (m_nQelType != Code || !ppValue) return 0;                                                \
-        lRows = GetArrayRows();                                                                      \
-        lCols = GetArrayCols();                                                                      \
-        *ppValue = &Store().elements;                                                                \
-        return 1;                                                                                    \
+#define DNI_DEFINE_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)                           \
+    void CQelValue::InitWith##Family(ScalarIn value, int32_t bIsRef) {                                            \
+        StoreScalar(scalar, value);                                                                               \
+        BeginScalar(Code, bIsRef);                                                                                \
+    }                                                                                                             \
+    int32_t CQelValue::Get##Family(ScalarOut pValue) {                                                            \
+        if (m_nQelType != Code || !pValue) return 0;                                                              \
+        LoadScalar(scalar, pValue);                                                                               \
+        return 1;                                                                                                 \
+    }                                                                                                             \
+    void CQelValue::InitWith##Family##OneDimensionalArray(const std::vector<Element>& vctValue, int32_t bIsRef) { \
+        Store().elements = vctValue;                                                                              \
+        BeginOneDimensional(Code, bIsRef);                                                                        \
+    }                                                                                                             \
+    int32_t CQelValue::Get##Family##OneDimensionalArray(const std::vector<Element>** ppValue) {                   \
+        if (m_nQelType != Code || !ppValue) return 0;                                                             \
+        *ppValue = &Store().elements;                                                                             \
+        return 1;                                                                                                 \
+    }                                                                                                             \
+    void CQelValue::InitWith##Family##TwoDimensionalArray(const std::vector<Element>& vctValue, uint32_t lRows,   \
+                                                          uint32_t lCols, int32_t bIsRef) {                       \
+        Store().elements = vctValue;                                                                              \
+        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                                          \
+    }                                                                                                             \
+    int32_t CQelValue::Get##Family##TwoDimensionalArray(const std::vector<Element>** ppValue, uint32_t& lRows,    \
+                                                        uint32_t& lCols) {                                        \
+        if (m_nQelType != Code || !ppValue) return 0;                                                             \
+        lRows = GetArrayRows();                                                                                   \
+        lCols = GetArrayCols();                                                                                   \
+        *ppValue = &Store().elements;                                                                             \
+        return 1;                                                                                                 \
     }
 
 DNI_QEL_VALUE_FAMILIES(DNI_DEFINE_FAMILY)
 #undef DNI_DEFINE_FAMILY
 
-#define DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)       \
-    void CQelValue::InitWith##Family##OneDimensionalArray(std::vector<Element>&& vctValue,           \
-                                                          int32_t bIsRef) {                          \
-        Store().elements = std::move(vctValue);                                                      \
-        BeginOneDimensional(Code, bIsRef);                                                           \
-    }                                                                                                \
-    void CQelValue::InitWith##Family##TwoDimensionalArray(std::vector<Element>&& vctValue,           \
-                                                          uint32_t lRows, uint32_t lCols,            \
-                                                          int32_t bIsRef) {                          \
-        Store().elements = std::move(vctValue);                                                      \
-        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                             \
+#define DNI_DEFINE_MOVING_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements)               \
+    void CQelValue::InitWith##Family##OneDimensionalArray(std::vector<Element>&& vctValue, int32_t bIsRef) { \
+        Store().elements = std::move(vctValue);                                                              \
+        BeginOneDimensional(Code, bIsRef);                                                                   \
+    }                                                                                                        \
+    void CQelValue::InitWith##Family##TwoDimensionalArray(std::vector<Element>&& vctValue, uint32_t lRows,   \
+                                                          uint32_t lCols, int32_t bIsRef) {                  \
+        Store().elements = std::move(vctValue);                                                              \
+        BeginTwoDimensional(Code, bIsRef, lRows, lCols);                                                     \
     }
 
 // The numeric, boolean and char families only: the ones converted in bulk.
@@ -285,34 +271,22 @@ int32_t CQelValue::GetSQLCA(VARIANT** ppSQLCA) {
     return 1;
 }
 
-int32_t CQelValue::GetQelType() {
-    return m_nQelType;
-}
+int32_t CQelValue::GetQelType() { return m_nQelType; }
 
-void CQelValue::SetQelType(int32_t iType) {
-    m_nQelType = iType;
-}
+void CQelValue::SetQelType(int32_t iType) { m_nQelType = iType; }
 
 void CQelValue::GetQelTypeString(QelChar* pQelType) {
     if (!pQelType) return;
     QelTypeStringWrite(pQelType, GetQelType(), m_bIsArray, m_nArrayDimensional);
 }
 
-int32_t CQelValue::IsRef() {
-    return m_bIsRef;
-}
+int32_t CQelValue::IsRef() { return m_bIsRef; }
 
-void CQelValue::SetRef(int32_t bIsRef) {
-    m_bIsRef = bIsRef;
-}
+void CQelValue::SetRef(int32_t bIsRef) { m_bIsRef = bIsRef; }
 
-int32_t CQelValue::IsNull() {
-    return m_bIsNull;
-}
+int32_t CQelValue::IsNull() { return m_bIsNull; }
 
-void CQelValue::SetNull() {
-    m_bIsNull = 1;
-}
+void CQelValue::SetNull() { m_bIsNull = 1; }
 
 void CQelValue::SetElementNullFlags(const std::vector<int32_t>& vArrayNull) {
     Storage& store = Store();
@@ -328,54 +302,38 @@ int32_t CQelValue::GetElementNullFlags(const std::vector<int32_t>** ppValue) {
     return 1;
 }
 
-int32_t CQelValue::IsArray() {
-    return m_bIsArray;
-}
+int32_t CQelValue::IsArray() { return m_bIsArray; }
 
-void CQelValue::SetArray(int32_t bArray) {
-    m_bIsArray = bArray;
-}
+void CQelValue::SetArray(int32_t bArray) { m_bIsArray = bArray; }
 
 // Counted by the type code alone: the array flag and dimensionality may say
 // otherwise, and a blob scalar's bytes are not elements.
 uint32_t CQelValue::GetArrayCount() {
     switch (m_nQelType) {
 #define DNI_COUNT_FAMILY(Family, Code, ScalarIn, ScalarOut, Element, scalar, elements) \
-    case Code:                                                                         \
-        return m_pStorage ? CountOf(m_pStorage->elements.size()) : 0;
+    case Code: return m_pStorage ? CountOf(m_pStorage->elements.size()) : 0;
         DNI_QEL_VALUE_FAMILIES(DNI_COUNT_FAMILY)
 #undef DNI_COUNT_FAMILY
-        default:
-            return 0;
+        default: return 0;
     }
 }
 
-int32_t CQelValue::GetArrayDimensional() {
-    return m_nArrayDimensional;
-}
+int32_t CQelValue::GetArrayDimensional() { return m_nArrayDimensional; }
 
-int32_t CQelValue::IsOneDimensionalArray() {
-    return m_nArrayDimensional == ArrayDimensional_One ? 1 : 0;
-}
+int32_t CQelValue::IsOneDimensionalArray() { return m_nArrayDimensional == ArrayDimensional_One ? 1 : 0; }
 
 void CQelValue::SetOneDimensionalArray(int32_t bOneDimensional) {
     m_nArrayDimensional = bOneDimensional ? ArrayDimensional_One : ArrayDimensional_None;
 }
 
-int32_t CQelValue::IsTwoDimensionalArray() {
-    return m_nArrayDimensional == ArrayDimensional_Two ? 1 : 0;
-}
+int32_t CQelValue::IsTwoDimensionalArray() { return m_nArrayDimensional == ArrayDimensional_Two ? 1 : 0; }
 
 void CQelValue::SetTwoDimensionalArray(int32_t bTwoDimensional) {
     m_nArrayDimensional = bTwoDimensional ? ArrayDimensional_Two : ArrayDimensional_None;
 }
 
-uint32_t CQelValue::GetArrayRows() {
-    return m_lRows;
-}
+uint32_t CQelValue::GetArrayRows() { return m_lRows; }
 
-uint32_t CQelValue::GetArrayCols() {
-    return m_lCols;
-}
+uint32_t CQelValue::GetArrayCols() { return m_lCols; }
 
 }  // namespace DotNetNS

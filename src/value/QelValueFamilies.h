@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dotnetinvoker/QelTypes.h"
 #include "HostTypeTable.h"
+#include "dotnetinvoker/QelTypes.h"
 
 namespace DotNetNS {
 

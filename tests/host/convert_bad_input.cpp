@@ -28,69 +28,82 @@ std::string ExceptionType(const std::string& described) {
 
 TEST(ConvertBadInput, MismatchedLengthsAndShapes) {
     const Case cases[] = {
-        {"flags shorter than elements: a missing flag is not null", [](IQelValue& v) {
+        {"flags shorter than elements: a missing flag is not null",
+         [](IQelValue& v) {
              v.InitWithLongOneDimensionalArray({1, 2, 3}, 0);
              v.SetElementNullFlags({1});
          },
          "Int32?[]{null,2,3}"},
-        {"text flags shorter", [](IQelValue& v) {
+        {"text flags shorter",
+         [](IQelValue& v) {
              v.InitWithStringOneDimensionalArray(Texts({"a", "b"}), 0);
              v.SetElementNullFlags({});
          },
          "String[]{\"a\",\"b\"}"},
-        {"blob flags shorter", [](IQelValue& v) {
+        {"blob flags shorter",
+         [](IQelValue& v) {
              v.InitWithBlobOneDimensionalArray({{1}, {2}}, 0);
              v.SetElementNullFlags({0});
          },
          "Byte[][]{<01>,<02>}"},
-        {"2-D flags shorter", [](IQelValue& v) {
+        {"2-D flags shorter",
+         [](IQelValue& v) {
              v.InitWithLongTwoDimensionalArray({1, 2, 3, 4}, 2, 2, 0);
              v.SetElementNullFlags({0, 1});
          },
          "Int32?[,][2x2]{1,3;null,4}"},
-        {"flags longer than elements", [](IQelValue& v) {
+        {"flags longer than elements",
+         [](IQelValue& v) {
              v.InitWithDoubleOneDimensionalArray({1.5}, 0);
              v.SetElementNullFlags({0, 1, 1});
          },
          "Double?[]{1.5}"},
-        {"rows x cols beyond the vector", [](IQelValue& v) {
+        {"rows x cols beyond the vector",
+         [](IQelValue& v) {
              v.InitWithStringTwoDimensionalArray(Texts({"a", "b"}), 2, 2, 0);
              v.SetElementNullFlags({0, 0});
          },
          "String[,][2x2]{\"a\",null;\"b\",null}"},
-        {"rows x cols within the vector", [](IQelValue& v) {
+        {"rows x cols within the vector",
+         [](IQelValue& v) {
              v.InitWithCharTwoDimensionalArray({u'a', u'b', u'c'}, 1, 1, 0);
              v.SetElementNullFlags({0, 0, 0});
          },
          "Char?[,][1x1]{'a'}"},
-        {"empty vector, 3x2 header", [](IQelValue& v) {
+        {"empty vector, 3x2 header",
+         [](IQelValue& v) {
              v.InitWithBlobTwoDimensionalArray({}, 3, 2, 0);
              v.SetElementNullFlags({});
          },
          "Byte[][,][3x2]{null,null;null,null;null,null}"},
-        {"array header, no elements ever stored", [](IQelValue& v) {
+        {"array header, no elements ever stored",
+         [](IQelValue& v) {
              v.SetQelType(2);
              v.SetArray(1);
              v.SetOneDimensionalArray(1);
          },
          "Int32?[]{}"},
-        {"two-dimensional header, no rows, no elements", [](IQelValue& v) {
+        {"two-dimensional header, no rows, no elements",
+         [](IQelValue& v) {
              v.SetQelType(6);
              v.SetArray(1);
              v.SetTwoDimensionalArray(1);
          },
          "String[,][0x0]{}"},
-        {"rows x cols beyond 32 bits", [](IQelValue& v) {
+        {"rows x cols beyond 32 bits",
+         [](IQelValue& v) {
              v.InitWithLongTwoDimensionalArray({1, 2, 3}, 65536, 65536, 0);
              v.SetElementNullFlags({0, 0, 0});
          },
          "!OverflowException"},
-        {"a .NET array cannot hold that many", [](IQelValue& v) {
+        {"a .NET array cannot hold that many",
+         [](IQelValue& v) {
              v.InitWithStringTwoDimensionalArray(Texts({"a"}), 0x80000000u, 1, 0);
              v.SetElementNullFlags({0});
          },
          "!OverflowException"},
-        {"blob rows x cols beyond 32 bits", [](IQelValue& v) {
+        {"blob rows x cols beyond 32 bits",
+         [](IQelValue& v) {
              v.InitWithBlobTwoDimensionalArray({{1}}, 4294967295u, 2, 0);
              v.SetElementNullFlags({0});
          },
@@ -113,18 +126,22 @@ TEST(ConvertBadInput, TextsThatDoNotParseRaiseThePlatformsException) {
          "!OverflowException"},
         {"date without its time part", [](IQelValue& v) { v.InitWithDate(u"2024-01-02", 0); }, "!FormatException"},
         {"time without its date part", [](IQelValue& v) { v.InitWithTime(u"03:04:05", 0); }, "!FormatException"},
-        {"datetime with a fraction", [](IQelValue& v) { v.InitWithDateTime(u"2024-01-02 03:04:05.5", 0); }, "!FormatException"},
-        {"decimal array with a bad element", [](IQelValue& v) {
+        {"datetime with a fraction", [](IQelValue& v) { v.InitWithDateTime(u"2024-01-02 03:04:05.5", 0); },
+         "!FormatException"},
+        {"decimal array with a bad element",
+         [](IQelValue& v) {
              v.InitWithDecimalOneDimensionalArray(Texts({"1", "x"}), 0);
              v.SetElementNullFlags({0, 0});
          },
          "!FormatException"},
-        {"a flagged bad element is not read", [](IQelValue& v) {
+        {"a flagged bad element is not read",
+         [](IQelValue& v) {
              v.InitWithDecimalOneDimensionalArray(Texts({"x", "1"}), 0);
              v.SetElementNullFlags({1, 0});
          },
          "Decimal?[]{null,1}"},
-        {"datetime 2-D with a bad element", [](IQelValue& v) {
+        {"datetime 2-D with a bad element",
+         [](IQelValue& v) {
              v.InitWithDateTimeTwoDimensionalArray(Texts({"2024-01-02 03:04:05", "2024-13-01 00:00:00"}), 1, 2, 0);
              v.SetElementNullFlags({0, 0});
          },

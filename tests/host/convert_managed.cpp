@@ -13,9 +13,7 @@ struct Check {
 
 class ConvertManaged : public ::testing::TestWithParam<Check> {};
 
-TEST_P(ConvertManaged, Passes) {
-    EXPECT_EQ(dni_test::RunManagedCheck(GetParam().type, GetParam().method), "");
-}
+TEST_P(ConvertManaged, Passes) { EXPECT_EQ(dni_test::RunManagedCheck(GetParam().type, GetParam().method), ""); }
 
 const Check kChecks[] = {
     {"ManagedTests.ConvertChecks", "ManagedValueAnswersFromObjectAndType"},

@@ -183,7 +183,12 @@ TEST_F(SByteGuidTimeSpan, ByReferenceValuesComeBackInTheirHostTypes) {
         EXPECT_EQ(out, std::vector<std::string>{c.out}) << c.method;
     }
     std::vector<std::string> out;
-    EXPECT_EQ(Run("ReverseSpans", [](Args& a) { a.StringArray({"00:00:01", "", "00:00:03"}, {0, 1, 0}); }, &out),
+    EXPECT_EQ(Run(
+                  "ReverseSpans",
+                  [](Args& a) {
+                      a.StringArray({"00:00:01", "", "00:00:03"}, {0, 1, 0});
+                  },
+                  &out),
               "null none");
     EXPECT_EQ(out, std::vector<std::string>{"string-ar1:00:00:03,00:00:00,00:00:01"});
 }
@@ -216,20 +221,51 @@ TEST_F(SByteGuidTimeSpan, ArraysFollowTheirElementsInBothShapes) {
     const Case cases[] = {
         // A missing element is the element type's zero in a plain array and
         // stays null in a nullable one.
-        {"SBytes", [](Args& a) { IntArray(a, {-300, 5, 300}, {0, 1, 0}); }, "int-ar1:-128,0,127"},
+        {"SBytes",
+         [](Args& a) {
+             IntArray(a, {-300, 5, 300}, {0, 1, 0});
+         },
+         "int-ar1:-128,0,127"},
         {"SBytes", [](Args& a) { IntArray(a, {}); }, "int-ar1:"},
-        {"NullableSBytes", [](Args& a) { IntArray(a, {-1, 5, 1000}, {0, 1, 0}); }, "int-ar1:-1,null,127"},
-        {"SByteGrid", [](Args& a) { a.IntGrid({1, 2, 3, 4, 5, 200}, 2, 3, {0, 0, 1, 0, 0, 0}); },
+        {"NullableSBytes",
+         [](Args& a) {
+             IntArray(a, {-1, 5, 1000}, {0, 1, 0});
+         },
+         "int-ar1:-1,null,127"},
+        {"SByteGrid",
+         [](Args& a) {
+             a.IntGrid({1, 2, 3, 4, 5, 200}, 2, 3, {0, 0, 1, 0, 0, 0});
+         },
          "int-ar2:2x3:1,2,0,4,5,127"},
-        {"NullableSByteGrid", [](Args& a) { a.IntGrid({1, -2, 3, 4}, 2, 2, {0, 1, 0, 0}); }, "int-ar2:2x2:1,null,3,4"},
-        {"Guids", [](Args& a) { a.StringArray({kSomeGuid, "x"}, {0, 1}); },
+        {"NullableSByteGrid",
+         [](Args& a) {
+             a.IntGrid({1, -2, 3, 4}, 2, 2, {0, 1, 0, 0});
+         },
+         "int-ar2:2x2:1,null,3,4"},
+        {"Guids",
+         [](Args& a) {
+             a.StringArray({kSomeGuid, "x"}, {0, 1});
+         },
          "string-ar1:" + std::string(kSomeGuid) + "," + kEmptyGuid},
-        {"NullableGuids", [](Args& a) { a.StringArray({"", kEmptyGuid}, {1, 0}); }, "string-ar1:null," + std::string(kEmptyGuid)},
-        {"GuidGrid", [](Args& a) { StringGrid(a, {kEmptyGuid, kSomeGuid}, 1, 2); },
+        {"NullableGuids",
+         [](Args& a) {
+             a.StringArray({"", kEmptyGuid}, {1, 0});
+         },
+         "string-ar1:null," + std::string(kEmptyGuid)},
+        {"GuidGrid",
+         [](Args& a) {
+             StringGrid(a, {kEmptyGuid, kSomeGuid}, 1, 2);
+         },
          "string-ar2:1x2:" + std::string(kEmptyGuid) + "," + kSomeGuid},
-        {"Spans", [](Args& a) { a.StringArray({kMinSpan, "01:00:00", kMaxSpan}); },
+        {"Spans",
+         [](Args& a) {
+             a.StringArray({kMinSpan, "01:00:00", kMaxSpan});
+         },
          "string-ar1:" + std::string(kMinSpan) + ",01:00:00," + kMaxSpan},
-        {"NullableSpanGrid", [](Args& a) { StringGrid(a, {"00:00:01", "", "1.00:00:00", "-00:00:01"}, 2, 2, {0, 1, 0, 0}); },
+        {"NullableSpanGrid",
+         [](Args& a) {
+             StringGrid(a, {"00:00:01", "", "1.00:00:00", "-00:00:01"}, 2, 2, {0, 1, 0, 0});
+         },
          "string-ar2:2x2:00:00:01,null,1.00:00:00,-00:00:01"},
         // Results made by the method itself.
         {"SByteEdges", [](Args&) {}, "int-ar1:-128,0,127"},
@@ -298,17 +334,20 @@ TEST_F(SByteGuidTimeSpan, PropertiesAndTheirElements) {
     half.Str("00:30:00");
     EXPECT_EQ(get1("SByteCells", 3), "int:3");
     EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(m_obj, U("SByteCells").c_str(), 2, big.First()),
-              DotNetSuccess) << Error();
+              DotNetSuccess)
+        << Error();
     EXPECT_EQ(get1("SByteCells", 2), "int:127");
     EXPECT_EQ(get1("GuidCells", 1), "null string");
     EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(m_obj, U("GuidCells").c_str(), 1, guid.First()),
-              DotNetSuccess) << Error();
+              DotNetSuccess)
+        << Error();
     EXPECT_EQ(get1("GuidCells", 1), Str(kSomeGuid));
     EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(m_obj, U("GuidCells").c_str(), 2, bad.First()),
               DotNetPropertyFailed);
     EXPECT_EQ(Error(), "Unrecognized Guid format.");
     EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(m_obj, U("SpanCells").c_str(), 2, 1, half.First()),
-              DotNetSuccess) << Error();
+              DotNetSuccess)
+        << Error();
     EXPECT_EQ(get2("SpanCells", 2, 1), Str("00:30:00"));
     EXPECT_EQ(get2("SpanCells", 1, 2), Str("00:00:00"));
 

@@ -15,8 +15,8 @@
 
 namespace convert_test {
 
-using DotNetNS::IQelValue;
 using dni_test::U;
+using DotNetNS::IQelValue;
 
 inline std::vector<QelString> Texts(std::initializer_list<const char*> items) {
     std::vector<QelString> out;
@@ -91,17 +91,17 @@ std::string Join(const std::vector<T>& v) {
 
 inline std::string ScalarText(IQelValue& v, int32_t type) {
     switch (type) {
-#define X(code, Name, T)                                                                    \
-    case code: {                                                                            \
-        T x{};                                                                              \
-        return v.Get##Name(&x) ? Element(x) : std::string("-");                             \
+#define X(code, Name, T)                                        \
+    case code: {                                                \
+        T x{};                                                  \
+        return v.Get##Name(&x) ? Element(x) : std::string("-"); \
     }
         CONVERT_TEST_FAMILIES(X)
 #undef X
-#define X(code, Name)                                                \
-    case code: {                                                     \
-        const QelChar* s = nullptr;                                  \
-        return v.Get##Name(&s) && s ? Quote(s) : std::string("-");   \
+#define X(code, Name)                                              \
+    case code: {                                                   \
+        const QelChar* s = nullptr;                                \
+        return v.Get##Name(&s) && s ? Quote(s) : std::string("-"); \
     }
         CONVERT_TEST_TEXT_FAMILIES(X)
 #undef X
@@ -113,25 +113,24 @@ inline std::string ScalarText(IQelValue& v, int32_t type) {
             VARIANT* var = nullptr;
             return v.GetSQLCA(&var) && var ? "vt" + std::to_string(var->vt) : std::string("-");
         }
-        default:
-            return "-";
+        default: return "-";
     }
 }
 
 // The flat elements vector, through the one-dimensional getter.
 inline std::string VectorText(IQelValue& v, int32_t type) {
     switch (type) {
-#define X(code, Name, T)                                          \
-    case code: {                                                  \
-        const std::vector<T>* p = nullptr;                        \
+#define X(code, Name, T)                                                                \
+    case code: {                                                                        \
+        const std::vector<T>* p = nullptr;                                              \
         return v.Get##Name##OneDimensionalArray(&p) && p ? Join(*p) : std::string("-"); \
     }
         CONVERT_TEST_FAMILIES(X)
 #undef X
-#define X(code, Name)                                                                       \
-    case code: {                                                                            \
-        const std::vector<QelString>* p = nullptr;                                          \
-        return v.Get##Name##OneDimensionalArray(&p) && p ? Join(*p) : std::string("-");     \
+#define X(code, Name)                                                                   \
+    case code: {                                                                        \
+        const std::vector<QelString>* p = nullptr;                                      \
+        return v.Get##Name##OneDimensionalArray(&p) && p ? Join(*p) : std::string("-"); \
     }
         CONVERT_TEST_TEXT_FAMILIES(X)
 #undef X
@@ -139,8 +138,7 @@ inline std::string VectorText(IQelValue& v, int32_t type) {
             const std::vector<std::vector<uint8_t>>* p = nullptr;
             return v.GetBlobOneDimensionalArray(&p) && p ? Join(*p) : std::string("-");
         }
-        default:
-            return "-";
+        default: return "-";
     }
 }
 

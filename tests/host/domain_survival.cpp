@@ -109,16 +109,19 @@ TEST(Child, DISABLED_ValuesKeptFromAnUnloadedDomainFailTheCallsTheyArePassedTo) 
     }
     for (const auto& value : kept) {
         EXPECT_EQ(CallWith(current.o, "Keep", *value), "<code -10>");
-        EXPECT_TRUE(Contains(ObjectError(current.o), "application domain that has been unloaded")) << ObjectError(current.o);
+        EXPECT_TRUE(Contains(ObjectError(current.o), "application domain that has been unloaded"))
+            << ObjectError(current.o);
         EXPECT_EQ(SetConnection(current.o, *value), DotNetPropertyFailed);
-        EXPECT_TRUE(Contains(ObjectError(current.o), "application domain that has been unloaded")) << ObjectError(current.o);
+        EXPECT_TRUE(Contains(ObjectError(current.o), "application domain that has been unloaded"))
+            << ObjectError(current.o);
     }
     EXPECT_EQ(CallText(current.o, "KeptName"), "nothing");
     // Nor in a new isolated domain, which the runtime may give the old one's id.
     {
         Connections fresh(kIsolated);
         EXPECT_EQ(CallWith(fresh.o, "Describe", *kept[0]), "<code -10>");
-        EXPECT_TRUE(Contains(ObjectError(fresh.o), "application domain that has been unloaded")) << ObjectError(fresh.o);
+        EXPECT_TRUE(Contains(ObjectError(fresh.o), "application domain that has been unloaded"))
+            << ObjectError(fresh.o);
     }
     kept.clear();  // the host's last references go after the domain
     EXPECT_NE(CallText(current.o, "DomainName"), "CustomDomain");
@@ -163,13 +166,15 @@ TEST(Child, DISABLED_ValuesCrossDomainsByRemotingOrNotAtAll) {
         {kCurrent, "OpenPinned", kCurrent, "DescribePinned", "c1 seen from $"},
     };
     for (const Crossing& c : cases) {
-        SCOPED_TRACE(std::string(c.open) + " -> " + c.describe + (c.madeIn == kIsolated ? " from isolated" : " from current"));
+        SCOPED_TRACE(std::string(c.open) + " -> " + c.describe +
+                     (c.madeIn == kIsolated ? " from isolated" : " from current"));
         auto value = Sqlca(in(c.madeIn), c.open, "c1");
         uint64_t taker = in(c.passedTo);
         EXPECT_EQ(CallWith(taker, c.describe, *value), WithCurrentName(c.expected, currentName));
         if (std::string(c.expected) == "<code -10>") {
             EXPECT_TRUE(Contains(ObjectError(taker), "belongs to another application domain")) << ObjectError(taker);
-            EXPECT_TRUE(Contains(ObjectError(taker), "neither a MarshalByRefObject nor serializable")) << ObjectError(taker);
+            EXPECT_TRUE(Contains(ObjectError(taker), "neither a MarshalByRefObject nor serializable"))
+                << ObjectError(taker);
         }
     }
 

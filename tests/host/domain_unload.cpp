@@ -45,10 +45,13 @@ void ExpectDead(uint64_t deadAssembly, uint64_t deadObject, uint64_t liveAssembl
     EXPECT_EQ(outList, kListSentinel);
     EXPECT_EQ(inv->DotNetObject_SetProperty(deadObject, name.c_str(), &value), DotNetFailed);
     EXPECT_EQ(inv->DotNetObject_GetProperty(deadObject, name.c_str(), &ret), DotNetFailed);
-    EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(deadObject, U("Items").c_str(), 1, &value), DotNetFailed);
+    EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(deadObject, U("Items").c_str(), 1, &value),
+              DotNetFailed);
     EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(deadObject, U("Items").c_str(), 1, &ret), DotNetFailed);
-    EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(deadObject, U("Grid").c_str(), 1, 1, &value), DotNetFailed);
-    EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(deadObject, U("Grid").c_str(), 1, 1, &ret), DotNetFailed);
+    EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(deadObject, U("Grid").c_str(), 1, 1, &value),
+              DotNetFailed);
+    EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(deadObject, U("Grid").c_str(), 1, 1, &ret),
+              DotNetFailed);
     EXPECT_EQ(ret, kValueSentinel);
 
     const QelChar* text = kTextSentinel;
@@ -172,7 +175,8 @@ TEST(Unload, TheHostValuesAndTextCopiesOfIsolatedProxiesGoWithTheirHandles) {
     auto shape = [](const QelChar* t) {
         size_t n = 0;
         while (t && t[n]) ++n;
-        return n == 0 ? std::string("<empty>") : std::to_string(n) + static_cast<char>(t[0]) + static_cast<char>(t[n - 1]);
+        return n == 0 ? std::string("<empty>")
+                      : std::to_string(n) + static_cast<char>(t[0]) + static_cast<char>(t[n - 1]);
     };
     const std::string firstCopy = shape(copy1);
     const std::string lastCopy = shape(copy2);

@@ -26,9 +26,7 @@ const char* kInterruptedText = "The call was interrupted.";
 
 std::string BlockingPath() { return FixturePath("Blocking.dll"); }
 
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The managed entry that ends the call running on an object handle.
 void Interrupt(uint64_t o) { CallManaged("ManagedTests.InterruptHooks", "Interrupt", {static_cast<intptr_t>(o)}); }

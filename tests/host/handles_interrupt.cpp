@@ -34,7 +34,8 @@ struct Blocker {
         for (uint64_t* h : {&object, &probe}) {
             *h = inv->DotNetObject_Create();
             CQelArgumentList none;
-            EXPECT_EQ(inv->DotNetAssembly_CreateInstance(assembly, u"InterruptFixtures.Blocker", *h, &none), DotNetSuccess)
+            EXPECT_EQ(inv->DotNetAssembly_CreateInstance(assembly, u"InterruptFixtures.Blocker", *h, &none),
+                      DotNetSuccess)
                 << AssemblyError(assembly);
         }
     }
@@ -47,7 +48,8 @@ struct Blocker {
     int32_t Waiting() const {
         IQelValue* v = nullptr;
         int32_t n = -1;
-        if (Invoker()->DotNetObject_GetProperty(probe, u"Waiting", &v) != DotNetSuccess || !v || !v->GetLong(&n)) return -1;
+        if (Invoker()->DotNetObject_GetProperty(probe, u"Waiting", &v) != DotNetSuccess || !v || !v->GetLong(&n))
+            return -1;
         return n;
     }
     // Waits until a call is blocked in the fixture; false after ten seconds.
@@ -91,8 +93,8 @@ TEST_P(Interrupt, EndsABlockedMethodCallAndTheHandleStaysUsable) {
             args.AddArgument(ms);
             IQelArgumentList* out = nullptr;
             IQelValue* ret = nullptr;
-            code = round == 1 ? Invoker()->DotNetObject_InvokeMethodWithHandles(b.object, u"Block", &args, nullptr, 0, &out,
-                                                                               &ret, into)
+            code = round == 1 ? Invoker()->DotNetObject_InvokeMethodWithHandles(b.object, u"Block", &args, nullptr, 0,
+                                                                                &out, &ret, into)
                               : Invoker()->DotNetObject_InvokeMethod(b.object, u"Block", &args, &out, &ret);
         });
         ASSERT_TRUE(b.UntilWaiting());

@@ -149,8 +149,10 @@ TEST_P(HandleRules, AResultOfAnyTypeLandsOnItsHandleAndNamesItsRuntimeType) {
         uint64_t h = m_handles.Empty();
         Args args;
         if (std::string(c.method).rfind("Make", 0) == 0) {
-            if (std::string(c.method) == "MakePoint") args.Long(2).Long(3);
-            else args.Str("x");
+            if (std::string(c.method) == "MakePoint")
+                args.Long(2).Long(3);
+            else
+                args.Str("x");
         }
         // The handle held something before: the result takes its place.
         ASSERT_EQ(CallInto(m_factory, "MakePlain", Args().Str("before"), h), DotNetSuccess) << ObjectError(m_factory);
@@ -283,8 +285,12 @@ TEST_P(HandleRules, BadHandleArgumentsAnswerInvokeFailedWithATextNamingTheArgume
     };
     const std::vector<Case> cases = {
         {{0, destroyed}, 2, "Argument 2 (handle " + std::to_string(destroyed) + ") names no object handle"},
-        {{m_assembly}, 1, "Argument 1 (handle " + std::to_string(m_assembly) + ") is an assembly handle, not an object handle"},
-        {{plain, plain}, 1, "Argument 2 (handle " + std::to_string(plain) + ") lies beyond the argument list, which has 1 entry"},
+        {{m_assembly},
+         1,
+         "Argument 1 (handle " + std::to_string(m_assembly) + ") is an assembly handle, not an object handle"},
+        {{plain, plain},
+         1,
+         "Argument 2 (handle " + std::to_string(plain) + ") lies beyond the argument list, which has 1 entry"},
         {{0, 0, 0}, 2, "Argument 3 (handle 0) lies beyond the argument list, which has 2 entries"},
     };
     for (const Case& c : cases) {
@@ -335,8 +341,8 @@ TEST_P(HandleRules, ConstructorsTakeHandleArguments) {
     Args one;
     one.Null(0);
     uint64_t handles[] = {plain};
-    ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(), wrapper,
-                                                                 one, handles, 1),
+    ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(),
+                                                                  wrapper, one, handles, 1),
               DotNetSuccess)
         << AssemblyError(m_assembly);
     EXPECT_EQ(Answer(wrapper, "Read"), "string:wraps in");
@@ -344,15 +350,15 @@ TEST_P(HandleRules, ConstructorsTakeHandleArguments) {
     // The constructor works on the very instance.
     Args two;
     two.Null(0).Str("!");
-    ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(), wrapper,
-                                                                 two, handles, 1),
+    ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(),
+                                                                  wrapper, two, handles, 1),
               DotNetSuccess)
         << AssemblyError(m_assembly);
     EXPECT_EQ(Answer(plain, "Read"), "string:in!");
     // A bad handle argument: the text is on the assembly handle.
     uint64_t bad[] = {m_assembly};
-    EXPECT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(), wrapper,
-                                                                 one, bad, 1),
+    EXPECT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(m_assembly, U("HandleFixtures.Wrapper").c_str(),
+                                                                  wrapper, one, bad, 1),
               DotNetInvokeFailed);
     EXPECT_EQ(AssemblyError(m_assembly),
               "Argument 1 (handle " + std::to_string(m_assembly) + ") is an assembly handle, not an object handle");
@@ -397,7 +403,8 @@ TEST_P(HandleRules, PropertiesToAndFromHandles) {
         {"Held", empty, DotNetSuccess, "<null>"},
         {"Nope", plain, DotNetPropertyNotFound, "<null>"},
         {"ReadOnly", plain, DotNetPropertyNotAccessible, "<null>"},
-        {"Held", destroyed, DotNetPropertyFailed, "The value handle " + std::to_string(destroyed) + " names no object handle"},
+        {"Held", destroyed, DotNetPropertyFailed,
+         "The value handle " + std::to_string(destroyed) + " names no object handle"},
         {"Held", m_assembly, DotNetPropertyFailed,
          "The value handle " + std::to_string(m_assembly) + " is an assembly handle, not an object handle"},
         {"Held", 0, DotNetPropertyFailed, "No value handle was given (handle 0)"},
@@ -488,10 +495,11 @@ TEST(HandleDomains, ArgumentsCrossByReferenceAsACopyOrNotAtAll) {
         CallResult r = CallWith(factory, "ReadPlain", Args().Null(0), {plain}, 0);
         EXPECT_EQ(r.code, DotNetInvokeFailed);
         std::string text = ObjectError(factory);
-        EXPECT_EQ(text.rfind("Argument 1 (handle " + std::to_string(plain) +
-                                 ") holds an instance of HandleFixtures.Plain, which cannot cross into the other domain",
-                             0),
-                  0u)
+        EXPECT_EQ(
+            text.rfind("Argument 1 (handle " + std::to_string(plain) +
+                           ") holds an instance of HandleFixtures.Plain, which cannot cross into the other domain",
+                       0),
+            0u)
             << text;
         EXPECT_EQ(Invoker()->DotNetObject_SetPropertyFromHandle(factory, U("Anything").c_str(), plain),
                   DotNetPropertyFailed);
@@ -544,7 +552,7 @@ TEST_P(HandleRules, PlatformClassesThroughHandles) {
     EXPECT_EQ(ClassName(stream), "System.IO.FileStream");
     uint64_t streamHandle[] = {stream};
     ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstanceWithHandles(corlib, U("System.IO.StreamReader").c_str(),
-                                                                 streamReader, Args().Null(0), streamHandle, 1),
+                                                                  streamReader, Args().Null(0), streamHandle, 1),
               DotNetSuccess)
         << AssemblyError(corlib);
     EXPECT_EQ(Answer(streamReader, "ReadToEnd"), "string:first line\nsecond line\n");
@@ -553,7 +561,8 @@ TEST_P(HandleRules, PlatformClassesThroughHandles) {
     // Directory.EnumerateFiles, GetEnumerator, then MoveNext and Current in a loop.
     uint64_t directory = m_handles.New(corlib, "System.IO.Directory");
     uint64_t enumerable = m_handles.Empty(), enumerator = m_handles.Empty();
-    ASSERT_EQ(CallInto(directory, "EnumerateFiles", Args().Str(dir), enumerable), DotNetSuccess) << ObjectError(directory);
+    ASSERT_EQ(CallInto(directory, "EnumerateFiles", Args().Str(dir), enumerable), DotNetSuccess)
+        << ObjectError(directory);
     ASSERT_EQ(CallInto(enumerable, "GetEnumerator", enumerator), DotNetSuccess) << ObjectError(enumerable);
     std::vector<std::string> seen;
     for (int i = 0; i < 10 && Answer(enumerator, "MoveNext") == "boolean:true"; ++i)
@@ -577,14 +586,14 @@ TEST(HandleNullPointers, AreReadAsNothingAndNeverWrittenThrough) {
     uint64_t factory = handles.New(a, "HandleFixtures.Factory");
     uint64_t into = handles.Empty();
     Args none;
-    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("MakePlain").c_str(), Args().Str("n"), nullptr, 0, nullptr,
-                                                        nullptr, into),
+    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("MakePlain").c_str(), Args().Str("n"), nullptr, 0,
+                                                        nullptr, nullptr, into),
               DotNetSuccess);
     EXPECT_EQ(ClassName(into), "HandleFixtures.Plain");
     EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, nullptr, none, nullptr, 0, nullptr, nullptr, into),
               DotNetMethodNotFound);
-    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("Number").c_str(), nullptr, nullptr, 0, nullptr, nullptr,
-                                                        into),
+    EXPECT_EQ(inv->DotNetObject_InvokeMethodWithHandles(factory, U("Number").c_str(), nullptr, nullptr, 0, nullptr,
+                                                        nullptr, into),
               DotNetNoInstance);
     EXPECT_EQ(inv->DotNetObject_GetPropertyToHandle(factory, nullptr, into), DotNetPropertyNotFound);
     EXPECT_EQ(inv->DotNetObject_SetPropertyFromHandle(factory, nullptr, into), DotNetPropertyNotFound);
@@ -592,8 +601,9 @@ TEST(HandleNullPointers, AreReadAsNothingAndNeverWrittenThrough) {
     ASSERT_EQ(CallInto(factory, "Number", into), DotNetSuccess);
     EXPECT_EQ(inv->DotNetObject_GetValue(into, nullptr), DotNetSuccess);
     uint64_t one[] = {into};
-    EXPECT_EQ(inv->DotNetAssembly_CreateInstanceWithHandles(a, U("HandleFixtures.Wrapper").c_str(), into, nullptr, one, 1),
-              DotNetInvokeFailed);
+    EXPECT_EQ(
+        inv->DotNetAssembly_CreateInstanceWithHandles(a, U("HandleFixtures.Wrapper").c_str(), into, nullptr, one, 1),
+        DotNetInvokeFailed);
     EXPECT_EQ(AssemblyError(a),
               "Argument 1 (handle " + std::to_string(into) + ") lies beyond the argument list, which has 0 entries");
 }

@@ -153,81 +153,86 @@ void MixedCalls(int thread, int calls, bool unloads, Shared& shared) {
     isolated.seed = seed + 1;
     for (int i = 0; i < calls && o; ++i) {
         switch (i % 10) {
-        case 0:
-            if (i % 200 == 0) {
-                inv->DotNetObject_Destroy(o);
-                o = NewCounter(shared.assembly, seed);
-                if (!o) failures.Add(Where(thread, i, "CreateInstance failed"));
-            } else {
-                CQelValue number;
-                number.InitWithLong(i, 0);
-                if (inv->DotNetObject_SetProperty(o, U("Value").c_str(), &number) != DotNetSuccess)
-                    failures.Add(Where(thread, i, "set failed"));
+            case 0:
+                if (i % 200 == 0) {
+                    inv->DotNetObject_Destroy(o);
+                    o = NewCounter(shared.assembly, seed);
+                    if (!o) failures.Add(Where(thread, i, "CreateInstance failed"));
+                } else {
+                    CQelValue number;
+                    number.InitWithLong(i, 0);
+                    if (inv->DotNetObject_SetProperty(o, U("Value").c_str(), &number) != DotNetSuccess)
+                        failures.Add(Where(thread, i, "set failed"));
+                }
+                break;
+            case 1: {
+                Call c = Invoke(o, "Add", {Long(i), Long(thread)});
+                if (c.code != DotNetSuccess || !IsLong(c.ret, i + thread + seed))
+                    failures.Add(Where(thread, i, "Add answered wrong"));
+                break;
             }
-            break;
-        case 1: {
-            Call c = Invoke(o, "Add", {Long(i), Long(thread)});
-            if (c.code != DotNetSuccess || !IsLong(c.ret, i + thread + seed))
-                failures.Add(Where(thread, i, "Add answered wrong"));
-            break;
-        }
-        case 2: {
-            Call c = Invoke(o, "Echo", {String("t" + std::to_string(thread)), Long(i)});
-            std::string expected = "t" + std::to_string(thread) + "/" + std::to_string(i) + "/" + std::to_string(seed);
-            if (c.code != DotNetSuccess || !IsString(c.ret, expected)) failures.Add(Where(thread, i, "Echo answered wrong"));
-            break;
-        }
-        case 3: {
-            // What case 0 set, unless the instance is new.
-            IQelValue* value = nullptr;
-            int32_t expected = i % 200 < 10 ? 0 : i - 3;
-            if (inv->DotNetObject_GetProperty(o, U("Value").c_str(), &value) != DotNetSuccess || !IsLong(value, expected))
-                failures.Add(Where(thread, i, "get answered wrong"));
-            break;
-        }
-        case 4: {
-            CQelValue element;
-            element.InitWithLong(i * 7, 0);
-            int32_t index = 1 + (i / 10) % 16;
-            IQelValue* back = nullptr;
-            if (inv->DotNetObject_SetOneDimensionalArrayProperty(o, U("Items").c_str(), index, &element) != DotNetSuccess ||
-                inv->DotNetObject_GetOneDimensionalArrayProperty(o, U("Items").c_str(), index, &back) != DotNetSuccess ||
-                !IsLong(back, i * 7))
-                failures.Add(Where(thread, i, "element answered wrong"));
-            break;
-        }
-        case 5: {
-            Call c = Invoke(o, "Divide", {Long(1), Long(0)});
-            if (c.code != DotNetDivideByZero || ObjectError(o).find("divide") == std::string::npos)
-                failures.Add(Where(thread, i, "the division by zero answered wrong") + ": " + ObjectError(o));
-            break;
-        }
-        case 6:
-        case 7: {
-            Call c = Invoke(shared.counter, "Increment", {});
-            if (c.code != DotNetSuccess) failures.Add(Where(thread, i, "Increment failed"));
-            ++shared.increments;
-            break;
-        }
-        case 8:
-            if (unloads && i % 2000 == 8) {
-                inv->UnLoad();
-                ++shared.unloads;
-                isolated.Drop();
+            case 2: {
+                Call c = Invoke(o, "Echo", {String("t" + std::to_string(thread)), Long(i)});
+                std::string expected =
+                    "t" + std::to_string(thread) + "/" + std::to_string(i) + "/" + std::to_string(seed);
+                if (c.code != DotNetSuccess || !IsString(c.ret, expected))
+                    failures.Add(Where(thread, i, "Echo answered wrong"));
+                break;
             }
-            [[fallthrough]];
-        case 9: {
-            if (!isolated.Ready()) break;  // the domain went again as it was made
-            Call c = Invoke(isolated.o, "Add", {Long(i), Long(1)});
-            if (c.code == DotNetSuccess && IsLong(c.ret, i + 1 + isolated.seed)) {
-                ++shared.isolatedAnswers;
-            } else if (c.code == DotNetFailed) {
-                isolated.Drop();
-            } else {
-                failures.Add(Where(thread, i, "isolated Add answered wrong") + ": code " + std::to_string(c.code));
+            case 3: {
+                // What case 0 set, unless the instance is new.
+                IQelValue* value = nullptr;
+                int32_t expected = i % 200 < 10 ? 0 : i - 3;
+                if (inv->DotNetObject_GetProperty(o, U("Value").c_str(), &value) != DotNetSuccess ||
+                    !IsLong(value, expected))
+                    failures.Add(Where(thread, i, "get answered wrong"));
+                break;
             }
-            break;
-        }
+            case 4: {
+                CQelValue element;
+                element.InitWithLong(i * 7, 0);
+                int32_t index = 1 + (i / 10) % 16;
+                IQelValue* back = nullptr;
+                if (inv->DotNetObject_SetOneDimensionalArrayProperty(o, U("Items").c_str(), index, &element) !=
+                        DotNetSuccess ||
+                    inv->DotNetObject_GetOneDimensionalArrayProperty(o, U("Items").c_str(), index, &back) !=
+                        DotNetSuccess ||
+                    !IsLong(back, i * 7))
+                    failures.Add(Where(thread, i, "element answered wrong"));
+                break;
+            }
+            case 5: {
+                Call c = Invoke(o, "Divide", {Long(1), Long(0)});
+                if (c.code != DotNetDivideByZero || ObjectError(o).find("divide") == std::string::npos)
+                    failures.Add(Where(thread, i, "the division by zero answered wrong") + ": " + ObjectError(o));
+                break;
+            }
+            case 6:
+            case 7: {
+                Call c = Invoke(shared.counter, "Increment", {});
+                if (c.code != DotNetSuccess) failures.Add(Where(thread, i, "Increment failed"));
+                ++shared.increments;
+                break;
+            }
+            case 8:
+                if (unloads && i % 2000 == 8) {
+                    inv->UnLoad();
+                    ++shared.unloads;
+                    isolated.Drop();
+                }
+                [[fallthrough]];
+            case 9: {
+                if (!isolated.Ready()) break;  // the domain went again as it was made
+                Call c = Invoke(isolated.o, "Add", {Long(i), Long(1)});
+                if (c.code == DotNetSuccess && IsLong(c.ret, i + 1 + isolated.seed)) {
+                    ++shared.isolatedAnswers;
+                } else if (c.code == DotNetFailed) {
+                    isolated.Drop();
+                } else {
+                    failures.Add(Where(thread, i, "isolated Add answered wrong") + ": code " + std::to_string(c.code));
+                }
+                break;
+            }
         }
     }
     isolated.Drop();
@@ -296,14 +301,15 @@ Call InvokeWith(uint64_t o, const char* method, std::vector<IQelValue*> values, 
     IQelArgumentList* out = nullptr;
     Call c;
     c.code = Invoker()->DotNetObject_InvokeMethodWithHandles(o, U(method).c_str(), &args, handles.data(),
-                                                            static_cast<uint32_t>(handles.size()), &out, &c.ret, into);
+                                                             static_cast<uint32_t>(handles.size()), &out, &c.ret, into);
     return c;
 }
 
 int32_t SeedOf(uint64_t o) {
     IQelValue* v = nullptr;
     int32_t n = -1;
-    if (Invoker()->DotNetObject_GetProperty(o, U("Seed").c_str(), &v) != DotNetSuccess || !v || !v->GetLong(&n)) return -1;
+    if (Invoker()->DotNetObject_GetProperty(o, U("Seed").c_str(), &v) != DotNetSuccess || !v || !v->GetLong(&n))
+        return -1;
     return n;
 }
 
@@ -330,51 +336,58 @@ TEST(HostConcurrency, EightThreadsPassSharedObjectsThroughHandles) {
         for (int i = 0; i < kCalls && own; ++i) {
             bool forward = (t + i) % 2 == 0;
             switch (i % 6) {
-            case 0: {  // a handle argument, the result onto a handle, read as a host value
-                Call r = InvokeWith(forward ? a : b, "AddFrom", {new CQelValue(), Long(i)}, {forward ? b : a}, into);
-                IQelValue* v = nullptr;
-                if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
-                    !IsLong(v, (forward ? 2 : 1) + i))
-                    failures.Add(Where(t, i, "AddFrom onto a handle answered wrong"));
-                break;
-            }
-            case 1: {  // two shared handles as arguments, in either order
-                Call r = InvokeWith(own, "Larger", {new CQelValue(), new CQelValue()}, {forward ? a : b, forward ? b : a},
-                                    into);
-                if (r.code != DotNetSuccess || SeedOf(into) != 2) failures.Add(Where(t, i, "Larger answered wrong"));
-                break;
-            }
-            case 2: {  // a property onto a handle, and one set from a handle
-                if (inv->DotNetObject_SetPropertyFromHandle(own, U("Partner").c_str(), forward ? a : b) != DotNetSuccess ||
-                    inv->DotNetObject_GetPropertyToHandle(own, U("Partner").c_str(), into) != DotNetSuccess ||
-                    SeedOf(into) != (forward ? 1 : 2))
-                    failures.Add(Where(t, i, "Partner through handles answered wrong"));
-                break;
-            }
-            case 3: {  // in the isolated domain: the result handle moves there
-                Call r = InvokeWith(forward ? c : d, "AddFrom", {new CQelValue(), Long(i)}, {forward ? d : c}, into);
-                IQelValue* v = nullptr;
-                if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
-                    !IsLong(v, (forward ? 4 : 3) + i))
-                    failures.Add(Where(t, i, "isolated AddFrom answered wrong") + ": " + ObjectError(forward ? c : d));
-                break;
-            }
-            case 4: {  // a constructor taking a shared handle's instance
-                CQelArgumentList args;
-                args.AddArgument(new CQelValue());
-                uint64_t like = forward ? a : b;
-                if (inv->DotNetAssembly_CreateInstanceWithHandles(current, U(kCounter).c_str(), made, &args, &like, 1) !=
-                        DotNetSuccess ||
-                    SeedOf(made) != (forward ? 101 : 102))
-                    failures.Add(Where(t, i, "the constructor with a handle answered wrong"));
-                break;
-            }
-            case 5: {  // a result onto the handle the call was made on
-                uint64_t self = made;
-                Call r = InvokeWith(self, "Larger", {new CQelValue(), new CQelValue()}, {self, forward ? a : b}, self);
-                if (r.code != DotNetSuccess || SeedOf(self) < 101) failures.Add(Where(t, i, "Larger onto itself answered wrong"));
-                break;
-            }
+                case 0: {  // a handle argument, the result onto a handle, read as a host value
+                    Call r =
+                        InvokeWith(forward ? a : b, "AddFrom", {new CQelValue(), Long(i)}, {forward ? b : a}, into);
+                    IQelValue* v = nullptr;
+                    if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
+                        !IsLong(v, (forward ? 2 : 1) + i))
+                        failures.Add(Where(t, i, "AddFrom onto a handle answered wrong"));
+                    break;
+                }
+                case 1: {  // two shared handles as arguments, in either order
+                    Call r = InvokeWith(own, "Larger", {new CQelValue(), new CQelValue()},
+                                        {forward ? a : b, forward ? b : a}, into);
+                    if (r.code != DotNetSuccess || SeedOf(into) != 2)
+                        failures.Add(Where(t, i, "Larger answered wrong"));
+                    break;
+                }
+                case 2: {  // a property onto a handle, and one set from a handle
+                    if (inv->DotNetObject_SetPropertyFromHandle(own, U("Partner").c_str(), forward ? a : b) !=
+                            DotNetSuccess ||
+                        inv->DotNetObject_GetPropertyToHandle(own, U("Partner").c_str(), into) != DotNetSuccess ||
+                        SeedOf(into) != (forward ? 1 : 2))
+                        failures.Add(Where(t, i, "Partner through handles answered wrong"));
+                    break;
+                }
+                case 3: {  // in the isolated domain: the result handle moves there
+                    Call r =
+                        InvokeWith(forward ? c : d, "AddFrom", {new CQelValue(), Long(i)}, {forward ? d : c}, into);
+                    IQelValue* v = nullptr;
+                    if (r.code != DotNetSuccess || inv->DotNetObject_GetValue(into, &v) != DotNetSuccess ||
+                        !IsLong(v, (forward ? 4 : 3) + i))
+                        failures.Add(Where(t, i, "isolated AddFrom answered wrong") + ": " +
+                                     ObjectError(forward ? c : d));
+                    break;
+                }
+                case 4: {  // a constructor taking a shared handle's instance
+                    CQelArgumentList args;
+                    args.AddArgument(new CQelValue());
+                    uint64_t like = forward ? a : b;
+                    if (inv->DotNetAssembly_CreateInstanceWithHandles(current, U(kCounter).c_str(), made, &args, &like,
+                                                                      1) != DotNetSuccess ||
+                        SeedOf(made) != (forward ? 101 : 102))
+                        failures.Add(Where(t, i, "the constructor with a handle answered wrong"));
+                    break;
+                }
+                case 5: {  // a result onto the handle the call was made on
+                    uint64_t self = made;
+                    Call r =
+                        InvokeWith(self, "Larger", {new CQelValue(), new CQelValue()}, {self, forward ? a : b}, self);
+                    if (r.code != DotNetSuccess || SeedOf(self) < 101)
+                        failures.Add(Where(t, i, "Larger onto itself answered wrong"));
+                    break;
+                }
             }
         }
         inv->DotNetObject_Destroy(made);

@@ -55,10 +55,10 @@ const char* kDates = "GuestFixtures.Dates";
 // ---- Parent side ------------------------------------------------------------
 
 struct ChildRun {
-    std::string test;                                        // a GuestChild test name
-    std::map<std::string, std::optional<std::string>> env;   // set, or unset when empty
-    bool forwardPlainPath = false;                           // hand on --no-fast-path
-    std::string workingDirectory;                            // "" keeps the parent's
+    std::string test;                                       // a GuestChild test name
+    std::map<std::string, std::optional<std::string>> env;  // set, or unset when empty
+    bool forwardPlainPath = false;                          // hand on --no-fast-path
+    std::string workingDirectory;                           // "" keeps the parent's
     bool asNobody = false;
 };
 
@@ -70,8 +70,8 @@ struct ChildOutcome {
     bool ExitedZero() const { return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
     bool Has(const std::string& line) const { return output.find(line + "\n") != std::string::npos; }
     std::string Describe() const {
-        std::string how = timedOut ? "timed out"
-                          : WIFEXITED(status) ? "exited " + std::to_string(WEXITSTATUS(status))
+        std::string how = timedOut              ? "timed out"
+                          : WIFEXITED(status)   ? "exited " + std::to_string(WEXITSTATUS(status))
                           : WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
                                                 : "ended oddly";
         return how + "; output:\n" + output;
@@ -315,8 +315,7 @@ TEST(GuestChild, DateTimeTexts) {
 
         Call grid = Invoke(o, "Grid");
         ASSERT_EQ(grid.code, DotNetSuccess) << ObjectError(o);
-        EXPECT_EQ(DateTimeTexts(grid.ret),
-                  (std::vector<std::string>{"2001-02-03 04:05:06", "9999-12-31 23:59:59"}));
+        EXPECT_EQ(DateTimeTexts(grid.ret), (std::vector<std::string>{"2001-02-03 04:05:06", "9999-12-31 23:59:59"}));
     }
     {
         SCOPED_TRACE("a property written and read back");
@@ -378,7 +377,7 @@ struct Fault {
     const char* name;
     int signal;
 };
-const Fault kFaults[] = {{"raised SIGSEGV", SIGSEGV}, {"null write", SIGSEGV}, {"raised SIGBUS", SIGBUS},
+const Fault kFaults[] = {{"raised SIGSEGV", SIGSEGV}, {"null write", SIGSEGV},     {"raised SIGBUS", SIGBUS},
                          {"raised SIGFPE", SIGFPE},   {"raised SIGABRT", SIGABRT}, {"raised SIGILL", SIGILL},
                          {"raised SIGPIPE", SIGPIPE}};
 
@@ -487,7 +486,8 @@ TEST(GuestChild, HostCrash) {
 TEST(HostGuest, CrashesWriteNoReportIntoTheWorkingDirectory) {
     for (const char* how : {"abort", "null write"}) {
         SCOPED_TRACE(how);
-        fs::path dir = fs::temp_directory_path() / ("dni-guest-crash-" + std::to_string(getpid()) + "-" + std::string(how).substr(0, 4));
+        fs::path dir = fs::temp_directory_path() /
+                       ("dni-guest-crash-" + std::to_string(getpid()) + "-" + std::string(how).substr(0, 4));
         fs::create_directories(dir);
         ChildRun run;
         run.test = "HostCrash";
@@ -523,8 +523,12 @@ TEST(GuestChild, UnusualEnvironment) {
         char buf[PATH_MAX];
         ASSERT_EQ(getcwd(buf, sizeof buf), nullptr) << "the working directory is still there";
     }
-    if (Case() == "no HOME") { ASSERT_EQ(getenv("HOME"), nullptr); }
-    if (Case() == kAnotherUser) { ASSERT_NE(geteuid(), 0u) << "still root"; }
+    if (Case() == "no HOME") {
+        ASSERT_EQ(getenv("HOME"), nullptr);
+    }
+    if (Case() == kAnotherUser) {
+        ASSERT_NE(geteuid(), 0u) << "still root";
+    }
     for (int mode : {0, 1}) {
         SCOPED_TRACE(mode ? "isolated domain" : "current domain");
         if (mode && deleted) {
@@ -542,7 +546,9 @@ TEST(GuestChild, UnusualEnvironment) {
         Call name = Invoke(o, "DomainName");
         const QelChar* domain = nullptr;
         ASSERT_TRUE(name.code == DotNetSuccess && name.ret && name.ret->GetString(&domain)) << ObjectError(o);
-        if (mode) { EXPECT_EQ(Text(domain), "CustomDomain"); }
+        if (mode) {
+            EXPECT_EQ(Text(domain), "CustomDomain");
+        }
         Call c = Invoke(o, "Latest");
         EXPECT_EQ(c.code, DotNetSuccess) << ObjectError(o);
         EXPECT_EQ(DateTimeText(c.ret), "9999-12-31 23:59:59");

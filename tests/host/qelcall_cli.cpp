@@ -52,7 +52,8 @@ std::string TempFile(const std::string& content) {
 
 // Runs qelcall (or the copy of it at program) with the arguments as given (no
 // shell), input on stdin.
-Result Qelcall(const std::vector<std::string>& args, const std::string& input = "", const std::string& program = kQelcall) {
+Result Qelcall(const std::vector<std::string>& args, const std::string& input = "",
+               const std::string& program = kQelcall) {
     Result r;
     std::string in = TempFile(input), out = TempFile(""), err = TempFile("");
     if (in.empty() || out.empty() || err.empty()) return r;
@@ -120,8 +121,8 @@ TEST(QelcallCall, PrintsTheReturnValueAndTheArgumentsAfterTheCall) {
 }
 
 TEST(QelcallCall, ShowsByReferenceResultsAndFilledInDefaults) {
-    Result r = Qelcall(Json(Call({"Swap", "long:1", "long:2", "--", "TryParse", "string:42", "long:0", "--", "Greet",
-                              "string:World"})));
+    Result r = Qelcall(Json(
+        Call({"Swap", "long:1", "long:2", "--", "TryParse", "string:42", "long:0", "--", "Greet", "string:World"})));
     ASSERT_EQ(r.status, 0) << r.err;
     auto docs = Documents(r.out);
     ASSERT_EQ(docs.size(), 3u);
@@ -190,8 +191,9 @@ TEST(QelcallCall, CarriesEveryKindOfHostValue) {
 }
 
 TEST(QelcallCall, ReadsAndWritesPropertiesAndSingleElements) {
-    Result r = Qelcall(Json({kSample, "Sample.Grid", "long:2", "long:3", "--set", "Cells", "2", "3", "double:99", "--get",
-                         "Cells", "--get", "cells", "2", "3", "--set", "Labels", "1", "string:first", "--get", "Labels"}));
+    Result r = Qelcall(Json({kSample, "Sample.Grid", "long:2", "long:3", "--set",        "Cells", "2",
+                             "3",     "double:99",   "--get",  "Cells",  "--get",        "cells", "2",
+                             "3",     "--set",       "Labels", "1",      "string:first", "--get", "Labels"}));
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto docs = Documents(r.out);
     ASSERT_EQ(docs.size(), 5u);
@@ -214,7 +216,10 @@ TEST(QelcallFailure, ReportsTheCodeByNameAndNumberWithTheErrorText) {
     } cases[] = {
         {Call({"Fail", "string:\"no luck\""}), -10, "DotNetInvokeFailed", "no luck"},
         {Call({"NoSuchMethod"}), -9, "DotNetMethodNotFound", ""},
-        {{kSample, "Sample.Grid", "long:1", "long:1", "--get", "Cells", "2", "1"}, -13, "DotNetPropertyFailed", "Index"},
+        {{kSample, "Sample.Grid", "long:1", "long:1", "--get", "Cells", "2", "1"},
+         -13,
+         "DotNetPropertyFailed",
+         "Index"},
         {{kSample, "Sample.Calculator", "--set", "History", "double[]:[1]"}, -18, "DotNetPropertyNotAccessible", ""},
         {{kSample, "Sample.NoSuchClass"}, -6, "DotNetClassNotFound", ""},
         {{"/no/such/file.dll", "Any.Class", "--", "M"}, -2, "DotNetAssemblyNotFound", ""},
@@ -276,7 +281,8 @@ TEST(QelcallFailure, ExplainsACodeThatComesWithoutAText) {
     EXPECT_NE(r.out.find("call Sample.Calculator.Nope(): DotNetMethodNotFound (-9)\n"
                          "  error        (the library gives no text with this code)\n"
                          "  meaning      Sample.Calculator has no public method named 'Nope'"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("\n  closest      "), std::string::npos) << r.out;
     // A code that comes with a text is left as the library gave it.
     r = Qelcall(Json(Call({"Divide", "long:1", "long:0"})));
@@ -341,7 +347,9 @@ TEST(QelcallUsage, AMistakeInWhatWasWrittenIsStatusTwoAndRunsNothing) {
 TEST(QelcallScript, KeepsOneInstanceOverSeveralStepsAndStopsAtAFailingLine) {
     std::string script =
         "# comment line\n"
-        "load sample " + kSample + "\n"
+        "load sample " +
+        kSample +
+        "\n"
         "new calc sample Sample.Calculator string:\"till 1\" double:10\n"
         "\n"
         "call calc Accumulate double:2.5\n"
@@ -357,7 +365,8 @@ TEST(QelcallScript, KeepsOneInstanceOverSeveralStepsAndStopsAtAFailingLine) {
     Result r = Qelcall({"run"}, script);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.out.find("get calc.Total: DotNetSuccess (1)\n  value        double 19.5"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("get calc.History[2]: DotNetSuccess (1)\n  value        double 19.5"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("get calc.History[2]: DotNetSuccess (1)\n  value        double 19.5"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("value        string \"a b\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("class        Sample.Calculator"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("line 12: call calc.Divide(long 1, long 0): DotNetDivideByZero (-14)\n"
@@ -391,7 +400,8 @@ TEST(QelcallScript, ALineThatCannotBeReadIsAUsageErrorWithItsLineNumber) {
 }
 
 TEST(QelcallScript, WorksInTheIsolatedDomainUntilItIsUnloaded) {
-    std::string script = "load s " + kSample + " isolated\nnew c s Sample.Calculator\ncall c Add long:1 long:2\n"
+    std::string script = "load s " + kSample +
+                         " isolated\nnew c s Sample.Calculator\ncall c Add long:1 long:2\n"
                          "unload\ncall c Add long:1 long:2\n";
     Result r = Qelcall({"--json", "run", "--keep-going"}, script);
     auto docs = Documents(r.out);
@@ -408,8 +418,8 @@ TEST(QelcallStatic, ReachesTheFrameworksStaticClassesByTheAssemblysBareName) {
     ASSERT_FALSE(std::filesystem::exists("mscorlib.dll"));
     for (const char* domain : {"current", "isolated"}) {
         SCOPED_TRACE(domain);
-        Result r = Qelcall({"--json", "--domain", domain, "mscorlib.dll", "System.Math", "--", "Max", "long:3", "long:4",
-                            "--", "Max", "longlong:-3", "longlong:-4"});
+        Result r = Qelcall({"--json", "--domain", domain, "mscorlib.dll", "System.Math", "--", "Max", "long:3",
+                            "long:4", "--", "Max", "longlong:-3", "longlong:-4"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         auto docs = Documents(r.out);
         ASSERT_EQ(docs.size(), 2u);
@@ -441,7 +451,9 @@ TEST(QelcallStatic, FindsTheRuntimesOwnAssembliesByNameWithOrWithoutDll) {
     struct Case {
         const char* written;
         const char* file;
-    } cases[] = {{"mscorlib", "mscorlib.dll"}, {"mscorlib.dll", "mscorlib.dll"}, {"System", "System.dll"},
+    } cases[] = {{"mscorlib", "mscorlib.dll"},
+                 {"mscorlib.dll", "mscorlib.dll"},
+                 {"System", "System.dll"},
                  {"System.Core", "System.Core.dll"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.written);
@@ -480,7 +492,8 @@ TEST(QelcallStatic, DescribeShowsAStaticClassAsStatic) {
 
     r = Qelcall({"describe", "mscorlib.dll", "System.IO.Path"});
     EXPECT_NE(r.out.find("class System.IO.Path  (static: made without arguments, a handle stands for the class)\n"),
-              std::string::npos) << r.out;
+              std::string::npos)
+        << r.out;
 }
 
 TEST(QelcallDescribe, ListsMembersInTheOrderTriedWithExactAndLooseHostTypes) {
@@ -569,11 +582,14 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
         std::string generic;    // a generic member or class as written; "" where the assembly has none
     } cases[] = {
         {"mscorlib.dll", "class System.String\n",
-         "class System.Collections.Generic.Dictionary<TKey,TValue>  (found as System.Collections.Generic.Dictionary`2)"},
+         "class System.Collections.Generic.Dictionary<TKey,TValue>  (found as "
+         "System.Collections.Generic.Dictionary`2)"},
         {"System.dll", "class System.Uri\n", "class System.Collections.Generic.LinkedList<T>"},
-        {"System.Core.dll", "class System.Linq.Enumerable  (static: made without arguments, a handle stands for the class)\n",
+        {"System.Core.dll",
+         "class System.Linq.Enumerable  (static: made without arguments, a handle stands for the class)\n",
          "static TSource First<TSource>(System.Collections.Generic.IEnumerable<TSource> source)  -> depends"},
-        {"System.Xml.dll", "class System.Xml.XmlDocument\n", "System.Collections.Generic.IEnumerable<Uri> PreloadedUris"},
+        {"System.Xml.dll", "class System.Xml.XmlDocument\n",
+         "System.Collections.Generic.IEnumerable<Uri> PreloadedUris"},
         {"Mono.Security.dll", "class Mono.Security.ASN1\n", "ReadOnlySpan<Byte> source"},
         {"System.Configuration.dll", "class System.Configuration.ConfigurationManager", ""},
         {"System.Security.dll", "class System.Security.Cryptography.ProtectedData", ""},
@@ -587,7 +603,9 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find(c.wellKnown), std::string::npos) << c.wellKnown;
-        if (!c.generic.empty()) { EXPECT_NE(r.out.find(c.generic), std::string::npos) << c.generic; }
+        if (!c.generic.empty()) {
+            EXPECT_NE(r.out.find(c.generic), std::string::npos) << c.generic;
+        }
         EXPECT_EQ(r.out.find("(?)"), std::string::npos) << "a field the helper left without text";
 
         r = Qelcall({"--json", "describe", path});
@@ -603,7 +621,8 @@ TEST(QelcallDescribe, DescribesEveryInstalledFrameworkAssemblyWithReadableGeneri
     // A structure is described when named.
     Result r = Qelcall({"describe", dni_test::MonoAssemblyPath("System.Numerics.dll"), "system.numerics.biginteger"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("static System.Numerics.BigInteger Parse(String value)  -> object System.Numerics.BigInteger"), std::string::npos);
+    EXPECT_NE(r.out.find("static System.Numerics.BigInteger Parse(String value)  -> object System.Numerics.BigInteger"),
+              std::string::npos);
     // A result of a class with no host value shows that class.
     r = Qelcall({"describe", dni_test::MonoAssemblyPath("mscorlib.dll"), "System.IO.File"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -623,7 +642,8 @@ TEST(QelcallDescribe, DescribesTheTypesThatLoadAndNamesTheOnesThatDoNot) {
     ASSERT_EQ(docs.size(), 1u) << r.out;
     const json& d = docs[0];
     EXPECT_FALSE(d["ok"].get<bool>());
-    EXPECT_NE(d["error"].get<std::string>().find("3 type(s) or member(s) could not be described"), std::string::npos) << d["error"];
+    EXPECT_NE(d["error"].get<std::string>().find("3 type(s) or member(s) could not be described"), std::string::npos)
+        << d["error"];
     EXPECT_EQ(FirstNull(d), "");
     std::vector<std::string> names, mixed;
     for (const auto& c : d["classes"]) {
@@ -631,11 +651,13 @@ TEST(QelcallDescribe, DescribesTheTypesThatLoadAndNamesTheOnesThatDoNot) {
         if (c["name"] == "DescribePartial.Mixed")
             for (const auto& m : c["methods"]) mixed.push_back(m["name"]);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"DescribePartial.Mixed", "DescribePartial.Whole", "DescribePartial.Box<T>"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"DescribePartial.Mixed", "DescribePartial.Whole", "DescribePartial.Box<T>"}));
     EXPECT_EQ(mixed, std::vector<std::string>{"Kept"});
     std::vector<std::string> missed;
     for (const auto& f : d["notDescribed"]) {
-        missed.push_back(f["class"].get<std::string>() + (f.contains("member") ? "." + f["member"].get<std::string>() : ""));
+        missed.push_back(f["class"].get<std::string>() +
+                         (f.contains("member") ? "." + f["member"].get<std::string>() : ""));
         EXPECT_NE(f["error"].get<std::string>().find("DescribeLost"), std::string::npos) << f;
     }
     EXPECT_EQ(missed, (std::vector<std::string>{"DescribePartial.Derived", "DescribePartial.Mixed.Takes",
@@ -643,9 +665,10 @@ TEST(QelcallDescribe, DescribesTheTypesThatLoadAndNamesTheOnesThatDoNot) {
 
     r = Qelcall({"describe", partial});
     EXPECT_EQ(r.status, 1);
-    for (const char* want : {"class DescribePartial.Box<T>  (found as DescribePartial.Box`1)  (generic: no instances)",
-                             "TResult Map<TResult>(Func<T,TResult> f)  -> depends", "T Value { get; set; }  reads as depends",
-                             "\nnot described\n  DescribePartial.Derived: System.IO.FileNotFoundException: "})
+    for (const char* want :
+         {"class DescribePartial.Box<T>  (found as DescribePartial.Box`1)  (generic: no instances)",
+          "TResult Map<TResult>(Func<T,TResult> f)  -> depends", "T Value { get; set; }  reads as depends",
+          "\nnot described\n  DescribePartial.Derived: System.IO.FileNotFoundException: "})
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     EXPECT_NE(r.err.find("qelcall: 3 type(s) or member(s) could not be described"), std::string::npos) << r.err;
 
@@ -665,9 +688,10 @@ TEST(QelcallDescribe, PrintsWhatItCanOfAnAnswerWithNullsAndSaysWhere) {
 
     Result r = Qelcall({"describe", kSample}, "", qelcall);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    for (const char* want : {"\nclass (?)\n", "    Int32 Kept(Int32 a)  -> long\n      a ((?))          exact: (?) long\n",
-                             "    Double[] Cells { get; }  reads as (?)\n", "element          rank (?) of Double",
-                             "\nclass After.Nulls\n"})
+    for (const char* want :
+         {"\nclass (?)\n", "    Int32 Kept(Int32 a)  -> long\n      a ((?))          exact: (?) long\n",
+          "    Double[] Cells { get; }  reads as (?)\n", "element          rank (?) of Double",
+          "\nclass After.Nulls\n"})
         EXPECT_NE(r.out.find(want), std::string::npos) << want << "\n" << r.out;
     EXPECT_NE(r.err.find("qelcall: the describe helper's answer has 6 null field(s), the first at classes[0].name"),
               std::string::npos)
@@ -748,7 +772,9 @@ TEST(QelcallHelp, VersionNamesTheLibraryAndTheRuntime) {
 
     r = Qelcall({"--version"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_NE(r.out.find("library " + docs[0]["library"].get<std::string>() + " (" + lib.string() + ")\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("library " + docs[0]["library"].get<std::string>() + " (" + lib.string() + ")\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("runtime Mono " + runtime + "\n"), std::string::npos) << r.out;
 }
 
@@ -763,7 +789,8 @@ TEST(QelcallEnums, ARegexBuiltWithItsOptionsByName) {
 
     r = Qelcall({system, regex, "string:a", "string:IgnoreCas"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("DotNetFailed (-1)\n  error        Requested value 'IgnoreCas' was not found.\n"), std::string::npos)
+    EXPECT_NE(r.out.find("DotNetFailed (-1)\n  error        Requested value 'IgnoreCas' was not found.\n"),
+              std::string::npos)
         << r.out;
 
     r = Qelcall({"describe", system, regex});

@@ -73,23 +73,28 @@ TEST_P(QelcallObjects, ArgumentsLoopsValuesAndDescribe) {
     ASSERT_EQ(system(("rm -rf " + dir + " && mkdir " + dir).c_str()), 0);
     std::ofstream(dir + "/one.txt") << "first\nsecond\n";
     std::ofstream(dir + "/two.txt") << "x";
-    ScriptRun r = Script("load corlib mscorlib.dll\n"
-                   "new file corlib System.IO.File\n"
-                   "stream = call file OpenRead string:" + dir + "/one.txt\n"
-                   "new reader corlib System.IO.StreamReader @stream\n"
-                   "line = call reader ReadLine\n"
-                   "value line\n"
-                   "call reader Dispose\n"
-                   "new dir corlib System.IO.Directory\n"
-                   "files = call dir EnumerateFiles string:" + dir + " string:*.txt\n"
-                   "each = call files GetEnumerator\n"
-                   "while each MoveNext\n"
-                   "  name = get each Current\n"
-                   "  value name\n"
-                   "  call name EndsWith string:.txt\n"
-                   "end\n"
-                   "describe reader\n",
-                   Options());
+    ScriptRun r = Script(
+        "load corlib mscorlib.dll\n"
+        "new file corlib System.IO.File\n"
+        "stream = call file OpenRead string:" +
+            dir +
+            "/one.txt\n"
+            "new reader corlib System.IO.StreamReader @stream\n"
+            "line = call reader ReadLine\n"
+            "value line\n"
+            "call reader Dispose\n"
+            "new dir corlib System.IO.Directory\n"
+            "files = call dir EnumerateFiles string:" +
+            dir +
+            " string:*.txt\n"
+            "each = call files GetEnumerator\n"
+            "while each MoveNext\n"
+            "  name = get each Current\n"
+            "  value name\n"
+            "  call name EndsWith string:.txt\n"
+            "end\n"
+            "describe reader\n",
+        Options());
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(Has(r, "new reader = corlib System.IO.StreamReader(@stream): DotNetSuccess (1)")) << r.out;
     EXPECT_TRUE(Has(r, "value line: DotNetSuccess (1)\n  value        string \"first\"")) << r.out;
@@ -97,7 +102,8 @@ TEST_P(QelcallObjects, ArgumentsLoopsValuesAndDescribe) {
     EXPECT_TRUE(Has(r, "  value        string \"" + dir + "/two.txt\"")) << r.out;
     // Two rounds, then the answer that ends the loop.
     size_t rounds = 0;
-    for (size_t at = r.out.find("call name.EndsWith"); at != std::string::npos; at = r.out.find("call name.EndsWith", at + 1))
+    for (size_t at = r.out.find("call name.EndsWith"); at != std::string::npos;
+         at = r.out.find("call name.EndsWith", at + 1))
         ++rounds;
     EXPECT_EQ(rounds, 2u) << r.out;
     EXPECT_TRUE(Has(r, "call each.MoveNext(): DotNetSuccess (1)\n  return       boolean false")) << r.out;
@@ -134,8 +140,9 @@ TEST(QelcallObjectsUsage, MistakesAreUsageErrorsWithTheirLines) {
 }
 
 TEST(QelcallObjectsUsage, ABadObjectArgumentIsAFailureWithTheLibrarysText) {
-    ScriptRun r = Script("load c mscorlib.dll\nnew sb c System.Text.StringBuilder\nnew n c System.Text.StringBuilder\n"
-                   "set sb Capacity @n\n");
+    ScriptRun r = Script(
+        "load c mscorlib.dll\nnew sb c System.Text.StringBuilder\nnew n c System.Text.StringBuilder\n"
+        "set sb Capacity @n\n");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(Has(r, "set sb.Capacity = @n: DotNetPropertyFailed (-13)")) << r.out;
     EXPECT_TRUE(Has(r, "does not fit the property Capacity of type System.Int32")) << r.out;

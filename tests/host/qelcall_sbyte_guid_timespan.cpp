@@ -80,14 +80,15 @@ TEST(QelcallSByteGuidTimeSpan, DescribeNamesTheHostTypesThatReachThem) {
 
 TEST(QelcallSByteGuidTimeSpan, AOneShotCallCarriesThem) {
     int status = -1;
-    std::string out = Qelcall("'" + kFixture + "' TypesFixtures.Values -- EchoSByte long:-1000"
-                              " -- EchoGuid string:01234567-89AB-CDEF-0123-456789ABCDEF"
-                              " -- EchoSpan string:1.02:03:04 -- Spans 'string[]:[\"00:00:01\",null]'",
+    std::string out = Qelcall("'" + kFixture +
+                                  "' TypesFixtures.Values -- EchoSByte long:-1000"
+                                  " -- EchoGuid string:01234567-89AB-CDEF-0123-456789ABCDEF"
+                                  " -- EchoSpan string:1.02:03:04 -- Spans 'string[]:[\"00:00:01\",null]'",
                               &status);
     EXPECT_EQ(status, 0) << out;
-    for (const char* want : {"  return       int -128\n", "  return       string \"01234567-89ab-cdef-0123-456789abcdef\"\n",
-                             "  return       string \"1.02:03:04\"\n",
-                             "  return       string-ar1 (2) [\"00:00:01\",\"00:00:00\"]\n"})
+    for (const char* want :
+         {"  return       int -128\n", "  return       string \"01234567-89ab-cdef-0123-456789abcdef\"\n",
+          "  return       string \"1.02:03:04\"\n", "  return       string-ar1 (2) [\"00:00:01\",\"00:00:00\"]\n"})
         EXPECT_NE(out.find(want), std::string::npos) << want << "\nin\n" << out;
 
     out = Qelcall("'" + kFixture + "' TypesFixtures.Values -- EchoGuid string:0123", &status);

@@ -50,12 +50,12 @@ protected:
 uint64_t ArrayProperties::s_assembly = 0;
 
 struct ElementCase {
-    const char* name;                      // One<name>, Two<name>, OneN<name>, TwoN<name>
-    const char* host;                      // the host type of an element read
-    std::vector<const char*> values;       // elements 1 to 6 as the host sees them
-    std::function<void(Args&)> write;      // a host value of the element's own type
+    const char* name;                  // One<name>, Two<name>, OneN<name>, TwoN<name>
+    const char* host;                  // the host type of an element read
+    std::vector<const char*> values;   // elements 1 to 6 as the host sees them
+    std::function<void(Args&)> write;  // a host value of the element's own type
     const char* written;
-    bool nullableTakesIt;                  // whether the nullable array stores that value
+    bool nullableTakesIt;  // whether the nullable array stores that value
 };
 
 std::vector<ElementCase> ElementCases() {
@@ -73,11 +73,19 @@ std::vector<ElementCase> ElementCases() {
         {"Single", "real", {"10", "20", "30", "40", "50", "60"}, [](Args& a) { a.Real(7.5f); }, "7.5", true},
         {"Double", "double", {"10", "20", "30", "40", "50", "60"}, [](Args& a) { a.Double(7.5); }, "7.5", true},
         {"Decimal", "decimal", {"10", "20", "30", "40", "50", "60"}, [](Args& a) { a.Dec("77.25"); }, "77.25", true},
-        {"Boolean", "boolean", {"true", "false", "true", "false", "true", "false"}, [](Args& a) { a.Bool(false); }, "false", true},
-        {"DateTime", "datetime",
+        {"Boolean",
+         "boolean",
+         {"true", "false", "true", "false", "true", "false"},
+         [](Args& a) { a.Bool(false); },
+         "false",
+         true},
+        {"DateTime",
+         "datetime",
          {"2024-01-01 00:00:00", "2024-01-02 00:00:00", "2024-01-03 00:00:00", "2024-01-04 00:00:00",
           "2024-01-05 00:00:00", "2024-01-06 00:00:00"},
-         [](Args& a) { a.DateTime("2030-05-06 07:08:09"); }, "2030-05-06 07:08:09", true},
+         [](Args& a) { a.DateTime("2030-05-06 07:08:09"); },
+         "2030-05-06 07:08:09",
+         true},
     };
 }
 
@@ -166,12 +174,8 @@ TEST_F(ArrayProperties, ElementsAtTheEndsOfTheirRangesReadBackWhole) {
 TEST_F(ArrayProperties, AHostNullStoresTheElementTypesDefault) {
     auto null = [](Args& a) { a.Null(DotNetNS::QelType_Long); };
     const std::pair<const char*, const char*> cases[] = {
-        {"OneInt32", "long:0"},
-        {"OneBoolean", "boolean:false"},
-        {"OneDateTime", "datetime:0001-01-01 00:00:00"},
-        {"OneDecimal", "decimal:0"},
-        {"OneString", "null string"},
-        {"OneNInt32", "null long"},
+        {"OneInt32", "long:0"},      {"OneBoolean", "boolean:false"}, {"OneDateTime", "datetime:0001-01-01 00:00:00"},
+        {"OneDecimal", "decimal:0"}, {"OneString", "null string"},    {"OneNInt32", "null long"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Set1(c.first, 1, null), DotNetSuccess) << c.first << ": " << Error();
@@ -194,7 +198,11 @@ TEST_F(ArrayProperties, ValuesThatDoNotFitTheElementTypeAreRefused) {
         // Nullable elements take nothing but their exact type, never a
         // reference and never another value type.
         {"OneNInt32", [](Args& a) { a.Str("x"); }, cannotStore},
-        {"OneNInt32", [](Args& a) { a.LongArray({1, 2}); }, cannotStore},
+        {"OneNInt32",
+         [](Args& a) {
+             a.LongArray({1, 2});
+         },
+         cannotStore},
         {"OneNInt32", [](Args& a) { a.Int(5); }, cannotStore},
         {"OneNDecimal", [](Args& a) { a.Double(5); }, cannotStore},
         {"OneNBoolean", [](Args& a) { a.Int(1); }, cannotStore},
@@ -203,8 +211,10 @@ TEST_F(ArrayProperties, ValuesThatDoNotFitTheElementTypeAreRefused) {
     };
     for (const Refusal& c : cases) {
         EXPECT_EQ(Set1(c.property, 1, c.fill), DotNetPropertyFailed) << c.property;
-        if (c.text) EXPECT_EQ(Error(), c.text) << c.property;
-        else EXPECT_NE(Error(), "<null>") << c.property;
+        if (c.text)
+            EXPECT_EQ(Error(), c.text) << c.property;
+        else
+            EXPECT_NE(Error(), "<null>") << c.property;
     }
     EXPECT_EQ(Get1("OneNInt32", 1), "long:10");
     EXPECT_EQ(Get1("OneNDecimal", 1), "decimal:10");
@@ -231,8 +241,10 @@ TEST_F(ArrayProperties, ArraysThatCannotBeReachedElementByElement) {
     // Unsupported element types, and a rank the operation does not address:
     // writing fails without text, reading gives a null of the innermost type.
     const std::pair<const char*, const char*> unsupported[] = {
-        {"Objects", "null none"}, {"Jagged", "null long"},
-        {"Scalar", "null long"},  {"TwoInt32", "null long"},
+        {"Objects", "null none"},
+        {"Jagged", "null long"},
+        {"Scalar", "null long"},
+        {"TwoInt32", "null long"},
     };
     for (const auto& c : unsupported) {
         EXPECT_EQ(Set1(c.first, 1, one), DotNetPropertyFailed) << c.first;
@@ -290,10 +302,11 @@ TEST_F(ArrayProperties, NewObjectsKeepReadsAndWritesApart) {
             uint64_t fresh = NewObject(s_assembly, "ReflectionFixtures.ArrayProps");
             ASSERT_NE(fresh, 0u);
             std::swap(fresh, m_obj);
-            std::string got = step.write ? "code " + std::to_string(Set1(step.property, 1, one))
-                                         : Get1(step.property, 1);
+            std::string got =
+                step.write ? "code " + std::to_string(Set1(step.property, 1, one)) : Get1(step.property, 1);
             std::swap(fresh, m_obj);
-            EXPECT_EQ(got, step.expected) << step.property << (step.write ? " written" : " read") << ", round " << round;
+            EXPECT_EQ(got, step.expected)
+                << step.property << (step.write ? " written" : " read") << ", round " << round;
             Invoker()->DotNetObject_Destroy(fresh);
         }
     }
@@ -302,12 +315,15 @@ TEST_F(ArrayProperties, NewObjectsKeepReadsAndWritesApart) {
 TEST_F(ArrayProperties, TheElementReadLivesUntilTheNextSuccessfulRead) {
     auto* inv = Invoker();
     IQelValue* first = nullptr;
-    ASSERT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("OneString").c_str(), 1, &first), DotNetSuccess);
+    ASSERT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("OneString").c_str(), 1, &first),
+              DotNetSuccess);
     Watch held(first);
 
     IQelValue* failed = kValueSentinel;
-    EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("OneString").c_str(), 9, &failed), DotNetPropertyFailed);
-    EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("Missing").c_str(), 1, &failed), DotNetArrayPropertyNull);
+    EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("OneString").c_str(), 9, &failed),
+              DotNetPropertyFailed);
+    EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(m_obj, U("Missing").c_str(), 1, &failed),
+              DotNetArrayPropertyNull);
     EXPECT_EQ(failed, kValueSentinel);
     // Scalar property reads and method calls keep their own results.
     EXPECT_EQ(Get(m_obj, "Scalar"), "long:5");
@@ -316,7 +332,8 @@ TEST_F(ArrayProperties, TheElementReadLivesUntilTheNextSuccessfulRead) {
     EXPECT_EQ(Describe(first), "string:s1");
 
     IQelValue* second = nullptr;
-    ASSERT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(m_obj, U("TwoInt32").c_str(), 1, 1, &second), DotNetSuccess);
+    ASSERT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(m_obj, U("TwoInt32").c_str(), 1, 1, &second),
+              DotNetSuccess);
     EXPECT_TRUE(held.Deleted());
     Watch last(second);
     inv->DotNetObject_Destroy(m_obj);

@@ -51,7 +51,10 @@ public:
             const void* expected = nullptr;
             if (g_watched[m_slot].compare_exchange_strong(expected, p)) break;
         }
-        if (m_slot == kWatchSlots) { ADD_FAILURE() << "out of watch slots"; return; }
+        if (m_slot == kWatchSlots) {
+            ADD_FAILURE() << "out of watch slots";
+            return;
+        }
         g_deleted[m_slot].store(false);
     }
     ~Watch() {
@@ -76,23 +79,86 @@ public:
     IQelArgumentList* get() { return m_list.get(); }
     operator IQelArgumentList*() { return m_list.get(); }
 
-    Args& Add(CQelValue* v) { m_list->AddArgument(v); return *this; }
-    Args& Int(int16_t x) { auto* v = new CQelValue(); v->InitWithInt(x, 0); return Add(v); }
-    Args& UInt(uint16_t x) { auto* v = new CQelValue(); v->InitWithUInt(x, 0); return Add(v); }
-    Args& Long(int32_t x) { auto* v = new CQelValue(); v->InitWithLong(x, 0); return Add(v); }
-    Args& ULong(uint32_t x) { auto* v = new CQelValue(); v->InitWithULong(x, 0); return Add(v); }
-    Args& LongLong(int64_t x) { auto* v = new CQelValue(); v->InitWithLongLong(x, 0); return Add(v); }
-    Args& LongPtr(int32_t x) { auto* v = new CQelValue(); v->InitWithLongPtr(x, 0); return Add(v); }
+    Args& Add(CQelValue* v) {
+        m_list->AddArgument(v);
+        return *this;
+    }
+    Args& Int(int16_t x) {
+        auto* v = new CQelValue();
+        v->InitWithInt(x, 0);
+        return Add(v);
+    }
+    Args& UInt(uint16_t x) {
+        auto* v = new CQelValue();
+        v->InitWithUInt(x, 0);
+        return Add(v);
+    }
+    Args& Long(int32_t x) {
+        auto* v = new CQelValue();
+        v->InitWithLong(x, 0);
+        return Add(v);
+    }
+    Args& ULong(uint32_t x) {
+        auto* v = new CQelValue();
+        v->InitWithULong(x, 0);
+        return Add(v);
+    }
+    Args& LongLong(int64_t x) {
+        auto* v = new CQelValue();
+        v->InitWithLongLong(x, 0);
+        return Add(v);
+    }
+    Args& LongPtr(int32_t x) {
+        auto* v = new CQelValue();
+        v->InitWithLongPtr(x, 0);
+        return Add(v);
+    }
     // A host boolean holding any int: the host type allows more than 0 and 1.
-    Args& RawBool(int32_t x) { auto* v = new CQelValue(); v->InitWithBoolean(x, 0); return Add(v); }
-    Args& Real(float x) { auto* v = new CQelValue(); v->InitWithReal(x, 0); return Add(v); }
-    Args& Double(double x) { auto* v = new CQelValue(); v->InitWithDouble(x, 0); return Add(v); }
-    Args& Bool(bool x) { auto* v = new CQelValue(); v->InitWithBoolean(x ? 1 : 0, 0); return Add(v); }
-    Args& Byte(uint8_t x) { auto* v = new CQelValue(); v->InitWithByte(x, 0); return Add(v); }
-    Args& Char(char16_t x) { auto* v = new CQelValue(); v->InitWithChar(x, 0); return Add(v); }
-    Args& Str(const std::string& s) { auto* v = new CQelValue(); v->InitWithString(U(s).c_str(), 0); return Add(v); }
-    Args& Dec(const std::string& s) { auto* v = new CQelValue(); v->InitWithDecimal(U(s).c_str(), 0); return Add(v); }
-    Args& DateTime(const std::string& s) { auto* v = new CQelValue(); v->InitWithDateTime(U(s).c_str(), 0); return Add(v); }
+    Args& RawBool(int32_t x) {
+        auto* v = new CQelValue();
+        v->InitWithBoolean(x, 0);
+        return Add(v);
+    }
+    Args& Real(float x) {
+        auto* v = new CQelValue();
+        v->InitWithReal(x, 0);
+        return Add(v);
+    }
+    Args& Double(double x) {
+        auto* v = new CQelValue();
+        v->InitWithDouble(x, 0);
+        return Add(v);
+    }
+    Args& Bool(bool x) {
+        auto* v = new CQelValue();
+        v->InitWithBoolean(x ? 1 : 0, 0);
+        return Add(v);
+    }
+    Args& Byte(uint8_t x) {
+        auto* v = new CQelValue();
+        v->InitWithByte(x, 0);
+        return Add(v);
+    }
+    Args& Char(char16_t x) {
+        auto* v = new CQelValue();
+        v->InitWithChar(x, 0);
+        return Add(v);
+    }
+    Args& Str(const std::string& s) {
+        auto* v = new CQelValue();
+        v->InitWithString(U(s).c_str(), 0);
+        return Add(v);
+    }
+    Args& Dec(const std::string& s) {
+        auto* v = new CQelValue();
+        v->InitWithDecimal(U(s).c_str(), 0);
+        return Add(v);
+    }
+    Args& DateTime(const std::string& s) {
+        auto* v = new CQelValue();
+        v->InitWithDateTime(U(s).c_str(), 0);
+        return Add(v);
+    }
     // A value marked null, of the given host type.
     Args& Null(int32_t type) {
         auto* v = new CQelValue();
@@ -246,20 +312,76 @@ inline std::string Describe(IQelValue* v) {
     auto chr = [](QelChar c) { return Text(QelString(1, c)); };
     if (!v->IsArray()) {
         switch (v->GetQelType()) {
-            case QelType_Int: { int16_t x = 0; v->GetInt(&x); return name + ":" + Num(x); }
-            case QelType_UInt: { uint16_t x = 0; v->GetUInt(&x); return name + ":" + Num(x); }
-            case QelType_Long: { int32_t x = 0; v->GetLong(&x); return name + ":" + Num(x); }
-            case QelType_ULong: { uint32_t x = 0; v->GetULong(&x); return name + ":" + Num(x); }
-            case QelType_LongLong: { int64_t x = 0; v->GetLongLong(&x); return name + ":" + Num(x); }
-            case QelType_LongPtr: { int32_t x = 0; v->GetLongPtr(&x); return name + ":" + Num(x); }
-            case QelType_Byte: { uint8_t x = 0; v->GetByte(&x); return name + ":" + Num(x); }
-            case QelType_Boolean: { int32_t x = 0; v->GetBoolean(&x); return name + ":" + boolean(x); }
-            case QelType_Char: { QelChar x = 0; v->GetChar(&x); return name + ":" + chr(x); }
-            case QelType_Real: { float x = 0; v->GetReal(&x); return name + ":" + Num(x); }
-            case QelType_Double: { double x = 0; v->GetDouble(&x); return name + ":" + Num(x); }
-            case QelType_String: { const QelChar* p = nullptr; v->GetString(&p); return name + ":" + Text(p); }
-            case QelType_Decimal: { const QelChar* p = nullptr; v->GetDecimal(&p); return name + ":" + Text(p); }
-            case QelType_DateTime: { const QelChar* p = nullptr; v->GetDateTime(&p); return name + ":" + Text(p); }
+            case QelType_Int: {
+                int16_t x = 0;
+                v->GetInt(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_UInt: {
+                uint16_t x = 0;
+                v->GetUInt(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_Long: {
+                int32_t x = 0;
+                v->GetLong(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_ULong: {
+                uint32_t x = 0;
+                v->GetULong(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_LongLong: {
+                int64_t x = 0;
+                v->GetLongLong(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_LongPtr: {
+                int32_t x = 0;
+                v->GetLongPtr(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_Byte: {
+                uint8_t x = 0;
+                v->GetByte(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_Boolean: {
+                int32_t x = 0;
+                v->GetBoolean(&x);
+                return name + ":" + boolean(x);
+            }
+            case QelType_Char: {
+                QelChar x = 0;
+                v->GetChar(&x);
+                return name + ":" + chr(x);
+            }
+            case QelType_Real: {
+                float x = 0;
+                v->GetReal(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_Double: {
+                double x = 0;
+                v->GetDouble(&x);
+                return name + ":" + Num(x);
+            }
+            case QelType_String: {
+                const QelChar* p = nullptr;
+                v->GetString(&p);
+                return name + ":" + Text(p);
+            }
+            case QelType_Decimal: {
+                const QelChar* p = nullptr;
+                v->GetDecimal(&p);
+                return name + ":" + Text(p);
+            }
+            case QelType_DateTime: {
+                const QelChar* p = nullptr;
+                v->GetDateTime(&p);
+                return name + ":" + Text(p);
+            }
             default: return name;
         }
     }
@@ -267,13 +389,15 @@ inline std::string Describe(IQelValue* v) {
     uint32_t rows = 0, cols = 0;
     std::string shape;
     std::string items;
-#define DNI_DESCRIBE(code, T, getter, show)                                  \
-    case code: {                                                             \
-        const std::vector<T>* xs = nullptr;                                  \
-        if (two) v->getter##TwoDimensionalArray(&xs, rows, cols);            \
-        else v->getter##OneDimensionalArray(&xs);                            \
-        items = Elements(xs, v, show);                                       \
-        break;                                                               \
+#define DNI_DESCRIBE(code, T, getter, show)                  \
+    case code: {                                             \
+        const std::vector<T>* xs = nullptr;                  \
+        if (two)                                             \
+            v->getter##TwoDimensionalArray(&xs, rows, cols); \
+        else                                                 \
+            v->getter##OneDimensionalArray(&xs);             \
+        items = Elements(xs, v, show);                       \
+        break;                                               \
     }
     switch (v->GetQelType()) {
         DNI_DESCRIBE(QelType_Int, int16_t, GetInt, num)

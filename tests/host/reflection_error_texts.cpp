@@ -72,7 +72,8 @@ TEST_F(UnreadableMessages, EveryObjectOperationAnswersItsOwnCodeAndNamesTheType)
         EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(m_obj, u"BrokenArray", 1, value.First()),
                   DotNetPropertyFailed);
         EXPECT_EQ(ObjectError(m_obj), Unreadable(r.type));
-        EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(m_obj, u"BrokenGrid", 1, 1, &v), DotNetPropertyFailed);
+        EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(m_obj, u"BrokenGrid", 1, 1, &v),
+                  DotNetPropertyFailed);
         EXPECT_EQ(ObjectError(m_obj), Unreadable(r.type));
         EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(m_obj, u"BrokenGrid", 1, 1, value.First()),
                   DotNetPropertyFailed);
@@ -105,7 +106,8 @@ TEST(MissingFiles, TheTextNamesTheFileThatWasNotFound) {
     uint64_t a = inv->DotNetAssembly_Create();
     for (const char* path : {"/nonexistent/dir/missing.dll", "/tmp/no-such-assembly.dll", "relative-missing.dll"}) {
         EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(path).c_str(), 0), DotNetAssemblyNotFound) << path;
-        EXPECT_EQ(AssemblyError(a), "Could not load file or assembly '" + std::string(path) + "': the file was not found.");
+        EXPECT_EQ(AssemblyError(a),
+                  "Could not load file or assembly '" + std::string(path) + "': the file was not found.");
     }
     // A file that is there but no assembly keeps the platform's own text.
     EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, u"/tmp", 0), DotNetAssemblyLoadFailed);

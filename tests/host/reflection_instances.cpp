@@ -14,8 +14,10 @@ namespace {
 
 std::string ObjectText(uint64_t obj, int which) {
     const QelChar* text = nullptr;
-    if (which == 1) Invoker()->DotNetObject_GetAssemblyPath(obj, &text);
-    else Invoker()->DotNetObject_GetClassName(obj, &text);
+    if (which == 1)
+        Invoker()->DotNetObject_GetAssemblyPath(obj, &text);
+    else
+        Invoker()->DotNetObject_GetClassName(obj, &text);
     return Text(text);
 }
 
@@ -48,13 +50,16 @@ TEST(Load, FailuresGiveTheirCodesAndTheFrameworksTexts) {
     };
     for (const LoadCase& c : cases) {
         EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(c.path).c_str(), 0), c.code) << c.path;
-        if (c.error) EXPECT_EQ(AssemblyError(a), c.error) << c.path;
-        else EXPECT_NE(AssemblyError(a), "<null>") << c.path;
+        if (c.error)
+            EXPECT_EQ(AssemblyError(a), c.error) << c.path;
+        else
+            EXPECT_NE(AssemblyError(a), "<null>") << c.path;
     }
     // A null path is the empty one.
     EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, nullptr, 0), DotNetAssemblyLoadFailed);
 
-    EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(FixturePath("ReflectionCalls.dll")).c_str(), 0), DotNetSuccess);
+    EXPECT_EQ(inv->DotNetAssembly_LoadWithNETFramework(a, U(FixturePath("ReflectionCalls.dll")).c_str(), 0),
+              DotNetSuccess);
     EXPECT_EQ(AssemblyError(a), "<null>");
     inv->DotNetAssembly_Destroy(a);
     std::remove(text.c_str());
@@ -112,10 +117,8 @@ TEST(CreateInstance, TheClassCreatedLastIsRememberedForItsNameAndAssemblyOnly) {
         const char* name;
         int32_t code;
     } calls[] = {
-        {"ReflectionFixtures.Calls", DotNetSuccess},
-        {"reflectionfixtures.calls", DotNetSuccess},
-        {"ReflectionFixtures.Call", DotNetClassNotFound},
-        {"ReflectionFixtures.Callss", DotNetClassNotFound},
+        {"ReflectionFixtures.Calls", DotNetSuccess},      {"reflectionfixtures.calls", DotNetSuccess},
+        {"ReflectionFixtures.Call", DotNetClassNotFound}, {"ReflectionFixtures.Callss", DotNetClassNotFound},
         {"ReflectionFixtures.Calls", DotNetSuccess},
     };
     for (const auto& c : calls) {
@@ -139,7 +142,8 @@ TEST(CreateInstance, UnknownOrEmptyClassNamesFail) {
     auto* inv = Invoker();
     uint64_t a = LoadAssembly(FixturePath("ReflectionCalls.dll"));
     uint64_t o = inv->DotNetObject_Create();
-    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("ReflectionFixtures.Nope").c_str(), o, nullptr), DotNetClassNotFound);
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("ReflectionFixtures.Nope").c_str(), o, nullptr),
+              DotNetClassNotFound);
     EXPECT_NE(AssemblyError(a), "<null>");
     EXPECT_EQ(inv->DotNetAssembly_CreateInstance(a, U("").c_str(), o, nullptr), DotNetFailed);
     EXPECT_EQ(AssemblyError(a), "String cannot have zero length.");
@@ -163,7 +167,8 @@ protected:
         auto* inv = Invoker();
         uint64_t o = inv->DotNetObject_Create();
         int32_t rc = inv->DotNetAssembly_CreateInstance(s_assembly, U(cls).c_str(), o, args);
-        std::string result = rc == DotNetSuccess ? Get(o, "How") : "code " + std::to_string(rc) + ": " + AssemblyError(s_assembly);
+        std::string result =
+            rc == DotNetSuccess ? Get(o, "How") : "code " + std::to_string(rc) + ": " + AssemblyError(s_assembly);
         inv->DotNetObject_Destroy(o);
         return result;
     }
@@ -189,7 +194,11 @@ TEST_F(Constructors, TheFirstExactMatchWinsThenTheFirstLooseOne) {
         {"ReflectionFixtures.Constructed", [](Args& a) { a.Str("a").Str("b").Long(9); }, "string:three:ab9"},
         // No exact match: the first loose one, with both arguments coerced.
         {"ReflectionFixtures.Constructed", [](Args& a) { a.Int(1).Int(2); }, "string:loose:Double:1,Int16:2"},
-        {"ReflectionFixtures.Constructed", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "string:array:Int32[]:3"},
+        {"ReflectionFixtures.Constructed",
+         [](Args& a) {
+             a.LongArray({1, 0, 3}, {0, 1, 0});
+         },
+         "string:array:Int32[]:3"},
         {"ReflectionFixtures.Constructed", [](Args& a) { a.Bool(false); }, "string:bool"},
         // Without arguments: the first constructor whose parameters all have defaults.
         {"ReflectionFixtures.WithDefaults", [](Args&) {}, "string:defaults:1x"},
@@ -294,7 +303,8 @@ TEST_F(Constructors, ASecondCreationReplacesTheInstanceAndReleasesItsResults) {
     ASSERT_EQ(inv->DotNetObject_GetProperty(o, U("How").c_str(), &how), DotNetSuccess);
     Watch heldAgain(how);
 
-    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Calls").c_str(), o, nullptr), DotNetSuccess);
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Calls").c_str(), o, nullptr),
+              DotNetSuccess);
     EXPECT_TRUE(heldAgain.Deleted());
     EXPECT_EQ(ObjectText(o, 2), "ReflectionFixtures.Calls");
     EXPECT_EQ(Call(o, "Virtual").Ret(), "string:derived");
@@ -303,7 +313,8 @@ TEST_F(Constructors, ASecondCreationReplacesTheInstanceAndReleasesItsResults) {
     // A failed creation leaves the instance as it was.
     Args fail;
     fail.Bool(true);
-    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, fail), DotNetFailed);
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, U("ReflectionFixtures.Constructed").c_str(), o, fail),
+              DotNetFailed);
     EXPECT_EQ(Call(o, "Virtual").Ret(), "string:derived");
     inv->DotNetObject_Destroy(o);
 }
@@ -333,7 +344,8 @@ TEST(FrameworkInstances, ClassesOfTheRuntimesOwnLibraries) {
     EXPECT_EQ(Get(o, "Host"), "string:example.org");
 
     // A name the library does not contain.
-    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(system, U("System.NoSuchType").c_str(), o, nullptr), DotNetClassNotFound);
+    EXPECT_EQ(inv->DotNetAssembly_CreateInstance(system, U("System.NoSuchType").c_str(), o, nullptr),
+              DotNetClassNotFound);
 
     for (uint64_t h : {version, o}) inv->DotNetObject_Destroy(h);
     inv->DotNetAssembly_Destroy(corlib);

@@ -150,8 +150,10 @@ TEST_F(Methods, ArgumentsComeBackAfterTheCallInTheHostsOwnTypes) {
         // A value the host's type cannot hold saturates on the way back.
         {"Saturate", [](Args& a) { a.Int(1); }, "null none", {"int:32767"}},
         // Out-parameters given as null host values receive the method's values.
-        {"Outs", [](Args& a) { a.Null(DotNetNS::QelType_Long).Null(DotNetNS::QelType_String); },
-         "null none", {"long:42", "string:out"}},
+        {"Outs",
+         [](Args& a) { a.Null(DotNetNS::QelType_Long).Null(DotNetNS::QelType_String); },
+         "null none",
+         {"long:42", "string:out"}},
         {"LeaveAlone", [](Args& a) { a.Long(9); }, "null none", {"long:9"}},
         {"RefNullable", [](Args& a) { a.Long(5); }, "null none", {"long:6"}},
         {"RefNullable", [](Args& a) { a.Null(DotNetNS::QelType_Long); }, "null none", {"long:-1"}},
@@ -168,8 +170,16 @@ TEST_F(Methods, NumericScalarCallsAnswerTheSameEveryTime) {
     const CallCase cases[] = {
         {"AllKinds",
          [](Args& a) {
-             a.Bool(true).Byte(255).Int(-32768).UInt(7).Long(-5).ULong(4000000000u).LongLong(1LL << 40)
-                 .Real(1.5f).Double(-0.5).Char(u'A');
+             a.Bool(true)
+                 .Byte(255)
+                 .Int(-32768)
+                 .UInt(7)
+                 .Long(-5)
+                 .ULong(4000000000u)
+                 .LongLong(1LL << 40)
+                 .Real(1.5f)
+                 .Double(-0.5)
+                 .Char(u'A');
          },
          "string:True,255,-32768,7,-5,4000000000,1099511627776,Single:1.5,Double:-0.5,65",
          {"boolean:false", "byte:0", "int:32767", "uint:8", "long:5", "ulong:4000000002", "longlong:3298534883328",
@@ -259,7 +269,11 @@ TEST_F(Methods, ACallThatDepartsFromItsPlanAnswersAsWithoutIt) {
          {"Echo", [](Args& a) { a.Str("x"); }, "string:[x]", {"string:x"}}},
         {"an array",
          {"Anything", [](Args& a) { a.Long(5); }, "string:Int32:5", {"long:5"}},
-         {"Anything", [](Args& a) { a.LongArray({1, 2}); }, "string:Nullable`1[]:System.Nullable`1[System.Int32][]",
+         {"Anything",
+          [](Args& a) {
+              a.LongArray({1, 2});
+          },
+          "string:Nullable`1[]:System.Nullable`1[System.Int32][]",
           {"long-ar1:1,2"}}},
     };
     for (const Departure& c : cases) {
@@ -375,13 +389,17 @@ TEST_F(Methods, CallsWithStringsAnswerTheSameEveryTime) {
     const CallCase cases[] = {
         {"Pair", [](Args& a) { a.Str("x y").Long(3); }, "string:x y:3", {"string:x y", "long:3"}},
         {"Pair", [](Args& a) { a.Str("").Long(-1); }, "string::-1", {"string:", "long:-1"}},
-        {"Pair", [](Args& a) { a.Str("gr\xc3\xbc\xc3\x9f\xe2\x82\xac").Long(0); }, "string:gr\xc3\xbc\xc3\x9f\xe2\x82\xac:0",
+        {"Pair",
+         [](Args& a) { a.Str("gr\xc3\xbc\xc3\x9f\xe2\x82\xac").Long(0); },
+         "string:gr\xc3\xbc\xc3\x9f\xe2\x82\xac:0",
          {"string:gr\xc3\xbc\xc3\x9f\xe2\x82\xac", "long:0"}},
         // A loose number next to a string.
         {"Pair", [](Args& a) { a.Str("k").Int(7); }, "string:k:7", {"string:k", "int:7"}},
         {"Both", [](Args& a) { a.Int(2).Str("q"); }, "string:Int16:2,String:q", {"int:2", "string:q"}},
         {"Join3", [](Args& a) { a.Str("a").Str("b").Str("c"); }, "string:a|b|c", {"string:a", "string:b", "string:c"}},
-        {"Join3", [&](Args& a) { a.Str(part).Str(part).Str(part); }, joined.c_str(),
+        {"Join3",
+         [&](Args& a) { a.Str(part).Str(part).Str(part); },
+         joined.c_str(),
          {"string:" + part, "string:" + part, "string:" + part}},
         {"Length", [&](Args& a) { a.Str(longText); }, "long:2000", {"string:" + longText}},
         {"Length", [](Args& a) { a.Str("four"); }, "long:4", {"string:four"}},
@@ -599,22 +617,74 @@ TEST_F(Methods, GridElementsLandInTheirPlacesBothWays) {
 // without missing elements, and when the other arguments change the overload.
 TEST_F(Methods, RepeatedArrayCallsAnswerAsTheFirstDoes) {
     const CallCase cases[] = {
-        {"DoubleAll", [](Args& a) { a.LongArray({1, 2, 3}); }, "long:3", {"long-ar1:2,4,6"}},
-        {"DoubleAll", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "long:3", {"long-ar1:2,0,6"}},
+        {"DoubleAll",
+         [](Args& a) {
+             a.LongArray({1, 2, 3});
+         },
+         "long:3",
+         {"long-ar1:2,4,6"}},
+        {"DoubleAll",
+         [](Args& a) {
+             a.LongArray({1, 0, 3}, {0, 1, 0});
+         },
+         "long:3",
+         {"long-ar1:2,0,6"}},
         {"DoubleAll", [](Args& a) { a.LongArray({}); }, "long:0", {"long-ar1:"}},
         {"DoubleAll", [](Args& a) { a.LongArray({7}); }, "long:1", {"long-ar1:14"}},
-        {"Received", [](Args& a) { a.LongArray({5, 6}); }, "string:Int32[] 5 6", {"long-ar1:5,6"}},
-        {"Received", [](Args& a) { a.LongArray({5, 6}, {1, 0}); }, "string:Int32[] 0 6", {"long-ar1:0,6"}},
-        {"Shape", [](Args& a) { a.LongArray({1, 2}).Long(3); }, "string:plain:1,2;3", {"long-ar1:1,2", "long:3"}},
-        {"Shape", [](Args& a) { a.LongArray({1, 2}, {0, 1}).Str("s"); }, "string:nullable:1,null;s",
+        {"Received",
+         [](Args& a) {
+             a.LongArray({5, 6});
+         },
+         "string:Int32[] 5 6",
+         {"long-ar1:5,6"}},
+        {"Received",
+         [](Args& a) {
+             a.LongArray({5, 6}, {1, 0});
+         },
+         "string:Int32[] 0 6",
+         {"long-ar1:0,6"}},
+        {"Shape",
+         [](Args& a) {
+             a.LongArray({1, 2}).Long(3);
+         },
+         "string:plain:1,2;3",
+         {"long-ar1:1,2", "long:3"}},
+        {"Shape",
+         [](Args& a) {
+             a.LongArray({1, 2}, {0, 1}).Str("s");
+         },
+         "string:nullable:1,null;s",
          {"long-ar1:1,null", "string:s"}},
-        {"Shape", [](Args& a) { a.LongArray({1, 2}).Long(4); }, "string:plain:1,2;4", {"long-ar1:1,2", "long:4"}},
-        {"Shape", [](Args& a) { a.LongArray({1, 2}).Str("s"); }, "string:nullable:1,2;s", {"long-ar1:1,2", "string:s"}},
-        {"GridRef", [](Args& a) { a.DoubleGrid({1, 3, 2, 4}, 2, 2); }, "null none", {"double-ar2:2x2:1,3,102,4"}},
-        {"Grid", [](Args& a) { a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3); }, "string:Int16[,] 2x3: 0 1 2 10 11 12",
+        {"Shape",
+         [](Args& a) {
+             a.LongArray({1, 2}).Long(4);
+         },
+         "string:plain:1,2;4",
+         {"long-ar1:1,2", "long:4"}},
+        {"Shape",
+         [](Args& a) {
+             a.LongArray({1, 2}).Str("s");
+         },
+         "string:nullable:1,2;s",
+         {"long-ar1:1,2", "string:s"}},
+        {"GridRef",
+         [](Args& a) {
+             a.DoubleGrid({1, 3, 2, 4}, 2, 2);
+         },
+         "null none",
+         {"double-ar2:2x2:1,3,102,4"}},
+        {"Grid",
+         [](Args& a) {
+             a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3);
+         },
+         "string:Int16[,] 2x3: 0 1 2 10 11 12",
          {"int-ar2:2x3:0,10,1,11,2,12"}},
-        {"Grid", [](Args& a) { a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3, {0, 0, 0, 0, 0, 1}); },
-         "string:Int16[,] 2x3: 0 1 2 10 11 0", {"int-ar2:2x3:0,10,1,11,2,0"}},
+        {"Grid",
+         [](Args& a) {
+             a.IntGrid({0, 10, 1, 11, 2, 12}, 2, 3, {0, 0, 0, 0, 0, 1});
+         },
+         "string:Int16[,] 2x3: 0 1 2 10 11 0",
+         {"int-ar2:2x3:0,10,1,11,2,0"}},
     };
     for (const CallCase& c : cases)
         for (int again = 0; again < 3; ++again) Expect(c);
@@ -720,8 +790,10 @@ TEST_F(Methods, ExceptionsOfTheCalledCodeDecideTheCodeAndTheText) {
         CallResult r = Run(c.method, args);
         EXPECT_EQ(r.code, c.code) << c.method;
         std::string text = Error();
-        if (c.text) EXPECT_EQ(text, c.text) << c.method;
-        else EXPECT_NE(text, "<null>") << c.method;
+        if (c.text)
+            EXPECT_EQ(text, c.text) << c.method;
+        else
+            EXPECT_NE(text, "<null>") << c.method;
         EXPECT_EQ(r.out, kListSentinel) << c.method;
         EXPECT_EQ(r.ret, kValueSentinel) << c.method;
     }
@@ -873,12 +945,13 @@ TEST_F(Methods, ResultsTheHostChangedDoNotShowInTheNextCall) {
             CallResult first = Expect(c);
             if (first.code != DotNetSuccess) continue;
             tamper(first);
-            bool hostMade = first.out->GetCount() > 0 &&
-                            dynamic_cast<HostMade*>(first.out->GetArgument(0)) != nullptr;
+            bool hostMade = first.out->GetCount() > 0 && dynamic_cast<HostMade*>(first.out->GetArgument(0)) != nullptr;
             CallResult next = Expect(c);
             EXPECT_EQ(next.ret->IsRef(), 0) << c.method;
             for (int32_t i = 0; i < next.OutCount(); ++i) EXPECT_EQ(next.out->GetArgument(i)->IsRef(), 0) << c.method;
-            if (hostMade) { EXPECT_TRUE(gone) << c.method << ": the host's value was not released"; }
+            if (hostMade) {
+                EXPECT_TRUE(gone) << c.method << ": the host's value was not released";
+            }
         }
     }
 }

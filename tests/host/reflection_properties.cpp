@@ -49,11 +49,31 @@ TEST_F(Properties, ValuesAreCoercedToThePropertyType) {
         {"Unsigned", [](Args& a) { a.LongLong(-5); }, "ulong:0", "Unsigned"},
         {"Money", [](Args& a) { a.Double(1e30); }, "decimal:79228162514264337593543950335", "Money"},
         {"MaybeNumber", [](Args& a) { a.Int(7); }, "long:7", "MaybeNumber"},
-        {"Numbers", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "string:Int32[]:1,0,3", "NumbersText"},
-        {"Numbers", [](Args& a) { a.LongArray({4, 5}); }, "long-ar1:4,5", "Numbers"},
-        {"Grid", [](Args& a) { a.IntGrid({1, 4, 2, 5, 3, 6}, 2, 3); }, "string:Int16[,] 2x3: 1 2 3 4 5 6", "GridText"},
-        {"Grid", [](Args& a) { a.IntGrid({1, 4, 2, 5, 3, 6}, 2, 3); }, "int-ar2:2x3:1,4,2,5,3,6", "Grid"},
-        {"Holes", [](Args& a) { a.LongArray({1, 0, 3}, {0, 1, 0}); }, "long-ar1:1,null,3", "Holes"},
+        {"Numbers",
+         [](Args& a) {
+             a.LongArray({1, 0, 3}, {0, 1, 0});
+         },
+         "string:Int32[]:1,0,3", "NumbersText"},
+        {"Numbers",
+         [](Args& a) {
+             a.LongArray({4, 5});
+         },
+         "long-ar1:4,5", "Numbers"},
+        {"Grid",
+         [](Args& a) {
+             a.IntGrid({1, 4, 2, 5, 3, 6}, 2, 3);
+         },
+         "string:Int16[,] 2x3: 1 2 3 4 5 6", "GridText"},
+        {"Grid",
+         [](Args& a) {
+             a.IntGrid({1, 4, 2, 5, 3, 6}, 2, 3);
+         },
+         "int-ar2:2x3:1,4,2,5,3,6", "Grid"},
+        {"Holes",
+         [](Args& a) {
+             a.LongArray({1, 0, 3}, {0, 1, 0});
+         },
+         "long-ar1:1,null,3", "Holes"},
         {"When", [](Args& a) { a.DateTime("2030-12-31 23:59:58"); }, "datetime:2030-12-31 23:59:58", "When"},
         {"Text", [](Args& a) { a.Null(DotNetNS::QelType_String); }, "null string", "Text"},
         {"Anything", [](Args& a) { a.Str("x"); }, "string:x", "Anything"},
@@ -102,9 +122,12 @@ TEST_F(Properties, ANameMatchesTheOneFoundLastOnlyWhole) {
         const char* name;
         const char* read;
     } cases[] = {
-        {"Small", "int:0"},      {"Smal", "code -11"},         {"Small", "int:0"},       {"Smalls", "code -11"},
-        {"Small", "int:0"},      {"S", "code -11"},            {"Wide", "longlong:0"},   {"WideText", "string:Int64:0"},
-        {"Wide", "longlong:0"},  {"Wid", "code -11"},          {"WideTex", "code -11"},  {"Numbers", "long-ar1:1,2,3"},
+        {"Small", "int:0"},      {"Smal", "code -11"},
+        {"Small", "int:0"},      {"Smalls", "code -11"},
+        {"Small", "int:0"},      {"S", "code -11"},
+        {"Wide", "longlong:0"},  {"WideText", "string:Int64:0"},
+        {"Wide", "longlong:0"},  {"Wid", "code -11"},
+        {"WideTex", "code -11"}, {"Numbers", "long-ar1:1,2,3"},
         {"Number", "code -11"},  {"NumbersText", "string:Int32[]:1,2,3"},
     };
     for (const auto& c : cases) EXPECT_EQ(Read(c.name), c.read) << c.name;
@@ -157,7 +180,8 @@ TEST_F(Properties, ExceptionsBecomePropertyFailedWithTheirText) {
     // Beyond the bounds a value saturates; a NaN has no bound to stop at.
     EXPECT_EQ(SetTo("Unsigned", [](Args& a) { a.LongLong(5000000000LL); }), DotNetSuccess);
     EXPECT_EQ(Read("Unsigned"), "ulong:4294967295");
-    EXPECT_EQ(SetTo("Money", [](Args& a) { a.Double(std::numeric_limits<double>::quiet_NaN()); }), DotNetPropertyFailed);
+    EXPECT_EQ(SetTo("Money", [](Args& a) { a.Double(std::numeric_limits<double>::quiet_NaN()); }),
+              DotNetPropertyFailed);
     EXPECT_NE(Error(), "<null>");
 
     // Indexed properties need an index the host cannot give.

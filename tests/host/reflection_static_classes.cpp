@@ -168,7 +168,11 @@ TEST_P(StaticClasses, PropertiesAndArrayElements) {
         {"Ratio", [](Args& x) { x.Long(3); }, "double:3"},
         {"Level", [](Args& x) { x.Int(-4); }, "int:-4"},
         {"Level", [](Args& x) { x.Double(2.5); }, "int:2"},
-        {"Numbers", [](Args& x) { x.LongArray({4, 5}); }, "long-ar1:4,5"},
+        {"Numbers",
+         [](Args& x) {
+             x.LongArray({4, 5});
+         },
+         "long-ar1:4,5"},
     };
     for (const SetCase& c : cases) {
         Args value;
@@ -183,17 +187,22 @@ TEST_P(StaticClasses, PropertiesAndArrayElements) {
 
     // Elements of the array properties, indexes from 1.
     EXPECT_EQ(Element(tools, "Numbers", 2), "long:5");
-    EXPECT_EQ(Invoker()->DotNetObject_SetOneDimensionalArrayProperty(tools, U("Numbers").c_str(), 1, One()->Long(9).First()),
-              DotNetSuccess) << ObjectError(tools);
+    EXPECT_EQ(
+        Invoker()->DotNetObject_SetOneDimensionalArrayProperty(tools, U("Numbers").c_str(), 1, One()->Long(9).First()),
+        DotNetSuccess)
+        << ObjectError(tools);
     EXPECT_EQ(Element(tools, "Numbers", 1), "long:9");
     EXPECT_EQ(Element(tools, "Names", 2), "string:b");
     EXPECT_EQ(Element(tools, "Grid", 1, 1), "double:1.5");
     EXPECT_EQ(Invoker()->DotNetObject_SetTwoDimensionalArrayProperty(tools, U("Grid").c_str(), 1, 2,
                                                                      One()->Null(DotNetNS::QelType_Double).First()),
-              DotNetSuccess) << ObjectError(tools);
+              DotNetSuccess)
+        << ObjectError(tools);
     EXPECT_EQ(Element(tools, "Grid", 1, 2), "null double");
-    EXPECT_EQ(Invoker()->DotNetObject_SetTwoDimensionalArrayProperty(tools, U("Grid").c_str(), 1, 2, One()->Double(8).First()),
-              DotNetSuccess) << ObjectError(tools);
+    EXPECT_EQ(Invoker()->DotNetObject_SetTwoDimensionalArrayProperty(tools, U("Grid").c_str(), 1, 2,
+                                                                     One()->Double(8).First()),
+              DotNetSuccess)
+        << ObjectError(tools);
     EXPECT_EQ(Element(tools, "Grid", 1, 2), "double:8");
     EXPECT_EQ(Element(tools, "Numbers", 3), "code " + std::to_string(DotNetPropertyFailed));
     EXPECT_EQ(Element(tools, "Nowhere", 1), "code " + std::to_string(DotNetPropertyNotFound));
@@ -239,7 +248,11 @@ TEST_P(StaticClasses, ThePlatformsOwnStaticClasses) {
         {"System.Convert", "ToInt32", [](Args& x) { x.Str("42"); }, "long:42"},
         {"System.Convert", "ToString", [](Args& x) { x.Long(17).Long(2); }, "string:10001"},
         {"System.Convert", "ToInt32", [](Args& x) { x.Str("forty"); }, "code -10"},
-        {"System.BitConverter", "ToString", [](Args& x) { x.Add(Blob({1, 0xab})); }, "string:01-AB"},
+        {"System.BitConverter", "ToString",
+         [](Args& x) {
+             x.Add(Blob({1, 0xab}));
+         },
+         "string:01-AB"},
         {"System.Environment", "GetEnvironmentVariable", [](Args& x) { x.Str("DNI_STATIC_PROBE"); }, "string:seen"},
     };
     setenv("DNI_STATIC_PROBE", "seen", 1);
@@ -262,7 +275,8 @@ TEST_P(StaticClasses, HandlesOfAClassLeaveNoHostValuesBehind) {
     auto once = [&] {
         uint64_t o = Invoker()->DotNetObject_Create();
         Args none;
-        ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstance(a, U("StaticFixtures.Tools").c_str(), o, none), DotNetSuccess);
+        ASSERT_EQ(Invoker()->DotNetAssembly_CreateInstance(a, U("StaticFixtures.Tools").c_str(), o, none),
+                  DotNetSuccess);
         ASSERT_EQ(Call(o, "Pick", Args().Str("x")).code, DotNetSuccess);
         ASSERT_EQ(Call(o, "Add", Args().Long(1).Long(2)).code, DotNetSuccess);
         ASSERT_EQ(Get(o, "Version"), "string:1.2");

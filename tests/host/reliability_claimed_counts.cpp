@@ -72,8 +72,9 @@ protected:
     static void SetUpTestSuite() {
         auto* inv = Invoker();
         s_assembly = inv->DotNetAssembly_Create();
-        ASSERT_EQ(inv->DotNetAssembly_LoadWithNETFramework(s_assembly, U(FixturePath("ReflectionCalls.dll")).c_str(), 0),
-                  DotNetSuccess);
+        ASSERT_EQ(
+            inv->DotNetAssembly_LoadWithNETFramework(s_assembly, U(FixturePath("ReflectionCalls.dll")).c_str(), 0),
+            DotNetSuccess);
         s_calls = inv->DotNetObject_Create();
         DotNetNS::CQelArgumentList none;
         ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, u"ReflectionFixtures.Calls", s_calls, &none),

@@ -22,10 +22,10 @@ class Faulty : public ForwardingValue {
 public:
     Faulty(int op, Fault fault) : m_op(op), m_fault(fault) {}
 
-#define DNI_FAULTY(result, name, params, args)          \
-    result name params override {                       \
-        if (Trip(Op_##name, #name)) return result();    \
-        return ForwardingValue::name args;              \
+#define DNI_FAULTY(result, name, params, args)       \
+    result name params override {                    \
+        if (Trip(Op_##name, #name)) return result(); \
+        return ForwardingValue::name args;           \
     }
     DNI_FWD_OPERATIONS(DNI_FAULTY)
 #undef DNI_FAULTY
@@ -66,14 +66,41 @@ const Shape kShapes[] = {
     {"long", [](CQelValue& v) { v.InitWithLong(5, 0); }},
     {"string", [](CQelValue& v) { v.InitWithString(u"text", 0); }},
     {"datetime", [](CQelValue& v) { v.InitWithDateTime(u"2024-01-02 03:04:05", 0); }},
-    {"blob", [](CQelValue& v) { v.InitWithBlob({1, 2, 3}, 0); }},
-    {"null long", [](CQelValue& v) { v.SetQelType(DotNetNS::QelType_Long); v.SetNull(); }},
+    {"blob",
+     [](CQelValue& v) {
+         v.InitWithBlob({1, 2, 3}, 0);
+     }},
+    {"null long",
+     [](CQelValue& v) {
+         v.SetQelType(DotNetNS::QelType_Long);
+         v.SetNull();
+     }},
     {"sqlca", [](CQelValue& v) { v.InitWithSQLCA(IntVariant()); }},
-    {"long array", [](CQelValue& v) { v.SetElementNullFlags({0, 1, 0}); v.InitWithLongOneDimensionalArray({1, 2, 3}, 0); }},
-    {"double grid", [](CQelValue& v) { v.SetElementNullFlags({0, 0, 0, 1}); v.InitWithDoubleTwoDimensionalArray({1, 2, 3, 4}, 2, 2, 0); }},
-    {"string grid", [](CQelValue& v) { v.SetElementNullFlags({0, 1}); v.InitWithStringTwoDimensionalArray({u"a", u"b"}, 1, 2, 0); }},
-    {"blob array", [](CQelValue& v) { v.SetElementNullFlags({0, 0}); v.InitWithBlobOneDimensionalArray({{1}, {2, 3}}, 0); }},
-    {"decimal array", [](CQelValue& v) { v.SetElementNullFlags({0}); v.InitWithDecimalOneDimensionalArray({u"1.5"}, 0); }},
+    {"long array",
+     [](CQelValue& v) {
+         v.SetElementNullFlags({0, 1, 0});
+         v.InitWithLongOneDimensionalArray({1, 2, 3}, 0);
+     }},
+    {"double grid",
+     [](CQelValue& v) {
+         v.SetElementNullFlags({0, 0, 0, 1});
+         v.InitWithDoubleTwoDimensionalArray({1, 2, 3, 4}, 2, 2, 0);
+     }},
+    {"string grid",
+     [](CQelValue& v) {
+         v.SetElementNullFlags({0, 1});
+         v.InitWithStringTwoDimensionalArray({u"a", u"b"}, 1, 2, 0);
+     }},
+    {"blob array",
+     [](CQelValue& v) {
+         v.SetElementNullFlags({0, 0});
+         v.InitWithBlobOneDimensionalArray({{1}, {2, 3}}, 0);
+     }},
+    {"decimal array",
+     [](CQelValue& v) {
+         v.SetElementNullFlags({0});
+         v.InitWithDecimalOneDimensionalArray({u"1.5"}, 0);
+     }},
 };
 
 // The paths on which the library reads a host value, each answering a code
@@ -170,7 +197,9 @@ TEST(HostFaults, EveryOperationUsedThrowsOrRefusesOnEveryPath) {
                         // A refusal reads as "not of that type": the value
                         // becomes null or the work fails with a text.
                         EXPECT_NE(DotNetErrorCodeName(code), nullptr) << code;
-                        if (code != DotNetSuccess && code != baseline) { EXPECT_NE(text, "<null>"); }
+                        if (code != DotNetSuccess && code != baseline) {
+                            EXPECT_NE(text, "<null>");
+                        }
                     }
                 }
             }

@@ -34,7 +34,9 @@ IQelArgumentList* const kListSentinel = reinterpret_cast<IQelArgumentList*>(0x9a
 enum class TextIs { None, Some, Any };
 
 void ExpectText(const std::string& text, TextIs expected) {
-    if (expected == TextIs::None) { EXPECT_EQ(text, "<null>"); }
+    if (expected == TextIs::None) {
+        EXPECT_EQ(text, "<null>");
+    }
     if (expected == TextIs::Some) {
         EXPECT_NE(text, "<null>");
         EXPECT_FALSE(text.empty());
@@ -76,7 +78,7 @@ TEST(Sweep, NullPointerArguments) {
         const char* what;
         std::function<int()> run;  // the result code
         int expected;
-        bool onAssembly;           // where the error text is kept
+        bool onAssembly;  // where the error text is kept
         TextIs text;
     };
     const Case cases[] = {
@@ -88,14 +90,15 @@ TEST(Sweep, NullPointerArguments) {
         {"create instance: null argument list",
          [&] { return inv->DotNetAssembly_CreateInstance(t.a, U(kTargetClass).c_str(), spare, nullptr); },
          DotNetSuccess, true, TextIs::None},
-        {"invoke: null method name", [&] { return inv->DotNetObject_InvokeMethod(t.o, nullptr, &args, &outList, &ret); },
-         DotNetMethodNotFound, false, TextIs::None},
+        {"invoke: null method name",
+         [&] { return inv->DotNetObject_InvokeMethod(t.o, nullptr, &args, &outList, &ret); }, DotNetMethodNotFound,
+         false, TextIs::None},
         {"invoke: null argument list",
          [&] { return inv->DotNetObject_InvokeMethod(t.o, echo.c_str(), nullptr, &outList, &ret); }, DotNetNoInstance,
          false, TextIs::None},
         {"invoke: null out-parameters",
-         [&] { return inv->DotNetObject_InvokeMethod(t.o, echo.c_str(), &echoArgs, nullptr, nullptr); },
-         DotNetSuccess, false, TextIs::None},
+         [&] { return inv->DotNetObject_InvokeMethod(t.o, echo.c_str(), &echoArgs, nullptr, nullptr); }, DotNetSuccess,
+         false, TextIs::None},
         {"set property: null name", [&] { return inv->DotNetObject_SetProperty(t.o, nullptr, &value); },
          DotNetPropertyNotFound, false, TextIs::None},
         {"set property: null value", [&] { return inv->DotNetObject_SetProperty(t.o, number.c_str(), nullptr); },
@@ -314,28 +317,52 @@ std::vector<ValueCase> InconsistentValues() {
     using namespace DotNetNS;
     return {
         {"flags shorter than the elements",
-         [] { return New([](CQelValue& v) { v.SetElementNullFlags({1}); v.InitWithLongOneDimensionalArray({1, 2, 3}, 0); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.SetElementNullFlags({1});
+                 v.InitWithLongOneDimensionalArray({1, 2, 3}, 0);
+             });
+         },
          DotNetSuccess, "Nullable`1[] rank 1 length 3 nulls 1"},
         {"flags longer than the elements",
-         [] { return New([](CQelValue& v) { v.SetElementNullFlags({0, 1, 1, 1, 1}); v.InitWithLongOneDimensionalArray({1, 2}, 0); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.SetElementNullFlags({0, 1, 1, 1, 1});
+                 v.InitWithLongOneDimensionalArray({1, 2}, 0);
+             });
+         },
          DotNetSuccess, "Nullable`1[] rank 1 length 2 nulls 1"},
-        {"no flags at all",
-         [] { return New([](CQelValue& v) { v.InitWithDoubleOneDimensionalArray({1, 2, 3}, 0); }); },
+        {"no flags at all", [] { return New([](CQelValue& v) {
+                                     v.InitWithDoubleOneDimensionalArray({1, 2, 3}, 0);
+                                 }); },
          DotNetSuccess, "Nullable`1[] rank 1 length 3 nulls 0"},
         {"text flags shorter than the elements",
-         [] { return New([](CQelValue& v) { v.SetElementNullFlags({1}); v.InitWithStringOneDimensionalArray({u"a", u"b"}, 0); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.SetElementNullFlags({1});
+                 v.InitWithStringOneDimensionalArray({u"a", u"b"}, 0);
+             });
+         },
          DotNetSuccess, "String[] rank 1 length 2 nulls 1"},
         {"rows times columns above the vector length",
-         [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({1, 2, 3, 4, 5, 6}, 2, 4, 0); }); },
+         [] { return New([](CQelValue& v) {
+                  v.InitWithIntTwoDimensionalArray({1, 2, 3, 4, 5, 6}, 2, 4, 0);
+              }); },
          DotNetSuccess, "Nullable`1[,] rank 2 length 8 nulls 2"},
         {"rows times columns below the vector length",
-         [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({1, 2, 3, 4, 5, 6}, 2, 2, 0); }); },
+         [] { return New([](CQelValue& v) {
+                  v.InitWithIntTwoDimensionalArray({1, 2, 3, 4, 5, 6}, 2, 2, 0);
+              }); },
          DotNetSuccess, "Nullable`1[,] rank 2 length 4 nulls 0"},
         {"zero rows, some elements",
-         [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({1, 2, 3}, 0, 5, 0); }); },
-         DotNetSuccess, "Nullable`1[,] rank 2 length 0 nulls 0"},
+         [] { return New([](CQelValue& v) {
+                  v.InitWithIntTwoDimensionalArray({1, 2, 3}, 0, 5, 0);
+              }); }, DotNetSuccess,
+         "Nullable`1[,] rank 2 length 0 nulls 0"},
         {"rows times columns past 32 bits",
-         [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({1, 2}, 0x10000u, 0x10001u, 0); }); },
+         [] { return New([](CQelValue& v) {
+                  v.InitWithIntTwoDimensionalArray({1, 2}, 0x10000u, 0x10001u, 0);
+              }); },
          DotNetInvokeFailed, nullptr, "65536 rows and 65537 columns: more elements than a .NET array can hold"},
         {"rows past what a length holds, no columns",
          [] { return New([](CQelValue& v) { v.InitWithIntTwoDimensionalArray({}, 0x89270AFFu, 0, 0); }); },
@@ -344,7 +371,9 @@ std::vector<ValueCase> InconsistentValues() {
          [] { return New([](CQelValue& v) { v.InitWithStringTwoDimensionalArray({}, 0, 0x80000000u, 0); }); },
          DotNetInvokeFailed, nullptr, "0 rows and 2147483648 columns"},
         {"rows and columns at their largest",
-         [] { return New([](CQelValue& v) { v.InitWithDoubleTwoDimensionalArray({1}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0); }); },
+         [] {
+             return New([](CQelValue& v) { v.InitWithDoubleTwoDimensionalArray({1}, 0xFFFFFFFFu, 0xFFFFFFFFu, 0); });
+         },
          DotNetInvokeFailed, nullptr},
         {"text grid past what an array holds",
          [] { return New([](CQelValue& v) { v.InitWithStringTwoDimensionalArray({u"x"}, 3, 0x7FFFFFFFu, 0); }); },
@@ -353,46 +382,115 @@ std::vector<ValueCase> InconsistentValues() {
          [] { return New([](CQelValue& v) { v.InitWithBlobTwoDimensionalArray({{1}}, 0x80000000u, 1, 0); }); },
          DotNetInvokeFailed, nullptr},
         {"array flag without dimensionality",
-         [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetArray(1); }); }, DotNetSuccess, "null"},
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetArray(1);
+             });
+         },
+         DotNetSuccess, "null"},
         {"dimensionality without array flag",
-         [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1, 2}, 0); v.SetArray(0); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1, 2}, 0);
+                 v.SetArray(0);
+             });
+         },
          DotNetSuccess, "Int32:0"},
         {"two-dimensional flag on a one-dimensional vector",
-         [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1, 2}, 0); v.SetTwoDimensionalArray(1); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1, 2}, 0);
+                 v.SetTwoDimensionalArray(1);
+             });
+         },
          DotNetSuccess, "Nullable`1[,] rank 2 length 0 nulls 0"},
-        {"type code 999", [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetQelType(999); }); },
+        {"type code 999",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetQelType(999);
+             });
+         },
          DotNetSuccess, "null"},
-        {"type code -1", [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetQelType(-1); }); },
+        {"type code -1",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetQelType(-1);
+             });
+         },
          DotNetSuccess, "null"},
-        {"type code 8 (unassigned)", [] { return New([](CQelValue& v) { v.SetQelType(8); }); }, DotNetSuccess,
-         "null"},
+        {"type code 8 (unassigned)", [] { return New([](CQelValue& v) { v.SetQelType(8); }); }, DotNetSuccess, "null"},
         {"type code out of range, as an array",
-         [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1}, 0); v.SetQelType(0x7FFFFFFF); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1}, 0);
+                 v.SetQelType(0x7FFFFFFF);
+             });
+         },
          DotNetSuccess, "null"},
-        {"string type over empty storage", [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetQelType(QelType_String); }); },
+        {"string type over empty storage",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetQelType(QelType_String);
+             });
+         },
          DotNetSuccess, "String:"},
         {"char type over empty storage", [] { return New([](CQelValue& v) { v.SetQelType(QelType_Char); }); },
          DotNetSuccess, nullptr},
-        {"date type over empty storage", [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetQelType(QelType_Date); }); },
+        {"date type over empty storage",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetQelType(QelType_Date);
+             });
+         },
          DotNetInvokeFailed, nullptr},
         {"decimal type over empty storage", [] { return New([](CQelValue& v) { v.SetQelType(QelType_Decimal); }); },
          DotNetInvokeFailed, nullptr},
         {"blob type over empty storage", [] { return New([](CQelValue& v) { v.SetQelType(QelType_Blob); }); },
          DotNetSuccess, "Nullable`1[] rank 1 length 0 nulls 0"},
-        {"sqlca type over empty storage", [] { return New([](CQelValue& v) { v.InitWithLong(5, 0); v.SetQelType(QelType_SQLCA); }); },
+        {"sqlca type over empty storage",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLong(5, 0);
+                 v.SetQelType(QelType_SQLCA);
+             });
+         },
          DotNetSuccess, "null"},
-        {"sqlca array", [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1}, 0); v.SetQelType(QelType_SQLCA); }); },
+        {"sqlca array",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1}, 0);
+                 v.SetQelType(QelType_SQLCA);
+             });
+         },
          DotNetSuccess, "null"},
         {"double array type over a long array",
-         [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1, 2}, 0); v.SetQelType(QelType_Double); }); },
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1, 2}, 0);
+                 v.SetQelType(QelType_Double);
+             });
+         },
          DotNetSuccess, "Nullable`1[] rank 1 length 0 nulls 0"},
         {"date array with a text that is no date",
          [] { return New([](CQelValue& v) { v.InitWithDateOneDimensionalArray({u"yesterday"}, 0); }); },
          DotNetInvokeFailed, nullptr},
         {"decimal grid with a text that is no number",
-         [] { return New([](CQelValue& v) { v.InitWithDecimalTwoDimensionalArray({u"1", u"x"}, 1, 2, 0); }); },
+         [] { return New([](CQelValue& v) {
+                  v.InitWithDecimalTwoDimensionalArray({u"1", u"x"}, 1, 2, 0);
+              }); },
          DotNetInvokeFailed, nullptr},
-        {"null flag over an array", [] { return New([](CQelValue& v) { v.InitWithLongOneDimensionalArray({1}, 0); v.SetNull(); }); },
+        {"null flag over an array",
+         [] {
+             return New([](CQelValue& v) {
+                 v.InitWithLongOneDimensionalArray({1}, 0);
+                 v.SetNull();
+             });
+         },
          DotNetSuccess, "null"},
         {"sqlca: empty VARIANT", [] { return new CraftedSqlca(VT_EMPTY); }, DotNetSuccess, "null"},
         {"sqlca: VT_NULL", [] { return new CraftedSqlca(VT_NULL); }, DotNetSuccess, nullptr},
@@ -402,8 +500,8 @@ std::vector<ValueCase> InconsistentValues() {
         {"sqlca: VT_UNKNOWN with no object", [] { return new CraftedSqlca(VT_UNKNOWN, 0); }, DotNetSuccess, nullptr},
         // The runtime makes nothing of these, without reading through the
         // missing pointers; they arrive as null.
-        {"sqlca: by-reference int with no target", [] { return new CraftedSqlca(VT_BYREF | VT_I4, 0); },
-         DotNetSuccess, "null"},
+        {"sqlca: by-reference int with no target", [] { return new CraftedSqlca(VT_BYREF | VT_I4, 0); }, DotNetSuccess,
+         "null"},
         {"sqlca: array with no descriptor", [] { return new CraftedSqlca(VT_ARRAY | VT_I4, 0); }, DotNetSuccess,
          "null"},
         {"sqlca: VT_VARIANT without by-reference", [] { return new CraftedSqlca(VT_VARIANT, 0); }, DotNetSuccess,
@@ -427,9 +525,13 @@ TEST(Sweep, InconsistentHostValues) {
         int code = 0;
         std::string described = Describe(t.o, v, &code);
         EXPECT_EQ(code, c.code) << described << " " << ObjectError(t.o);
-        if (c.code == DotNetSuccess && c.describe) { EXPECT_EQ(described, c.describe); }
+        if (c.code == DotNetSuccess && c.describe) {
+            EXPECT_EQ(described, c.describe);
+        }
         ExpectText(ObjectError(t.o), code == DotNetSuccess ? TextIs::None : TextIs::Some);
-        if (c.text) { EXPECT_NE(ObjectError(t.o).find(c.text), std::string::npos) << ObjectError(t.o); }
+        if (c.text) {
+            EXPECT_NE(ObjectError(t.o).find(c.text), std::string::npos) << ObjectError(t.o);
+        }
 
         int set = inv->DotNetObject_SetProperty(t.o, anything.c_str(), v);
         EXPECT_EQ(set, c.code == DotNetSuccess ? DotNetSuccess : DotNetPropertyFailed) << ObjectError(t.o);
@@ -516,17 +618,23 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
         // Target() for no argument, Target(int) for a long; Target(string) refuses.
         {"only a null entry", [&] { return listOf({nullptr}); }, "Describe", DotNetInvokeFailed, nullptr,
          DotNetSuccess},
-        {"null entry before a value", [&] { return listOf({nullptr, &five}); }, "Describe", DotNetSuccess, "Int32:5",
-         DotNetSuccess},
-        {"null entries around a value", [&] { return listOf({nullptr, &text, nullptr}); }, "Describe", DotNetSuccess,
-         "String:x", DotNetFailed},
+        {"null entry before a value",
+         [&] {
+             return listOf({nullptr, &five});
+         },
+         "Describe", DotNetSuccess, "Int32:5", DotNetSuccess},
+        {"null entries around a value",
+         [&] {
+             return listOf({nullptr, &text, nullptr});
+         },
+         "Describe", DotNetSuccess, "String:x", DotNetFailed},
         {"count below zero", [&] { return new LyingList(-1, &five); }, "Describe", DotNetInvokeFailed, nullptr,
          DotNetSuccess},
         {"count above the entries", [&] { return new LyingList(40, &five); }, "Describe", DotNetSuccess, "Int32:5",
          DotNetSuccess},
         // Every index the count claims is asked for, each a hole after the first.
-        {"count at its largest", [&] { return new LyingList(0x7FFFFFFF, &five); }, "Describe", DotNetSuccess,
-         "Int32:5", DotNetSuccess},
+        {"count at its largest", [&] { return new LyingList(0x7FFFFFFF, &five); }, "Describe", DotNetSuccess, "Int32:5",
+         DotNetSuccess},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -535,7 +643,9 @@ TEST(Sweep, ArgumentListsWithNullEntries) {
         CallResult r = Call(t.o, U(c.method), list);
         EXPECT_EQ(r.code, c.code) << ObjectError(t.o);
         ExpectText(ObjectError(t.o), r.code == DotNetSuccess ? TextIs::None : TextIs::Some);
-        if (c.returned && r.code == DotNetSuccess) { EXPECT_EQ(StringOf(r.ret), c.returned); }
+        if (c.returned && r.code == DotNetSuccess) {
+            EXPECT_EQ(StringOf(r.ret), c.returned);
+        }
         // Instance creation reads lists the same way: a hole is no argument.
         ++g_cases;
         uint64_t o2 = inv->DotNetObject_Create();
@@ -597,7 +707,8 @@ TEST(Sweep, AssemblyFilesThatAreNotAssemblies) {
         {"no read permission", U(locked), root ? DotNetSuccess : 0},
         {"path outside the basic plane", U(unicodeCopy), DotNetSuccess},
         {"path with a zero unit inside", withZero, DotNetSuccess},
-        {"path with a lone surrogate", U(ScratchDir() + "/x") + QelString(1, u'\xD800') + U(".dll"), DotNetAssemblyNotFound},
+        {"path with a lone surrogate", U(ScratchDir() + "/x") + QelString(1, u'\xD800') + U(".dll"),
+         DotNetAssemblyNotFound},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -631,7 +742,9 @@ TEST(Sweep, AssemblyFilesThatAreNotAssemblies) {
         uint64_t o = inv->DotNetObject_Create();
         CQelArgumentList none;
         int created = inv->DotNetAssembly_CreateInstance(a, U(kTargetClass).c_str(), o, &none);
-        if (code != DotNetSuccess) { EXPECT_EQ(created, DotNetAssemblyNotFound); }
+        if (code != DotNetSuccess) {
+            EXPECT_EQ(created, DotNetAssemblyNotFound);
+        }
         if (created == DotNetSuccess) {
             CQelValue v;
             v.InitWithLong(3, 0);
@@ -742,7 +855,9 @@ TEST(Sweep, NamesHardToSpell) {
         CallResult r = Call(t.o, c.name, &none);
         EXPECT_EQ(r.code, c.code) << ObjectError(t.o);
         ExpectText(ObjectError(t.o), TextIs::None);
-        if (c.returned && r.code == DotNetSuccess) { EXPECT_EQ(StringOf(r.ret), c.returned); }
+        if (c.returned && r.code == DotNetSuccess) {
+            EXPECT_EQ(StringOf(r.ret), c.returned);
+        }
     }
 
     // Every property operation with names that name no property.
@@ -757,8 +872,10 @@ TEST(Sweep, NamesHardToSpell) {
         EXPECT_EQ(inv->DotNetObject_GetProperty(t.o, name.c_str(), &ret), DotNetPropertyNotFound);
         EXPECT_EQ(inv->DotNetObject_SetOneDimensionalArrayProperty(t.o, name.c_str(), 1, &one), DotNetPropertyNotFound);
         EXPECT_EQ(inv->DotNetObject_GetOneDimensionalArrayProperty(t.o, name.c_str(), 1, &ret), DotNetPropertyNotFound);
-        EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(t.o, name.c_str(), 1, 1, &one), DotNetPropertyNotFound);
-        EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(t.o, name.c_str(), 1, 1, &ret), DotNetPropertyNotFound);
+        EXPECT_EQ(inv->DotNetObject_SetTwoDimensionalArrayProperty(t.o, name.c_str(), 1, 1, &one),
+                  DotNetPropertyNotFound);
+        EXPECT_EQ(inv->DotNetObject_GetTwoDimensionalArrayProperty(t.o, name.c_str(), 1, 1, &ret),
+                  DotNetPropertyNotFound);
         EXPECT_EQ(ret, kValueSentinel);
         ExpectText(ObjectError(t.o), TextIs::None);
     }

@@ -30,9 +30,9 @@ int UseTheInvoker(bool taken) {
     uint64_t a = inv->DotNetAssembly_Create();
     uint64_t o = inv->DotNetObject_Create();
     if (taken) {
-        bool works = a != 0 && o != 0 &&
-                     inv->DotNetAssembly_LoadWithNETFramework(a, U(MonoAssemblyPath("System.dll")).c_str(), 0) ==
-                         DotNetSuccess;
+        bool works =
+            a != 0 && o != 0 &&
+            inv->DotNetAssembly_LoadWithNETFramework(a, U(MonoAssemblyPath("System.dll")).c_str(), 0) == DotNetSuccess;
         inv->DotNetObject_Destroy(o);
         inv->DotNetAssembly_Destroy(a);
         return works ? kAsExpected : kFailedWhenItShouldWork;

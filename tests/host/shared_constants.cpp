@@ -40,11 +40,11 @@ Values NativeValues() {
     DNI_HOST_SHAPES(DNI_SHAPE)
 #undef DNI_SHAPE
     int position = 0;
-#define DNI_ROW(stem, shape)                                       \
-    v["HostType." #stem ".Position"] = position++;                 \
+#define DNI_ROW(stem, shape)                       \
+    v["HostType." #stem ".Position"] = position++; \
     v["HostType." #stem ".Shape"] = v.at("HostShape." #shape);
 #define DNI_NUMBER_ROW(C, stem, name, element, kind, dotnetElement) \
-    DNI_ROW(stem, Number)                                          \
+    DNI_ROW(stem, Number)                                           \
     v["HostType." #stem ".Kind"] = static_cast<int32_t>(dni::ElementKind::kind);
 #define DNI_TEXT_ROW(C, stem, name) DNI_ROW(stem, Text)
 #define DNI_BLOB_ROW(C, stem, name) DNI_ROW(stem, Blob)

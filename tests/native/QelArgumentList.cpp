@@ -45,12 +45,8 @@ void EndList(CQelArgumentList*& list, End end) {
             EXPECT_EQ(0, list->GetCount());
             delete list;  // now empty: releases nothing more
             break;
-        case End::Release:
-            list->Release();
-            break;
-        case End::Delete:
-            delete static_cast<IQelArgumentList*>(list);
-            break;
+        case End::Release: list->Release(); break;
+        case End::Delete: delete static_cast<IQelArgumentList*>(list); break;
     }
     list = nullptr;
 }

@@ -41,7 +41,9 @@ TEST(QelText, Utf16ToUtf8) {
         {QelString(1, 0xFFFF), "\xEF\xBF\xBF"},
         {QelString{0xD800, 0xDC00}, "\xF0\x90\x80\x80"},
         {QelString{0xDBFF, 0xDFFF}, "\xF4\x8F\xBF\xBF"},
-        {QelString{u'a', 0xD83D, 0xDE00, u'b'}, "a\xF0\x9F\x98\x80" "b"},
+        {QelString{u'a', 0xD83D, 0xDE00, u'b'},
+         "a\xF0\x9F\x98\x80"
+         "b"},
         // Lone surrogates: a high one before anything but a low one, at the
         // end, or a low one on its own.
         {QelString{0xD800, u'A'}, std::string(kReplacement) + "A"},
@@ -76,13 +78,19 @@ TEST(QelText, Utf8ToUtf16) {
         // Encoded surrogates, overlong forms, beyond U+10FFFF, stray and
         // missing continuation bytes.
         {"\xED\xA0\x80", QelString(1, r)},
-        {"\xED\xBF\xBF" "A", QelString{r, u'A'}},
+        {"\xED\xBF\xBF"
+         "A",
+         QelString{r, u'A'}},
         {"\xC0\x80", QelString(1, r)},
         {"\xE0\x9F\xBF", QelString(1, r)},
         {"\xF4\x90\x80\x80", QelString(1, r)},
-        {"\x80" "A", QelString{r, u'A'}},
+        {"\x80"
+         "A",
+         QelString{r, u'A'}},
         {"\xFF", QelString(1, r)},
-        {"\xE2\x82" "A", QelString{r, u'A'}},
+        {"\xE2\x82"
+         "A",
+         QelString{r, u'A'}},
         {"\xF0\x9F\x98", QelString(1, r)},
     };
     for (const auto& c : cases) EXPECT_EQ(Units(Utf8ToQel(c.utf8)), Units(c.units)) << c.utf8;

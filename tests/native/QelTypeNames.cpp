@@ -20,13 +20,37 @@ struct NameCase {
 };
 
 const NameCase kNames[] = {
-    {0, "none"},        {1, "int"},      {2, "long"},     {3, "real"},     {4, "double"},
-    {5, "decimal"},     {6, "string"},   {7, "boolean"},  {8, "none"},     {9, "uint"},
-    {10, "ulong"},      {11, "blob"},    {12, "datetime"}, {13, "datetime"}, {14, "datetime"},
-    {15, "none"},       {16, "none"},    {17, "none"},    {18, "char"},    {19, "longptr"},
-    {20, "longlong"},   {21, "byte"},    {22, "none"},    {23, "none"},    {-1, "none"},
-    {16538, "none"},    {16539, "sqlca"}, {16540, "none"}, {0x409B + 0x10000, "none"},
-    {INT32_MIN, "none"}, {INT32_MAX, "none"},
+    {0, "none"},
+    {1, "int"},
+    {2, "long"},
+    {3, "real"},
+    {4, "double"},
+    {5, "decimal"},
+    {6, "string"},
+    {7, "boolean"},
+    {8, "none"},
+    {9, "uint"},
+    {10, "ulong"},
+    {11, "blob"},
+    {12, "datetime"},
+    {13, "datetime"},
+    {14, "datetime"},
+    {15, "none"},
+    {16, "none"},
+    {17, "none"},
+    {18, "char"},
+    {19, "longptr"},
+    {20, "longlong"},
+    {21, "byte"},
+    {22, "none"},
+    {23, "none"},
+    {-1, "none"},
+    {16538, "none"},
+    {16539, "sqlca"},
+    {16540, "none"},
+    {0x409B + 0x10000, "none"},
+    {INT32_MIN, "none"},
+    {INT32_MAX, "none"},
 };
 
 std::string Expected(const NameCase& c, int32_t bIsArray, int32_t nDimensional) {
@@ -88,8 +112,8 @@ TEST(QelTypeNames, LongestNamesFitTheCapacity) {
     const struct {
         int32_t code;
         const char* name;
-    } longest[] = {{QelType_DateTime, "datetime-ar2"}, {QelType_LongLong, "longlong-ar2"},
-                   {QelType_Date, "datetime-ar1"}};
+    } longest[] = {
+        {QelType_DateTime, "datetime-ar2"}, {QelType_LongLong, "longlong-ar2"}, {QelType_Date, "datetime-ar1"}};
     for (const auto& c : longest) {
         CQelValue v;
         v.SetQelType(c.code);

@@ -56,8 +56,7 @@ struct Family {
 
 template <class In, class Out, class Element, class Sample>
 Family MakeFamily(const char* name, int32_t code, const char* baseName, void (IQelValue::*init)(In, int32_t),
-                  int32_t (IQelValue::*get)(Out),
-                  void (IQelValue::*init1)(const std::vector<Element>&, int32_t),
+                  int32_t (IQelValue::*get)(Out), void (IQelValue::*init1)(const std::vector<Element>&, int32_t),
                   int32_t (IQelValue::*get1)(const std::vector<Element>**),
                   void (IQelValue::*init2)(const std::vector<Element>&, uint32_t, uint32_t, int32_t),
                   int32_t (IQelValue::*get2)(const std::vector<Element>**, uint32_t&, uint32_t&),
@@ -125,9 +124,9 @@ Family MakeFamily(const char* name, int32_t code, const char* baseName, void (IQ
 }
 
 // Two scalar samples per family; elements are distinct per position.
-#define FAMILY(X, code, base, scalars, element)                                                              \
-    MakeFamily(#X, code, base, &IQelValue::InitWith##X, &IQelValue::Get##X,                                  \
-               &IQelValue::InitWith##X##OneDimensionalArray, &IQelValue::Get##X##OneDimensionalArray,        \
+#define FAMILY(X, code, base, scalars, element)                                                                \
+    MakeFamily(#X, code, base, &IQelValue::InitWith##X, &IQelValue::Get##X,                                    \
+               &IQelValue::InitWith##X##OneDimensionalArray, &IQelValue::Get##X##OneDimensionalArray,          \
                &IQelValue::InitWith##X##TwoDimensionalArray, &IQelValue::Get##X##TwoDimensionalArray, scalars, \
                element)
 
@@ -154,8 +153,7 @@ const std::vector<Family>& Families() {
         FAMILY(String, 6, "string", (std::vector<QelString>{u"three", u""}), Texts("s")),
         FAMILY(Real, 3, "real", (std::vector<float>{1.5f, -0.0f}), Numbers<float>(0.25f)),
         FAMILY(Double, 4, "double", (std::vector<double>{-2.5e300, 1e-300}), Numbers<double>(0.125)),
-        FAMILY(Decimal, 5, "decimal", (std::vector<QelString>{u"-79228162514264337593543950335", u"0.5"}),
-               Texts("1.")),
+        FAMILY(Decimal, 5, "decimal", (std::vector<QelString>{u"-79228162514264337593543950335", u"0.5"}), Texts("1.")),
         FAMILY(Date, 12, "datetime", (std::vector<QelString>{u"2001-02-03 00:00:00", u"x"}), Texts("d")),
         FAMILY(Time, 13, "datetime", (std::vector<QelString>{u"1899-12-30 10:11:12", u"y"}), Texts("t")),
         FAMILY(DateTime, 14, "datetime", (std::vector<QelString>{u"2024-02-29 23:59:59", u"z"}), Texts("dt")),
@@ -165,9 +163,7 @@ const std::vector<Family>& Families() {
     return families;
 }
 
-TEST(QelValueFamilies, TableCoversEveryFamilyInSlotOrder) {
-    ASSERT_EQ(17u, Families().size());
-}
+TEST(QelValueFamilies, TableCoversEveryFamilyInSlotOrder) { ASSERT_EQ(17u, Families().size()); }
 
 TEST(QelValueFamilies, FreshContainerAnswersNoGetter) {
     CQelValue v;

@@ -44,33 +44,56 @@ struct SlotCase {
     ptrdiff_t index;
 };
 
-#define SLOT(Interface, fn, n) SlotCase{#fn, n, VirtualIndexOf(&Interface::fn)}
-#define FAMILY_SLOTS(X, first)                                                                       \
-    SLOT(IQelValue, InitWith##X, first), SLOT(IQelValue, Get##X, first + 1),                         \
-        SLOT(IQelValue, InitWith##X##OneDimensionalArray, first + 2),                                \
-        SLOT(IQelValue, Get##X##OneDimensionalArray, first + 3),                                     \
-        SLOT(IQelValue, InitWith##X##TwoDimensionalArray, first + 4),                                \
+#define SLOT(Interface, fn, n) \
+    SlotCase { #fn, n, VirtualIndexOf(&Interface::fn) }
+#define FAMILY_SLOTS(X, first)                                               \
+    SLOT(IQelValue, InitWith##X, first), SLOT(IQelValue, Get##X, first + 1), \
+        SLOT(IQelValue, InitWith##X##OneDimensionalArray, first + 2),        \
+        SLOT(IQelValue, Get##X##OneDimensionalArray, first + 3),             \
+        SLOT(IQelValue, InitWith##X##TwoDimensionalArray, first + 4),        \
         SLOT(IQelValue, Get##X##TwoDimensionalArray, first + 5)
 
 TEST(SlotOrder, EveryValueOperationSitsInItsSlot) {
     const std::vector<SlotCase> cases = {
         SLOT(IQelValue, Release, 1),
-        FAMILY_SLOTS(Int, 2), FAMILY_SLOTS(UInt, 8), FAMILY_SLOTS(Long, 14), FAMILY_SLOTS(ULong, 20),
-        FAMILY_SLOTS(LongLong, 26), FAMILY_SLOTS(LongPtr, 32), FAMILY_SLOTS(Byte, 38),
-        FAMILY_SLOTS(Boolean, 44), FAMILY_SLOTS(Char, 50), FAMILY_SLOTS(String, 56),
-        FAMILY_SLOTS(Real, 62), FAMILY_SLOTS(Double, 68), FAMILY_SLOTS(Decimal, 74),
-        FAMILY_SLOTS(Date, 80), FAMILY_SLOTS(Time, 86), FAMILY_SLOTS(DateTime, 92),
+        FAMILY_SLOTS(Int, 2),
+        FAMILY_SLOTS(UInt, 8),
+        FAMILY_SLOTS(Long, 14),
+        FAMILY_SLOTS(ULong, 20),
+        FAMILY_SLOTS(LongLong, 26),
+        FAMILY_SLOTS(LongPtr, 32),
+        FAMILY_SLOTS(Byte, 38),
+        FAMILY_SLOTS(Boolean, 44),
+        FAMILY_SLOTS(Char, 50),
+        FAMILY_SLOTS(String, 56),
+        FAMILY_SLOTS(Real, 62),
+        FAMILY_SLOTS(Double, 68),
+        FAMILY_SLOTS(Decimal, 74),
+        FAMILY_SLOTS(Date, 80),
+        FAMILY_SLOTS(Time, 86),
+        FAMILY_SLOTS(DateTime, 92),
         FAMILY_SLOTS(Blob, 98),
-        SLOT(IQelValue, InitWithSQLCA, 104), SLOT(IQelValue, GetSQLCA, 105),
-        SLOT(IQelValue, GetQelType, 106), SLOT(IQelValue, SetQelType, 107),
-        SLOT(IQelValue, GetQelTypeString, 108), SLOT(IQelValue, IsRef, 109),
-        SLOT(IQelValue, SetRef, 110), SLOT(IQelValue, IsNull, 111), SLOT(IQelValue, SetNull, 112),
-        SLOT(IQelValue, SetElementNullFlags, 113), SLOT(IQelValue, GetElementNullFlags, 114),
-        SLOT(IQelValue, IsArray, 115), SLOT(IQelValue, SetArray, 116),
-        SLOT(IQelValue, GetArrayCount, 117), SLOT(IQelValue, GetArrayDimensional, 118),
-        SLOT(IQelValue, IsOneDimensionalArray, 119), SLOT(IQelValue, SetOneDimensionalArray, 120),
-        SLOT(IQelValue, IsTwoDimensionalArray, 121), SLOT(IQelValue, SetTwoDimensionalArray, 122),
-        SLOT(IQelValue, GetArrayRows, 123), SLOT(IQelValue, GetArrayCols, 124),
+        SLOT(IQelValue, InitWithSQLCA, 104),
+        SLOT(IQelValue, GetSQLCA, 105),
+        SLOT(IQelValue, GetQelType, 106),
+        SLOT(IQelValue, SetQelType, 107),
+        SLOT(IQelValue, GetQelTypeString, 108),
+        SLOT(IQelValue, IsRef, 109),
+        SLOT(IQelValue, SetRef, 110),
+        SLOT(IQelValue, IsNull, 111),
+        SLOT(IQelValue, SetNull, 112),
+        SLOT(IQelValue, SetElementNullFlags, 113),
+        SLOT(IQelValue, GetElementNullFlags, 114),
+        SLOT(IQelValue, IsArray, 115),
+        SLOT(IQelValue, SetArray, 116),
+        SLOT(IQelValue, GetArrayCount, 117),
+        SLOT(IQelValue, GetArrayDimensional, 118),
+        SLOT(IQelValue, IsOneDimensionalArray, 119),
+        SLOT(IQelValue, SetOneDimensionalArray, 120),
+        SLOT(IQelValue, IsTwoDimensionalArray, 121),
+        SLOT(IQelValue, SetTwoDimensionalArray, 122),
+        SLOT(IQelValue, GetArrayRows, 123),
+        SLOT(IQelValue, GetArrayCols, 124),
     };
     ASSERT_EQ(124u, cases.size());
     for (const SlotCase& c : cases) EXPECT_EQ(TableIndex(c.slot), c.index) << c.name << " should be slot " << c.slot;
@@ -78,7 +101,7 @@ TEST(SlotOrder, EveryValueOperationSitsInItsSlot) {
 
 TEST(SlotOrder, EveryListOperationSitsInItsSlot) {
     const SlotCase cases[] = {
-        SLOT(IQelArgumentList, Release, 1), SLOT(IQelArgumentList, Reset, 2),
+        SLOT(IQelArgumentList, Release, 1),     SLOT(IQelArgumentList, Reset, 2),
         SLOT(IQelArgumentList, AddArgument, 3), SLOT(IQelArgumentList, GetArgument, 4),
         SLOT(IQelArgumentList, GetCount, 5),
     };
@@ -131,16 +154,16 @@ public:
     }
     int last = -1;
 
-#define RECORD_FAMILY(X, first, In, Out, E)                                                                 \
-    void InitWith##X(In, int32_t) override { last = first; }                                                \
-    int32_t Get##X(Out) override { return last = first + 1; }                                               \
-    void InitWith##X##OneDimensionalArray(const std::vector<E>&, int32_t) override { last = first + 2; }    \
-    int32_t Get##X##OneDimensionalArray(const std::vector<E>**) override { return last = first + 3; }       \
-    void InitWith##X##TwoDimensionalArray(const std::vector<E>&, uint32_t, uint32_t, int32_t) override {    \
-        last = first + 4;                                                                                   \
-    }                                                                                                       \
-    int32_t Get##X##TwoDimensionalArray(const std::vector<E>**, uint32_t&, uint32_t&) override {            \
-        return last = first + 5;                                                                            \
+#define RECORD_FAMILY(X, first, In, Out, E)                                                              \
+    void InitWith##X(In, int32_t) override { last = first; }                                             \
+    int32_t Get##X(Out) override { return last = first + 1; }                                            \
+    void InitWith##X##OneDimensionalArray(const std::vector<E>&, int32_t) override { last = first + 2; } \
+    int32_t Get##X##OneDimensionalArray(const std::vector<E>**) override { return last = first + 3; }    \
+    void InitWith##X##TwoDimensionalArray(const std::vector<E>&, uint32_t, uint32_t, int32_t) override { \
+        last = first + 4;                                                                                \
+    }                                                                                                    \
+    int32_t Get##X##TwoDimensionalArray(const std::vector<E>**, uint32_t&, uint32_t&) override {         \
+        return last = first + 5;                                                                         \
     }
     RECORD_FAMILY(Int, 2, int16_t, int16_t*, int16_t)
     RECORD_FAMILY(UInt, 8, uint16_t, uint16_t*, uint16_t)
@@ -188,9 +211,7 @@ private:
     int* m_destroyed;
 };
 
-void* Entry(void* object, int slot) {
-    return (*reinterpret_cast<void***>(object))[TableIndex(slot)];
-}
+void* Entry(void* object, int slot) { return (*reinterpret_cast<void***>(object))[TableIndex(slot)]; }
 
 // Entering the table by number, as a host compiled elsewhere would, reaches
 // the operation the slot table names.

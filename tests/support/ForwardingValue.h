@@ -17,13 +17,13 @@ namespace dni_test {
 
 // X(result, name, (parameters), (arguments)) for the six operations of a
 // typed family.
-#define DNI_FWD_FAMILY(X, Name, Scalar, Out, Elem)                                                               \
-    X(void, InitWith##Name, (Scalar value, int32_t bIsRef), (value, bIsRef))                                     \
-    X(int32_t, Get##Name, (Out out), (out))                                                                      \
-    X(void, InitWith##Name##OneDimensionalArray, (const std::vector<Elem>& v, int32_t bIsRef), (v, bIsRef))      \
-    X(int32_t, Get##Name##OneDimensionalArray, (const std::vector<Elem>** pp), (pp))                             \
+#define DNI_FWD_FAMILY(X, Name, Scalar, Out, Elem)                                                                     \
+    X(void, InitWith##Name, (Scalar value, int32_t bIsRef), (value, bIsRef))                                           \
+    X(int32_t, Get##Name, (Out out), (out))                                                                            \
+    X(void, InitWith##Name##OneDimensionalArray, (const std::vector<Elem>& v, int32_t bIsRef), (v, bIsRef))            \
+    X(int32_t, Get##Name##OneDimensionalArray, (const std::vector<Elem>** pp), (pp))                                   \
     X(void, InitWith##Name##TwoDimensionalArray, (const std::vector<Elem>& v, uint32_t r, uint32_t c, int32_t bIsRef), \
-      (v, r, c, bIsRef))                                                                                         \
+      (v, r, c, bIsRef))                                                                                               \
     X(int32_t, Get##Name##TwoDimensionalArray, (const std::vector<Elem>** pp, uint32_t& r, uint32_t& c), (pp, r, c))
 
 // One row of the host type table by its shape.
@@ -31,31 +31,31 @@ namespace dni_test {
 #define DNI_FWD_TEXT(X, Name, typeName) DNI_FWD_FAMILY(X, Name, const QelChar*, const QelChar**, QelString)
 #define DNI_FWD_BLOB(X, Name, typeName) \
     DNI_FWD_FAMILY(X, Name, const std::vector<uint8_t>&, const std::vector<uint8_t>**, std::vector<uint8_t>)
-#define DNI_FWD_SQLCA(X, Name, typeName)                       \
-    X(void, InitWith##Name, (const VARIANT& v), (v))           \
-    X(int32_t, Get##Name, (VARIANT** pp), (pp))
+#define DNI_FWD_SQLCA(X, Name, typeName)             \
+    X(void, InitWith##Name, (const VARIANT& v), (v)) \
+    X(int32_t, Get##Name, (VARIANT * *pp), (pp))
 
 // Every operation after Release, in slot order: the families', then the header's.
-#define DNI_FWD_OPERATIONS(X)                                                                     \
-    DNI_HOST_TYPE_ROWS(X, DNI_FWD_NUMBER, DNI_FWD_TEXT, DNI_FWD_BLOB, DNI_FWD_SQLCA)            \
-    X(int32_t, GetQelType, (), ())                                                                \
-    X(void, SetQelType, (int32_t t), (t))                                                         \
-    X(void, GetQelTypeString, (QelChar* buffer), (buffer))                                        \
-    X(int32_t, IsRef, (), ())                                                                     \
-    X(void, SetRef, (int32_t b), (b))                                                             \
-    X(int32_t, IsNull, (), ())                                                                    \
-    X(void, SetNull, (), ())                                                                      \
-    X(void, SetElementNullFlags, (const std::vector<int32_t>& v), (v))                            \
-    X(int32_t, GetElementNullFlags, (const std::vector<int32_t>** pp), (pp))                      \
-    X(int32_t, IsArray, (), ())                                                                   \
-    X(void, SetArray, (int32_t b), (b))                                                           \
-    X(uint32_t, GetArrayCount, (), ())                                                            \
-    X(int32_t, GetArrayDimensional, (), ())                                                       \
-    X(int32_t, IsOneDimensionalArray, (), ())                                                     \
-    X(void, SetOneDimensionalArray, (int32_t b), (b))                                             \
-    X(int32_t, IsTwoDimensionalArray, (), ())                                                     \
-    X(void, SetTwoDimensionalArray, (int32_t b), (b))                                             \
-    X(uint32_t, GetArrayRows, (), ())                                                             \
+#define DNI_FWD_OPERATIONS(X)                                                        \
+    DNI_HOST_TYPE_ROWS(X, DNI_FWD_NUMBER, DNI_FWD_TEXT, DNI_FWD_BLOB, DNI_FWD_SQLCA) \
+    X(int32_t, GetQelType, (), ())                                                   \
+    X(void, SetQelType, (int32_t t), (t))                                            \
+    X(void, GetQelTypeString, (QelChar * buffer), (buffer))                          \
+    X(int32_t, IsRef, (), ())                                                        \
+    X(void, SetRef, (int32_t b), (b))                                                \
+    X(int32_t, IsNull, (), ())                                                       \
+    X(void, SetNull, (), ())                                                         \
+    X(void, SetElementNullFlags, (const std::vector<int32_t>& v), (v))               \
+    X(int32_t, GetElementNullFlags, (const std::vector<int32_t>** pp), (pp))         \
+    X(int32_t, IsArray, (), ())                                                      \
+    X(void, SetArray, (int32_t b), (b))                                              \
+    X(uint32_t, GetArrayCount, (), ())                                               \
+    X(int32_t, GetArrayDimensional, (), ())                                          \
+    X(int32_t, IsOneDimensionalArray, (), ())                                        \
+    X(void, SetOneDimensionalArray, (int32_t b), (b))                                \
+    X(int32_t, IsTwoDimensionalArray, (), ())                                        \
+    X(void, SetTwoDimensionalArray, (int32_t b), (b))                                \
+    X(uint32_t, GetArrayRows, (), ())                                                \
     X(uint32_t, GetArrayCols, (), ())
 
 class ForwardingValue : public DotNetNS::IQelValue {
@@ -64,7 +64,7 @@ public:
 #define DNI_FWD_ENUM(result, name, params, args) Op_##name,
         DNI_FWD_OPERATIONS(DNI_FWD_ENUM)
 #undef DNI_FWD_ENUM
-        OpCount
+            OpCount
     };
 
     ForwardingValue() = default;
@@ -97,7 +97,8 @@ public:
     std::string Summary() const {
         std::string out;
         for (int i = 0; i < OpCount; ++i)
-            if (m_counts[i]) out += (out.empty() ? "" : " ") + std::string(Names()[i]) + "=" + std::to_string(m_counts[i]);
+            if (m_counts[i])
+                out += (out.empty() ? "" : " ") + std::string(Names()[i]) + "=" + std::to_string(m_counts[i]);
         return out;
     }
 
@@ -113,11 +114,11 @@ public:
     // Destroys the value exactly as deleting it does.
     void Release() override { delete this; }
 
-#define DNI_FWD_METHOD(result, name, params, args) \
-    result name params override {                  \
-        ++m_counts[Op_##name];                     \
+#define DNI_FWD_METHOD(result, name, params, args)      \
+    result name params override {                       \
+        ++m_counts[Op_##name];                          \
         if (m_log) m_log->push_back(m_tag + "." #name); \
-        return m_inner.name args;                  \
+        return m_inner.name args;                       \
     }
     DNI_FWD_OPERATIONS(DNI_FWD_METHOD)
 #undef DNI_FWD_METHOD

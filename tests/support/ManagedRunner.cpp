@@ -47,8 +47,8 @@ const RuntimeFunctions& Runtime() {
             t.error = std::string("the plug-in brought no ") + soname + " into the process: " + (why ? why : "");
             return t;
         }
-#define DNI_RUNTIME_RESOLVE(name)                                                   \
-    t.name = reinterpret_cast<decltype(t.name)>(dlsym(runtime, #name));             \
+#define DNI_RUNTIME_RESOLVE(name)                                       \
+    t.name = reinterpret_cast<decltype(t.name)>(dlsym(runtime, #name)); \
     if (!t.name && t.error.empty()) t.error = std::string(soname) + " has no " #name;
         DNI_RUNTIME_FUNCTIONS(DNI_RUNTIME_RESOLVE)
 #undef DNI_RUNTIME_RESOLVE

@@ -19,8 +19,8 @@ QelString U(const std::string& text);
 std::string Text(const QelChar* text);
 std::string Text(const QelString& text);
 
-std::string FixturePath(const std::string& file);  // a file in the build's fixtures/
-std::string LibraryDir();                           // the directory of libdotnetinvoker.so
+std::string FixturePath(const std::string& file);       // a file in the build's fixtures/
+std::string LibraryDir();                               // the directory of libdotnetinvoker.so
 std::string MonoAssemblyPath(const std::string& file);  // e.g. "mscorlib.dll" of the runtime's 4.5 profile
 
 // The error text of a handle as UTF-8 ("<null>" when there is none).

@@ -13,6 +13,7 @@ namespace qelcall {
 // handle whose code came without a text, and for a member that was not found
 // "closest" (the class's members of that kind whose names come nearest).
 // Reports of other codes, or with a text, are left as they are.
-void Explain(DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker* invoker, uint64_t objectHandle, nlohmann::ordered_json& report);
+void Explain(DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker* invoker, uint64_t objectHandle,
+             nlohmann::ordered_json& report);
 
 }  // namespace qelcall

@@ -11,8 +11,8 @@ namespace qelcall {
 using DotNetFrameworkInvokerNS::DotNetSuccess;
 using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 
-std::optional<std::string> AskHelper(IDotNetFrameworkInvoker* invoker, const char16_t* className, const char16_t* method,
-                                     const std::vector<std::string>& args) {
+std::optional<std::string> AskHelper(IDotNetFrameworkInvoker* invoker, const char16_t* className,
+                                     const char16_t* method, const std::vector<std::string>& args) {
     std::string helper;
     for (const auto& c : HelperCandidates())
         if (std::filesystem::exists(c)) {
@@ -25,7 +25,8 @@ std::optional<std::string> AskHelper(IDotNetFrameworkInvoker* invoker, const cha
     uint64_t handle = invoker->DotNetObject_Create();
     DotNetNS::CQelArgumentList none;
     if (assembly && handle &&
-        invoker->DotNetAssembly_LoadWithNETFramework(assembly, DotNetNS::Utf8ToQel(helper).c_str(), 0) == DotNetSuccess &&
+        invoker->DotNetAssembly_LoadWithNETFramework(assembly, DotNetNS::Utf8ToQel(helper).c_str(), 0) ==
+            DotNetSuccess &&
         invoker->DotNetAssembly_CreateInstance(assembly, className, handle, &none) == DotNetSuccess) {
         DotNetNS::CQelArgumentList list;  // owns the values added to it
         for (const auto& a : args) {

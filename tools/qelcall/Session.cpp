@@ -46,9 +46,11 @@ std::string Headline(const json& r) {
         s += " " + r.value("name", "") + " = " + r.value("assembly", "") + " " + r.value("class", "") + "(" +
              ArgumentsText(r["arguments"]) + ")";
     } else if (op == "call") {
-        s += " " + Into(r) + r.value("name", "") + "." + r.value("method", "") + "(" + ArgumentsText(r["arguments"]) + ")";
+        s += " " + Into(r) + r.value("name", "") + "." + r.value("method", "") + "(" + ArgumentsText(r["arguments"]) +
+             ")";
     } else if (op == "get" || op == "set") {
-        s += " " + Into(r) + r.value("name", "") + "." + r.value("property", "") + IndexText(r.value("index", json::array()));
+        s += " " + Into(r) + r.value("name", "") + "." + r.value("property", "") +
+             IndexText(r.value("index", json::array()));
         if (op == "set") s += " = " + (r.contains("from") ? "@" + r.value("from", "") : ValueText(r["value"]));
     } else if (op == "describe") {
         s += " " + r.value("path", "") + (r.contains("class") ? " " + r.value("class", "") : "");
@@ -91,12 +93,18 @@ void Printer::Report(const json& r) {
     if ((r["op"] == "get" || r["op"] == "value") && r.contains("value")) Field(out, "value", ValueText(r["value"]));
     if (r.contains("resultObject")) {
         const json& o = r["resultObject"];
-        Field(out, "result", o["name"].get<std::string>() + ": " +
-                                 (o["className"].is_null() ? "(no instance)" : o["className"].get<std::string>()));
+        Field(out, "result",
+              o["name"].get<std::string>() + ": " +
+                  (o["className"].is_null() ? "(no instance)" : o["className"].get<std::string>()));
     }
-    if (r.contains("assemblyPath")) Field(out, "assembly", r["assemblyPath"].is_null() ? "(none)" : r["assemblyPath"].get<std::string>());
-    if (r.contains("className")) Field(out, "class", r["className"].is_null() ? "(none)" : r["className"].get<std::string>());
-    if (!ok) Field(out, "error", r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>() : "(the library gives no text with this code)");
+    if (r.contains("assemblyPath"))
+        Field(out, "assembly", r["assemblyPath"].is_null() ? "(none)" : r["assemblyPath"].get<std::string>());
+    if (r.contains("className"))
+        Field(out, "class", r["className"].is_null() ? "(none)" : r["className"].get<std::string>());
+    if (!ok)
+        Field(out, "error",
+              r.contains("error") && r["error"].is_string() ? r["error"].get<std::string>()
+                                                            : "(the library gives no text with this code)");
     if (r.contains("meaning")) Field(out, "meaning", r["meaning"].get<std::string>());
     if (r.contains("closest")) {
         std::string names;
@@ -133,8 +141,10 @@ Session::~Session() {
     for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
         auto h = m_handles.find(*it);
         if (h == m_handles.end()) continue;
-        if (h->second.kind == Kind::Object) m_pInvoker->DotNetObject_Destroy(h->second.handle);
-        else m_pInvoker->DotNetAssembly_Destroy(h->second.handle);
+        if (h->second.kind == Kind::Object)
+            m_pInvoker->DotNetObject_Destroy(h->second.handle);
+        else
+            m_pInvoker->DotNetAssembly_Destroy(h->second.handle);
     }
 }
 
@@ -143,9 +153,11 @@ uint64_t Session::Find(const std::string& name, Kind kind) const {
     const char* what = kind == Kind::Assembly ? "assembly" : "object";
     if (it == m_handles.end())
         throw UsageError(std::string("no ") + what + " named '" + name + "'" +
-                         (kind == Kind::Assembly ? " (load it first: load NAME PATH)" : " (create it first: new NAME ASSEMBLY CLASS)"));
+                         (kind == Kind::Assembly ? " (load it first: load NAME PATH)"
+                                                 : " (create it first: new NAME ASSEMBLY CLASS)"));
     if (it->second.kind != kind)
-        throw UsageError("'" + name + "' is an " + (kind == Kind::Assembly ? "object" : "assembly") + ", not an " + what);
+        throw UsageError("'" + name + "' is an " + (kind == Kind::Assembly ? "object" : "assembly") + ", not an " +
+                         what);
     return it->second.handle;
 }
 
@@ -164,8 +176,10 @@ int Session::Finish(json& r, int32_t code, uint64_t errorHandle, Kind errorKind,
     r["ok"] = ok;
     if (!ok) {
         const QelChar* text = nullptr;
-        if (errorKind == Kind::Assembly) m_pInvoker->DotNetAssembly_GetErrorText(errorHandle, &text);
-        else m_pInvoker->DotNetObject_GetErrorText(errorHandle, &text);
+        if (errorKind == Kind::Assembly)
+            m_pInvoker->DotNetAssembly_GetErrorText(errorHandle, &text);
+        else
+            m_pInvoker->DotNetObject_GetErrorText(errorHandle, &text);
         r["error"] = text ? json(DotNetNS::QelToUtf8(text)) : json(nullptr);
         if (errorKind == Kind::Object) Explain(m_pInvoker, errorHandle, r);
     }
@@ -263,8 +277,8 @@ int Session::Call(const std::string& object, const std::string& method, Values a
     IQelArgumentList* after = nullptr;
     IQelValue* ret = nullptr;
     int32_t code = m_pInvoker->DotNetObject_InvokeMethodWithHandles(
-        handle, DotNetNS::Utf8ToQel(method).c_str(), &list, handles.data(), static_cast<uint32_t>(handles.size()), &after,
-        &ret, intoHandle);
+        handle, DotNetNS::Utf8ToQel(method).c_str(), &list, handles.data(), static_cast<uint32_t>(handles.size()),
+        &after, &ret, intoHandle);
     if (intoHandle && code == DotNetFrameworkInvokerNS::DotNetSuccess) NoteResult(r, into, intoHandle);
     if (isTrue) {
         int32_t b = 0;
@@ -275,7 +289,8 @@ int Session::Call(const std::string& object, const std::string& method, Values a
     if (after) {
         r["argumentsAfter"] = json::array();
         int32_t n = after->GetCount();
-        for (int32_t i = 0; i < n; ++i) r["argumentsAfter"].push_back(DescribeValue(after->GetArgument(static_cast<uint32_t>(i))));
+        for (int32_t i = 0; i < n; ++i)
+            r["argumentsAfter"].push_back(DescribeValue(after->GetArgument(static_cast<uint32_t>(i))));
     }
     return Finish(r, code, handle, Kind::Object, false);
 }
@@ -298,9 +313,13 @@ int Session::Get(const std::string& object, const std::string& property, const s
     }
     IQelValue* value = nullptr;
     int32_t code;
-    if (index.empty()) code = m_pInvoker->DotNetObject_GetProperty(handle, name.c_str(), &value);
-    else if (index.size() == 1) code = m_pInvoker->DotNetObject_GetOneDimensionalArrayProperty(handle, name.c_str(), index[0], &value);
-    else code = m_pInvoker->DotNetObject_GetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], &value);
+    if (index.empty())
+        code = m_pInvoker->DotNetObject_GetProperty(handle, name.c_str(), &value);
+    else if (index.size() == 1)
+        code = m_pInvoker->DotNetObject_GetOneDimensionalArrayProperty(handle, name.c_str(), index[0], &value);
+    else
+        code =
+            m_pInvoker->DotNetObject_GetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], &value);
     if (value) r["value"] = DescribeValue(value);
     return Finish(r, code, handle, Kind::Object, false);
 }
@@ -315,9 +334,13 @@ int Session::Set(const std::string& object, const std::string& property, const s
     r["value"] = DescribeValue(value.get());
     QelString name = DotNetNS::Utf8ToQel(property);
     int32_t code;
-    if (index.empty()) code = m_pInvoker->DotNetObject_SetProperty(handle, name.c_str(), value.get());
-    else if (index.size() == 1) code = m_pInvoker->DotNetObject_SetOneDimensionalArrayProperty(handle, name.c_str(), index[0], value.get());
-    else code = m_pInvoker->DotNetObject_SetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1], value.get());
+    if (index.empty())
+        code = m_pInvoker->DotNetObject_SetProperty(handle, name.c_str(), value.get());
+    else if (index.size() == 1)
+        code = m_pInvoker->DotNetObject_SetOneDimensionalArrayProperty(handle, name.c_str(), index[0], value.get());
+    else
+        code = m_pInvoker->DotNetObject_SetTwoDimensionalArrayProperty(handle, name.c_str(), index[0], index[1],
+                                                                       value.get());
     return Finish(r, code, handle, Kind::Object, false);
 }
 
@@ -328,7 +351,8 @@ int Session::SetFrom(const std::string& object, const std::string& property, con
     r["name"] = object;
     r["property"] = property;
     r["from"] = from;
-    int32_t code = m_pInvoker->DotNetObject_SetPropertyFromHandle(handle, DotNetNS::Utf8ToQel(property).c_str(), fromHandle);
+    int32_t code =
+        m_pInvoker->DotNetObject_SetPropertyFromHandle(handle, DotNetNS::Utf8ToQel(property).c_str(), fromHandle);
     return Finish(r, code, handle, Kind::Object, false);
 }
 
@@ -373,8 +397,10 @@ int Session::Info(const std::string& object) {
 int Session::Destroy(const std::string& name) {
     auto it = m_handles.find(name);
     if (it == m_handles.end()) throw UsageError("nothing named '" + name + "' to destroy");
-    if (it->second.kind == Kind::Object) m_pInvoker->DotNetObject_Destroy(it->second.handle);
-    else m_pInvoker->DotNetAssembly_Destroy(it->second.handle);
+    if (it->second.kind == Kind::Object)
+        m_pInvoker->DotNetObject_Destroy(it->second.handle);
+    else
+        m_pInvoker->DotNetAssembly_Destroy(it->second.handle);
     json r = Begin("destroy");
     r["name"] = name;
     r["handle"] = it->second.handle;

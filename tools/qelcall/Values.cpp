@@ -59,7 +59,8 @@ int64_t ParseSigned(const std::string& text, int64_t lo, int64_t hi, const char*
     if (t.empty() || r.ec == std::errc::invalid_argument || r.ptr != t.data() + t.size())
         Fail("'" + text + "' is not a whole number (" + type + ")");
     if (r.ec == std::errc::result_out_of_range || v < lo || v > hi)
-        Fail("'" + text + "' is out of range for " + type + " (" + std::to_string(lo) + " to " + std::to_string(hi) + ")");
+        Fail("'" + text + "' is out of range for " + type + " (" + std::to_string(lo) + " to " + std::to_string(hi) +
+             ")");
     return v;
 }
 
@@ -148,15 +149,17 @@ Scalar FromText(int32_t code, const std::string& text) {
         case DotNetNS::QelType_Double: s.d = ParseReal(text, false, w); break;
         case DotNetNS::QelType_Boolean: {
             std::string t = Lower(text);
-            if (t == "true" || t == "1") s.i = 1;
-            else if (t == "false" || t == "0") s.i = 0;
-            else Fail("'" + text + "' is not a boolean: write true, false, 1 or 0");
+            if (t == "true" || t == "1")
+                s.i = 1;
+            else if (t == "false" || t == "0")
+                s.i = 0;
+            else
+                Fail("'" + text + "' is not a boolean: write true, false, 1 or 0");
             break;
         }
         case DotNetNS::QelType_Char:
             s.s = DotNetNS::Utf8ToQel(text);
-            if (s.s.size() != 1)
-                Fail("char '" + text + "' must be exactly one UTF-16 code unit, e.g. char:x");
+            if (s.s.size() != 1) Fail("char '" + text + "' must be exactly one UTF-16 code unit, e.g. char:x");
             break;
         case DotNetNS::QelType_Blob: s.b = ParseHex(text); break;
         default: s.s = DotNetNS::Utf8ToQel(text); break;  // the text types: the library reads them
@@ -197,18 +200,52 @@ Scalar FromJson(int32_t code, const json& j) {
 }
 
 // Element of a host array vector from a parsed scalar.
-template <class E> E Pick(const Scalar& s);
-template <> int16_t Pick(const Scalar& s) { return static_cast<int16_t>(s.i); }
-template <> uint16_t Pick(const Scalar& s) { return static_cast<uint16_t>(s.u); }
-template <> int32_t Pick(const Scalar& s) { return static_cast<int32_t>(s.i); }
-template <> uint32_t Pick(const Scalar& s) { return static_cast<uint32_t>(s.u); }
-template <> int64_t Pick(const Scalar& s) { return s.i; }
-template <> uint8_t Pick(const Scalar& s) { return static_cast<uint8_t>(s.u); }
-template <> QelChar Pick(const Scalar& s) { return s.s.empty() ? QelChar(0) : s.s[0]; }
-template <> float Pick(const Scalar& s) { return static_cast<float>(s.d); }
-template <> double Pick(const Scalar& s) { return s.d; }
-template <> QelString Pick(const Scalar& s) { return s.s; }
-template <> std::vector<uint8_t> Pick(const Scalar& s) { return s.b; }
+template <class E>
+E Pick(const Scalar& s);
+template <>
+int16_t Pick(const Scalar& s) {
+    return static_cast<int16_t>(s.i);
+}
+template <>
+uint16_t Pick(const Scalar& s) {
+    return static_cast<uint16_t>(s.u);
+}
+template <>
+int32_t Pick(const Scalar& s) {
+    return static_cast<int32_t>(s.i);
+}
+template <>
+uint32_t Pick(const Scalar& s) {
+    return static_cast<uint32_t>(s.u);
+}
+template <>
+int64_t Pick(const Scalar& s) {
+    return s.i;
+}
+template <>
+uint8_t Pick(const Scalar& s) {
+    return static_cast<uint8_t>(s.u);
+}
+template <>
+QelChar Pick(const Scalar& s) {
+    return s.s.empty() ? QelChar(0) : s.s[0];
+}
+template <>
+float Pick(const Scalar& s) {
+    return static_cast<float>(s.d);
+}
+template <>
+double Pick(const Scalar& s) {
+    return s.d;
+}
+template <>
+QelString Pick(const Scalar& s) {
+    return s.s;
+}
+template <>
+std::vector<uint8_t> Pick(const Scalar& s) {
+    return s.b;
+}
 
 template <class E>
 using Init1 = void (IQelValue::*)(const std::vector<E>&, int32_t);
@@ -224,8 +261,10 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
     const char* w = WordOf(code);
     std::string shape = std::string(w) + (dims == 1 ? "[]" : "[,]");
     if (payload == "null") {
-        if (dims == 1) (v.*init1)({}, byRef);
-        else (v.*init2)({}, 0, 0, byRef);
+        if (dims == 1)
+            (v.*init1)({}, byRef);
+        else
+            (v.*init2)({}, 0, 0, byRef);
         v.SetNull();
         return;
     }
@@ -259,7 +298,9 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
     size_t rows = j.size();
     size_t cols = rows ? (j[0].is_array() ? j[0].size() : 0) : 0;
     for (size_t r = 0; r < rows; ++r) {
-        if (!j[r].is_array()) Fail(shape + " value is written row by row: [[1,2],[3,4]]; row " + std::to_string(r + 1) + " is not a list");
+        if (!j[r].is_array())
+            Fail(shape + " value is written row by row: [[1,2],[3,4]]; row " + std::to_string(r + 1) +
+                 " is not a list");
         if (j[r].size() != cols)
             Fail(shape + " rows must all have the same length: row 1 has " + std::to_string(cols) + ", row " +
                  std::to_string(r + 1) + " has " + std::to_string(j[r].size()));
@@ -267,7 +308,8 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
     if (rows > UINT32_MAX || cols > UINT32_MAX) Fail(shape + " value is too large");
     for (size_t c = 0; c < cols; ++c)
         for (size_t r = 0; r < rows; ++r) {
-            if (j[r][c].is_array() || j[r][c].is_object()) Fail(shape + " elements must be single values, not " + j[r][c].dump());
+            if (j[r][c].is_array() || j[r][c].is_object())
+                Fail(shape + " elements must be single values, not " + j[r][c].dump());
             put(j[r][c]);
         }
     v.SetElementNullFlags(nulls);
@@ -283,8 +325,11 @@ void FillArray(IQelValue& v, int32_t code, const std::string& payload, int dims,
 
 void FillArrayOf(IQelValue& v, int32_t code, const std::string& payload, int dims, int32_t byRef) {
     switch (code) {
-#define QELCALL_ARRAY(CODE, E, X) \
-        case CODE: FillArray<E>(v, code, payload, dims, byRef, &IQelValue::InitWith##X##OneDimensionalArray, &IQelValue::InitWith##X##TwoDimensionalArray); break;
+#define QELCALL_ARRAY(CODE, E, X)                                                                 \
+    case CODE:                                                                                    \
+        FillArray<E>(v, code, payload, dims, byRef, &IQelValue::InitWith##X##OneDimensionalArray, \
+                     &IQelValue::InitWith##X##TwoDimensionalArray);                               \
+        break;
         QELCALL_ARRAY_FAMILIES(QELCALL_ARRAY)
 #undef QELCALL_ARRAY
         default: break;
@@ -339,16 +384,34 @@ json NonFinite(double d) {
 
 // Elements as JSON, by their host type; float goes through its own shortest
 // text so that 0.1f prints as 0.1.
-json Elem(int32_t code, int16_t v) { (void)code; return v; }
-json Elem(int32_t code, uint16_t v) { (void)code; return v; }
+json Elem(int32_t code, int16_t v) {
+    (void)code;
+    return v;
+}
+json Elem(int32_t code, uint16_t v) {
+    (void)code;
+    return v;
+}
 json Elem(int32_t code, int32_t v) {
     if (code == DotNetNS::QelType_Boolean) return v != 0;
     return v;
 }
-json Elem(int32_t code, uint32_t v) { (void)code; return v; }
-json Elem(int32_t code, int64_t v) { (void)code; return v; }
-json Elem(int32_t code, uint8_t v) { (void)code; return v; }
-json Elem(int32_t code, QelChar v) { (void)code; return DotNetNS::QelToUtf8(QelString(1, v)); }
+json Elem(int32_t code, uint32_t v) {
+    (void)code;
+    return v;
+}
+json Elem(int32_t code, int64_t v) {
+    (void)code;
+    return v;
+}
+json Elem(int32_t code, uint8_t v) {
+    (void)code;
+    return v;
+}
+json Elem(int32_t code, QelChar v) {
+    (void)code;
+    return DotNetNS::QelToUtf8(QelString(1, v));
+}
 json Elem(int32_t code, float v) {
     (void)code;
     if (!std::isfinite(v)) return NonFinite(v);
@@ -361,8 +424,14 @@ json Elem(int32_t code, double v) {
     if (!std::isfinite(v)) return NonFinite(v);
     return v;
 }
-json Elem(int32_t code, const QelString& v) { (void)code; return DotNetNS::QelToUtf8(v); }
-json Elem(int32_t code, const std::vector<uint8_t>& v) { (void)code; return Hex(v); }
+json Elem(int32_t code, const QelString& v) {
+    (void)code;
+    return DotNetNS::QelToUtf8(v);
+}
+json Elem(int32_t code, const std::vector<uint8_t>& v) {
+    (void)code;
+    return Hex(v);
+}
 
 template <class E>
 using Get1 = int32_t (IQelValue::*)(const std::vector<E>**);
@@ -378,7 +447,8 @@ bool ReadElements(IQelValue* v, int32_t code, Get1<E> get, json& flat) {
 
 bool ReadArray(IQelValue* v, int32_t code, json& flat) {
     switch (code) {
-#define QELCALL_READ(CODE, E, X) case CODE: return ReadElements<E>(v, code, &IQelValue::Get##X##OneDimensionalArray, flat);
+#define QELCALL_READ(CODE, E, X) \
+    case CODE: return ReadElements<E>(v, code, &IQelValue::Get##X##OneDimensionalArray, flat);
         QELCALL_ARRAY_FAMILIES(QELCALL_READ)
 #undef QELCALL_READ
         default: return false;
@@ -387,17 +457,72 @@ bool ReadArray(IQelValue* v, int32_t code, json& flat) {
 
 bool ReadScalar(IQelValue* v, int32_t code, json& out) {
     switch (code) {
-        case DotNetNS::QelType_Int: { int16_t x; if (!v->GetInt(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_UInt: { uint16_t x; if (!v->GetUInt(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Long: { int32_t x; if (!v->GetLong(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_ULong: { uint32_t x; if (!v->GetULong(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_LongLong: { int64_t x; if (!v->GetLongLong(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_LongPtr: { int32_t x; if (!v->GetLongPtr(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Byte: { uint8_t x; if (!v->GetByte(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Boolean: { int32_t x; if (!v->GetBoolean(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Char: { QelChar x; if (!v->GetChar(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Real: { float x; if (!v->GetReal(&x)) return false; out = Elem(code, x); return true; }
-        case DotNetNS::QelType_Double: { double x; if (!v->GetDouble(&x)) return false; out = Elem(code, x); return true; }
+        case DotNetNS::QelType_Int: {
+            int16_t x;
+            if (!v->GetInt(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_UInt: {
+            uint16_t x;
+            if (!v->GetUInt(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Long: {
+            int32_t x;
+            if (!v->GetLong(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_ULong: {
+            uint32_t x;
+            if (!v->GetULong(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_LongLong: {
+            int64_t x;
+            if (!v->GetLongLong(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_LongPtr: {
+            int32_t x;
+            if (!v->GetLongPtr(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Byte: {
+            uint8_t x;
+            if (!v->GetByte(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Boolean: {
+            int32_t x;
+            if (!v->GetBoolean(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Char: {
+            QelChar x;
+            if (!v->GetChar(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Real: {
+            float x;
+            if (!v->GetReal(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
+        case DotNetNS::QelType_Double: {
+            double x;
+            if (!v->GetDouble(&x)) return false;
+            out = Elem(code, x);
+            return true;
+        }
         case DotNetNS::QelType_String:
         case DotNetNS::QelType_Decimal:
         case DotNetNS::QelType_Date:
@@ -405,11 +530,16 @@ bool ReadScalar(IQelValue* v, int32_t code, json& out) {
         case DotNetNS::QelType_DateTime: {
             const QelChar* t = nullptr;
             int32_t ok = 0;
-            if (code == DotNetNS::QelType_String) ok = v->GetString(&t);
-            else if (code == DotNetNS::QelType_Decimal) ok = v->GetDecimal(&t);
-            else if (code == DotNetNS::QelType_Date) ok = v->GetDate(&t);
-            else if (code == DotNetNS::QelType_Time) ok = v->GetTime(&t);
-            else ok = v->GetDateTime(&t);
+            if (code == DotNetNS::QelType_String)
+                ok = v->GetString(&t);
+            else if (code == DotNetNS::QelType_Decimal)
+                ok = v->GetDecimal(&t);
+            else if (code == DotNetNS::QelType_Date)
+                ok = v->GetDate(&t);
+            else if (code == DotNetNS::QelType_Time)
+                ok = v->GetTime(&t);
+            else
+                ok = v->GetDateTime(&t);
             if (!ok) return false;
             out = DotNetNS::QelToUtf8(t);
             return true;
@@ -571,7 +701,8 @@ std::string ValueText(const json& d) {
     if (d.value("ref", false)) out += " ref";
     if (d.value("array", false)) {
         if (d.contains("rows"))
-            out += " (" + std::to_string(d["rows"].get<uint32_t>()) + "x" + std::to_string(d["cols"].get<uint32_t>()) + ")";
+            out += " (" + std::to_string(d["rows"].get<uint32_t>()) + "x" + std::to_string(d["cols"].get<uint32_t>()) +
+                   ")";
         else
             out += " (" + std::to_string(d.value("count", 0u)) + ")";
         if (d.value("null", false)) return out + " null";
@@ -585,7 +716,8 @@ std::string ValueText(const json& d) {
     if (code == DotNetNS::QelType_Decimal && v.is_string()) return out + " " + v.get<std::string>();
     if (code == DotNetNS::QelType_Blob && v.is_string())
         return out + " (" + std::to_string(v.get<std::string>().size() / 2) + " bytes) " + v.get<std::string>();
-    if (code == DotNetNS::QelType_SQLCA && v.is_object()) return out + " VARIANT vt " + std::to_string(v.value("vt", 0));
+    if (code == DotNetNS::QelType_SQLCA && v.is_object())
+        return out + " VARIANT vt " + std::to_string(v.value("vt", 0));
     return out + " " + Dump(v);
 }
 

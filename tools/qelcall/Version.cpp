@@ -51,15 +51,17 @@ int PrintVersion(bool json) {
     std::string library = VersionOfFile(file);
     std::string runtime = RuntimeVersion();
     if (json) {
-        nlohmann::ordered_json r = {{"op", "version"},
-                                    {"qelcall", QELCALL_VERSION},
-                                    {"library", library.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(library)},
-                                    {"libraryFile", file},
-                                    {"runtime", runtime.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(runtime)}};
+        nlohmann::ordered_json r = {
+            {"op", "version"},
+            {"qelcall", QELCALL_VERSION},
+            {"library", library.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(library)},
+            {"libraryFile", file},
+            {"runtime", runtime.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(runtime)}};
         std::cout << r.dump() << std::endl;
     } else {
         std::cout << "qelcall " << QELCALL_VERSION << "\n"
-                  << "library " << (library.empty() ? "(unknown)" : library) << " (" << (file.empty() ? "(not found)" : file) << ")\n"
+                  << "library " << (library.empty() ? "(unknown)" : library) << " ("
+                  << (file.empty() ? "(not found)" : file) << ")\n"
                   << "runtime Mono " << (runtime.empty() ? "(unknown)" : runtime) << std::endl;
     }
     return library.empty() || runtime.empty() ? 1 : 0;

@@ -14,11 +14,11 @@
 #include "dotnetinvoker/QelText.h"
 
 using namespace qelcall;
+using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 using DotNetNS::CQelArgumentList;
 using DotNetNS::CQelValue;
 using DotNetNS::IQelArgumentList;
 using DotNetNS::IQelValue;
-using DotNetFrameworkInvokerNS::IDotNetFrameworkInvoker;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -44,11 +44,16 @@ std::vector<std::string> TakeOptions(int argc, char** argv, Options& o) {
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--json") o.json = true;
-        else if (a == "--keep-going") o.keepGoing = true;
-        else if (a == "--stop-on-error") o.keepGoing = false;
-        else if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
+        if (a == "--json")
+            o.json = true;
+        else if (a == "--keep-going")
+            o.keepGoing = true;
+        else if (a == "--stop-on-error")
+            o.keepGoing = false;
+        else if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
         else if (a == "--domain") {
             if (i + 1 >= argc) throw UsageError("--domain needs 'current' or 'isolated'");
             o.domain = DomainMode(argv[++i]);
@@ -138,9 +143,12 @@ int OneShot(const std::vector<std::string>& w, const Options& o) {
     int status = kExitOk;
     for (auto& op : ops) {
         int rc = kExitOk;
-        if (op.kind == Operation::Call) rc = session.Call(object, op.member, std::move(op.args));
-        else if (op.kind == Operation::Get) rc = session.Get(object, op.member, op.index);
-        else rc = session.Set(object, op.member, op.index, std::move(op.value));
+        if (op.kind == Operation::Call)
+            rc = session.Call(object, op.member, std::move(op.args));
+        else if (op.kind == Operation::Get)
+            rc = session.Get(object, op.member, op.index);
+        else
+            rc = session.Set(object, op.member, op.index, std::move(op.value));
         if (rc != kExitOk && status == kExitOk) status = rc;
         if (rc != kExitOk && !o.keepGoing) break;
     }
@@ -161,8 +169,10 @@ std::vector<std::string> Tokenize(const std::string& line) {
         char c = line[i];
         if (inQuote) {
             cur += c;
-            if (c == '\\' && i + 1 < line.size()) cur += line[++i];
-            else if (c == '"') inQuote = false;
+            if (c == '\\' && i + 1 < line.size())
+                cur += line[++i];
+            else if (c == '"')
+                inQuote = false;
             continue;
         }
         if (!inWord && c == '#') break;
@@ -174,9 +184,12 @@ std::vector<std::string> Tokenize(const std::string& line) {
         }
         inWord = true;
         cur += c;
-        if (c == '"') inQuote = true;
-        else if (c == '[') ++depth;
-        else if (c == ']' && depth > 0) --depth;
+        if (c == '"')
+            inQuote = true;
+        else if (c == '[')
+            ++depth;
+        else if (c == ']' && depth > 0)
+            --depth;
     }
     if (inQuote) throw UsageError("a quote is not closed");
     if (depth) throw UsageError("a '[' is not closed");
@@ -221,7 +234,8 @@ int RunLine(Session& s, std::vector<std::string> w, const Options& o, bool* isTr
     if (w.size() >= 3 && w[1] == "=") {
         into = Plain(w[0]);
         if (w[2] != "call" && w[2] != "get")
-            throw UsageError("only a call or a get gives a result object: NAME = call OBJ METHOD ..., NAME = get OBJ PROPERTY");
+            throw UsageError(
+                "only a call or a get gives a result object: NAME = call OBJ METHOD ..., NAME = get OBJ PROPERTY");
         w.erase(w.begin(), w.begin() + 2);
     }
     const std::string& cmd = w[0];
@@ -248,7 +262,8 @@ int RunLine(Session& s, std::vector<std::string> w, const Options& o, bool* isTr
     }
     if (cmd == "set") {
         NeedCount(w, 4, 6, "set OBJ PROPERTY [I [J]] VALUE");
-        if (w.size() == 4 && w[3].size() > 1 && w[3][0] == '@') return s.SetFrom(Plain(w[1]), Plain(w[2]), Plain(w[3].substr(1)));
+        if (w.size() == 4 && w[3].size() > 1 && w[3][0] == '@')
+            return s.SetFrom(Plain(w[1]), Plain(w[2]), Plain(w[3].substr(1)));
         std::vector<int32_t> index = Indexes(w, 3, w.size() - 1);
         auto value = ParseValue(w.back());
         return s.Set(Plain(w[1]), Plain(w[2]), index, std::move(value));
@@ -264,8 +279,7 @@ int RunLine(Session& s, std::vector<std::string> w, const Options& o, bool* isTr
     if (cmd == "describe") {
         NeedCount(w, 2, 2, "describe OBJ");
         std::string path, cls;
-        if (!s.ClassOf(Plain(w[1]), path, cls))
-            throw UsageError("'" + w[1] + "' holds no instance to describe");
+        if (!s.ClassOf(Plain(w[1]), path, cls)) throw UsageError("'" + w[1] + "' holds no instance to describe");
         return Describe({"describe", path, cls}, o);
     }
     if (cmd == "end") throw UsageError("'end' closes a 'while', and there is none open");
@@ -291,8 +305,8 @@ bool Closes(const ScriptLine& l) { return l.words.size() == 1 && l.words[0] == "
 
 // Runs lines[from, to): each line, and a while block as long as its call
 // answers boolean true. False once the run is to stop.
-bool RunLines(Session& s, const std::vector<ScriptLine>& lines, size_t from, size_t to, const Options& o, Printer& printer,
-              int& status) {
+bool RunLines(Session& s, const std::vector<ScriptLine>& lines, size_t from, size_t to, const Options& o,
+              Printer& printer, int& status) {
     auto failed = [&](int rc) {
         if (rc != kExitOk && status == kExitOk) status = rc;
         return rc != kExitOk && !o.keepGoing;
@@ -367,7 +381,8 @@ int Run(const std::vector<std::string>& w, const Options& o) {
         if (!goOn) return status;
     }
     if (depth > 0) {
-        printer.Usage("the while at line " + std::to_string(block.front().number) + " has no end", block.front().number);
+        printer.Usage("the while at line " + std::to_string(block.front().number) + " has no end",
+                      block.front().number);
         if (status == kExitOk) status = kExitUsage;
     }
     return status;
@@ -412,7 +427,8 @@ void NullTexts(const json& j, const std::string& path, size_t& count, std::strin
     if (j.is_null()) {
         if (count++ == 0) first = path.empty() ? "the answer itself" : path;
     } else if (j.is_object()) {
-        for (auto it = j.begin(); it != j.end(); ++it) NullTexts(it.value(), path + (path.empty() ? "" : ".") + it.key(), count, first);
+        for (auto it = j.begin(); it != j.end(); ++it)
+            NullTexts(it.value(), path + (path.empty() ? "" : ".") + it.key(), count, first);
     } else if (j.is_array()) {
         for (size_t i = 0; i < j.size(); ++i) NullTexts(j[i], path + "[" + std::to_string(i) + "]", count, first);
     }
@@ -444,9 +460,12 @@ void PrintDescription(const json& d) {
         std::string name = Text(c, "name"), typeName = Text(c, "typeName");
         out << "\nclass " << name;
         if (typeName != name && typeName != kUnknown) out << "  (found as " << typeName << ")";
-        if (Flag(c, "genericDefinition")) out << "  (generic: no instances)";
-        else if (Flag(c, "static")) out << "  (static: made without arguments, a handle stands for the class)";
-        else if (Flag(c, "abstract")) out << "  (abstract: no instances)";
+        if (Flag(c, "genericDefinition"))
+            out << "  (generic: no instances)";
+        else if (Flag(c, "static"))
+            out << "  (static: made without arguments, a handle stands for the class)";
+        else if (Flag(c, "abstract"))
+            out << "  (abstract: no instances)";
         out << "\n  constructors\n";
         if (List(c, "constructors").empty()) out << "    (none public)\n";
         for (const auto& k : List(c, "constructors")) {
@@ -456,7 +475,8 @@ void PrintDescription(const json& d) {
         out << "  methods\n";
         if (List(c, "methods").empty()) out << "    (none)\n";
         for (const auto& m : List(c, "methods")) {
-            out << "    " << (Flag(m, "static") ? "static " : "") << Text(m, "signature") << "  -> " << Text(m, "returnsHost") << "\n";
+            out << "    " << (Flag(m, "static") ? "static " : "") << Text(m, "signature") << "  -> "
+                << Text(m, "returnsHost") << "\n";
             for (const auto& p : List(m, "parameters")) PrintMatches(out, ParameterLabel(p), p);
         }
         out << "  properties\n";
@@ -471,8 +491,9 @@ void PrintDescription(const json& d) {
             auto e = p.find("element");
             if (e != p.end() && e->is_object()) {
                 auto rank = e->find("rank");
-                out << "      element          rank " << (rank != e->end() && rank->is_number() ? rank->dump() : kUnknown) << " of "
-                    << Text(*e, "type") << ": reads as " << Text(*e, "readsAs") << ", writes " << Words(List(*e, "writes"))
+                out << "      element          rank "
+                    << (rank != e->end() && rank->is_number() ? rank->dump() : kUnknown) << " of " << Text(*e, "type")
+                    << ": reads as " << Text(*e, "readsAs") << ", writes " << Words(List(*e, "writes"))
                     << " (index from 1)\n";
             }
         }
@@ -532,10 +553,12 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
         }
     } cleanup{inv, targetHandle, helperHandle, object};
     if (!targetHandle || !helperHandle || !object)
-        return fail(DotNetFrameworkInvokerNS::DotNetFailed, nullptr, "the library issued no handle (the runtime did not start)");
+        return fail(DotNetFrameworkInvokerNS::DotNetFailed, nullptr,
+                    "the library issued no handle (the runtime did not start)");
 
     const QelChar* text = nullptr;
-    int32_t code = inv->DotNetAssembly_LoadWithNETFramework(targetHandle, DotNetNS::Utf8ToQel(target).c_str(), o.domain);
+    int32_t code =
+        inv->DotNetAssembly_LoadWithNETFramework(targetHandle, DotNetNS::Utf8ToQel(target).c_str(), o.domain);
     if (code != DotNetFrameworkInvokerNS::DotNetSuccess) {
         inv->DotNetAssembly_GetErrorText(targetHandle, &text);
         return fail(code, text, "");
@@ -582,7 +605,8 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
     NullTexts(d, "", nulls, firstNull);
     size_t missed = d.is_object() ? List(d, "notDescribed").size() : 0;
     if (nulls)
-        problem = "the describe helper's answer has " + std::to_string(nulls) + " null field(s), the first at " + firstNull;
+        problem =
+            "the describe helper's answer has " + std::to_string(nulls) + " null field(s), the first at " + firstNull;
     else if (!d.is_object() || !d.contains("classes"))
         problem = "the describe helper's answer lists no classes";
     else if (missed)
@@ -603,11 +627,16 @@ int Describe(const std::vector<std::string>& w, const Options& o) {
 
 int Help(const std::vector<std::string>& w) {
     std::string topic = w.size() > 1 ? w[1] : "";
-    if (topic.empty() || topic == "call") std::cout << kHelpMain;
-    else if (topic == "run") std::cout << kHelpRun;
-    else if (topic == "describe") std::cout << kHelpDescribe;
-    else if (topic == "values") std::cout << kHelpValues;
-    else throw UsageError("no help on '" + topic + "' (call, run, describe, values)");
+    if (topic.empty() || topic == "call")
+        std::cout << kHelpMain;
+    else if (topic == "run")
+        std::cout << kHelpRun;
+    else if (topic == "describe")
+        std::cout << kHelpDescribe;
+    else if (topic == "values")
+        std::cout << kHelpValues;
+    else
+        throw UsageError("no help on '" + topic + "' (call, run, describe, values)");
     return kExitOk;
 }
 
@@ -624,9 +653,12 @@ int main(int argc, char** argv) {
         if (form == "help") return Help(w);
         if (o.version) return PrintVersion(o.json);
         if (o.help) {
-            if (form == "run") std::cout << kHelpRun;
-            else if (form == "describe") std::cout << kHelpDescribe;
-            else std::cout << kHelpMain;
+            if (form == "run")
+                std::cout << kHelpRun;
+            else if (form == "describe")
+                std::cout << kHelpDescribe;
+            else
+                std::cout << kHelpMain;
             return kExitOk;
         }
         if (w.empty()) throw UsageError("nothing to do (see: qelcall --help)");

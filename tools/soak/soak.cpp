@@ -208,7 +208,8 @@ void ArraysStep(long i) {
     auto tick = std::chrono::steady_clock::now();
     auto lap = [&](const char* what) {
         auto now = std::chrono::steady_clock::now();
-        if (getenv("DNI_SOAK_LAPS")) std::fprintf(stderr, "%s %.2f s\n", what, std::chrono::duration<double>(now - tick).count());
+        if (getenv("DNI_SOAK_LAPS"))
+            std::fprintf(stderr, "%s %.2f s\n", what, std::chrono::duration<double>(now - tick).count());
         tick = now;
     };
     IQelArgumentList* out = nullptr;
@@ -407,11 +408,11 @@ int main(int argc, char** argv) {
         const long bound = p.boundKb + p.oneObjectKb, heapBound = p.heapBoundKb + p.oneObjectKb;
         bool ok = growth <= bound && heapGrowth <= heapBound && g_failures == failuresBefore;
         within = within && ok;
-        std::printf("%-8s %9ld %8.2f %10.0f | %8ld %9ld %9ld | %11ld %12ld | %11ld %12ld | %s (resident %+ld kB of "
-                    "%ld, heaps %+ld kB of %ld)\n",
-                    p.name, p.iterations, seconds, p.iterations / seconds, start, warm.rss, end.rss, warm.native,
-                    end.native, warm.managed, end.managed, ok ? "flat" : "FAILED", growth, bound, heapGrowth,
-                    heapBound);
+        std::printf(
+            "%-8s %9ld %8.2f %10.0f | %8ld %9ld %9ld | %11ld %12ld | %11ld %12ld | %s (resident %+ld kB of "
+            "%ld, heaps %+ld kB of %ld)\n",
+            p.name, p.iterations, seconds, p.iterations / seconds, start, warm.rss, end.rss, warm.native, end.native,
+            warm.managed, end.managed, ok ? "flat" : "FAILED", growth, bound, heapGrowth, heapBound);
         std::fflush(stdout);
     }
     // The isolated domain's threads go with it.
