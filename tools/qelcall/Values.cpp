@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "dotnetinvoker/QelText.h"
 #include "value/HostTypeTable.h"
@@ -199,52 +200,22 @@ Scalar FromJson(int32_t code, const json& j) {
     Fail(j.dump() + " is not a " + std::string(w) + " element");
 }
 
-// Element of a host array vector from a parsed scalar.
+// Element of a host array vector from a parsed scalar. A code unit is
+// unsigned too, so the shapes are told apart before the numbers.
 template <class E>
-E Pick(const Scalar& s);
-template <>
-int16_t Pick(const Scalar& s) {
-    return static_cast<int16_t>(s.i);
-}
-template <>
-uint16_t Pick(const Scalar& s) {
-    return static_cast<uint16_t>(s.u);
-}
-template <>
-int32_t Pick(const Scalar& s) {
-    return static_cast<int32_t>(s.i);
-}
-template <>
-uint32_t Pick(const Scalar& s) {
-    return static_cast<uint32_t>(s.u);
-}
-template <>
-int64_t Pick(const Scalar& s) {
-    return s.i;
-}
-template <>
-uint8_t Pick(const Scalar& s) {
-    return static_cast<uint8_t>(s.u);
-}
-template <>
-QelChar Pick(const Scalar& s) {
-    return s.s.empty() ? QelChar(0) : s.s[0];
-}
-template <>
-float Pick(const Scalar& s) {
-    return static_cast<float>(s.d);
-}
-template <>
-double Pick(const Scalar& s) {
-    return s.d;
-}
-template <>
-QelString Pick(const Scalar& s) {
-    return s.s;
-}
-template <>
-std::vector<uint8_t> Pick(const Scalar& s) {
-    return s.b;
+E Pick(const Scalar& s) {
+    if constexpr (std::is_same_v<E, QelChar>)
+        return s.s.empty() ? QelChar(0) : s.s[0];
+    else if constexpr (std::is_same_v<E, QelString>)
+        return s.s;
+    else if constexpr (std::is_same_v<E, std::vector<uint8_t>>)
+        return s.b;
+    else if constexpr (std::is_floating_point_v<E>)
+        return static_cast<E>(s.d);
+    else if constexpr (std::is_signed_v<E>)
+        return static_cast<E>(s.i);
+    else
+        return static_cast<E>(s.u);
 }
 
 template <class E>
