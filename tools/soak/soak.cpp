@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -45,6 +46,18 @@ long StatusKb(const char* key) {
 
 long ResidentKb() { return StatusKb("VmRSS:"); }
 long ThreadCount() { return StatusKb("Threads:"); }
+
+// The names of the process's threads, so that a thread left behind says what it is.
+std::string ThreadNames() {
+    std::string names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names += (names.empty() ? "" : ", ") + name;
+    }
+    return names;
+}
 
 long NativeHeapKb() {
     struct mallinfo2 info = mallinfo2();
@@ -367,6 +380,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const long threadsBefore = ThreadCount();
+    const std::string threadNamesBefore = ThreadNames();
 
     CallsPhase calls;
     auto n = [scale](long count) { return std::max(10L, static_cast<long>(count * scale)); };
@@ -415,11 +429,18 @@ int main(int argc, char** argv) {
             warm.managed, end.managed, ok ? "flat" : "FAILED", growth, bound, heapGrowth, heapBound);
         std::fflush(stdout);
     }
-    // The isolated domain's threads go with it.
+    // The isolated domain's threads go with it. The runtime's unloading
+    // thread signals its end a moment before it is gone from the process, so
+    // the count is given a while to settle; a thread left behind stays.
     if (g_isolatedAsm != 0) g_inv->UnLoad();
-    const long threadsAfter = ThreadCount();
+    long threadsAfter = ThreadCount();
+    for (int wait = 0; wait < 100 && threadsAfter != threadsBefore; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        threadsAfter = ThreadCount();
+    }
     if (threadsAfter != threadsBefore) {
-        std::printf("threads of the process: %ld before, %ld after\n", threadsBefore, threadsAfter);
+        std::printf("threads of the process: %ld before (%s), %ld after (%s)\n", threadsBefore,
+                    threadNamesBefore.c_str(), threadsAfter, ThreadNames().c_str());
         within = false;
     }
     std::printf("resident memory: %ld kB at start, %ld kB at the end; %d failed calls\n", startRss, ResidentKb(),
