@@ -226,35 +226,20 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
         m_failure = "DotNetFrameworkInvoker.dll could not be loaded";
         return false;
     }
-    MonoClass* entry =
+    MonoClass* klass =
         mono_class_from_name(mono_assembly_get_image(assembly), "DotNetFrameworkInvokerNS", "InvokerEntry");
-    if (!entry) {
+    if (!klass) {
         m_failure = "DotNetFrameworkInvoker.dll has no InvokerEntry";
         return false;
     }
-    ManagedEntries& e = m_entries;
-    bool ok = Thunk(entry, "AssemblyCreate", 0, e.AssemblyCreate) && Thunk(entry, "ObjectCreate", 0, e.ObjectCreate) &&
-              Thunk(entry, "Destroy", 2, e.Destroy) && Thunk(entry, "AssemblyLoad", 3, e.AssemblyLoad) &&
-              Thunk(entry, "AssemblyCreateInstance", 5, e.AssemblyCreateInstance) &&
-              Thunk(entry, "AssemblyGetErrorText", 2, e.AssemblyGetErrorText) &&
-              Thunk(entry, "ObjectInvokeMethod", 6, e.ObjectInvokeMethod) &&
-              Thunk(entry, "ObjectSetProperty", 3, e.ObjectSetProperty) &&
-              Thunk(entry, "ObjectGetProperty", 3, e.ObjectGetProperty) &&
-              Thunk(entry, "ObjectSetOneDimensionalArrayProperty", 4, e.ObjectSetOneDimensionalArrayProperty) &&
-              Thunk(entry, "ObjectGetOneDimensionalArrayProperty", 4, e.ObjectGetOneDimensionalArrayProperty) &&
-              Thunk(entry, "ObjectSetTwoDimensionalArrayProperty", 5, e.ObjectSetTwoDimensionalArrayProperty) &&
-              Thunk(entry, "ObjectGetTwoDimensionalArrayProperty", 5, e.ObjectGetTwoDimensionalArrayProperty) &&
-              Thunk(entry, "ObjectGetText", 3, e.ObjectGetText) && Thunk(entry, "UnLoad", 0, e.UnLoad) &&
-              Thunk(entry, "ObjectInvokeMethodWithHandles", 9, e.ObjectInvokeMethodWithHandles) &&
-              Thunk(entry, "AssemblyCreateInstanceWithHandles", 7, e.AssemblyCreateInstanceWithHandles) &&
-              Thunk(entry, "ObjectGetPropertyToHandle", 3, e.ObjectGetPropertyToHandle) &&
-              Thunk(entry, "ObjectSetPropertyFromHandle", 3, e.ObjectSetPropertyFromHandle) &&
-              Thunk(entry, "ObjectGetValue", 2, e.ObjectGetValue) &&
-              Thunk(entry, "ObjectInterrupt", 1, e.ObjectInterrupt);
-    if (!ok) {
-        m_failure = "an entry point of DotNetFrameworkInvoker.dll is missing";
-        return false;
+    // Each row's method, found by its name and parameter count.
+#define DNI_LOOK_UP_ENTRY(entry, thunk, ...)                                              \
+    if (!Thunk(klass, #entry, ManagedParameters<thunk>::value, m_entries.entry)) {        \
+        m_failure = "DotNetFrameworkInvoker.dll has no entry point InvokerEntry." #entry; \
+        return false;                                                                     \
     }
+    DNI_OPERATIONS(DNI_LOOK_UP_ENTRY)
+#undef DNI_LOOK_UP_ENTRY
     return true;
 }
 

@@ -2,10 +2,6 @@
 // interface.
 // These checks use only the public interface headers and the numbers of the
 // slot table, so a reordering, insertion or removal in a header is caught.
-//
-// Under the Itanium C++ ABI (g++ here) slot 0, the virtual destructor, takes
-// two table entries (complete and deleting destructor), so the operation in
-// slot k >= 1 sits at table index k + 1.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "VirtualSlots.h"
 #include "dotnetinvoker/IDotNetFrameworkInvoker.h"
 #include "dotnetinvoker/IQelArgumentList.h"
 #include "dotnetinvoker/IQelValue.h"
@@ -22,21 +19,8 @@ using namespace DotNetNS;
 
 namespace {
 
-constexpr ptrdiff_t TableIndex(int slot) { return slot + 1; }
-
-// The table index a pointer to a virtual member function refers to, or -1
-// when it does not name a virtual function.
-template <class Pmf>
-ptrdiff_t VirtualIndexOf(Pmf pmf) {
-    struct Representation {
-        ptrdiff_t ptr;
-        ptrdiff_t adj;
-    } raw;
-    static_assert(sizeof(Pmf) == sizeof(Representation), "not the Itanium member pointer layout");
-    std::memcpy(&raw, &pmf, sizeof raw);
-    if (!(raw.ptr & 1) || raw.adj != 0) return -1;
-    return (raw.ptr - 1) / static_cast<ptrdiff_t>(sizeof(void*));
-}
+using dni_native_test::TableIndex;
+using dni_native_test::VirtualIndexOf;
 
 struct SlotCase {
     std::string name;
