@@ -23,9 +23,6 @@ namespace dni {
 // Keeps the text of a caught exception for LastFault on this thread.
 void RecordFault(const char* what);
 
-// The text behind the last fault status on this thread.
-const QelChar* LastFault();
-
 // Runs fn, which calls no host code (the library's own values and lists,
 // reached without their vtables, or plain memory), answering its status, or
 // kFault with the reason recorded when self is null or fn threw.

@@ -1,7 +1,10 @@
 // The internal calls through which managed code reaches host values and
-// argument lists; their managed declarations are in interop/NativeHost.cs,
-// whose comments say what each does. Each answers a status: the operation's
-// own result widened, or kFault when the host's code threw.
+// argument lists, once for all native code: their declarations and their
+// registration are made from the rows below. Each row is the extern of the
+// same name in interop/NativeHost.cs, whose comments say what each does
+// (tests/host/shared_constants.cpp holds the two to each other). Each answers
+// a status: the operation's own result widened, or kFault when the host's
+// code threw.
 #pragma once
 
 #include <cstdint>
@@ -9,67 +12,114 @@
 #include "dotnetinvoker/QelTypes.h"
 #include "interop/CrossingLayout.h"
 
+typedef struct _MonoObject MonoObject;
+
+// X(name, result, parameters): the function dni::hostcall::name, of type
+// `result parameters`.
+
+// Per-value and per-list operations (HostValueCalls.cpp).
+#define DNI_HOST_VALUE_CALLS(X)                                                                                   \
+    X(NewValue, void*, ())                                                                                        \
+    X(ReleaseValue, int64_t, (void* p))                                                                           \
+    X(NewArgList, void*, ())                                                                                      \
+    X(ReleaseArgList, int64_t, (void* p))                                                                         \
+    X(ArgListGetCount, int64_t, (void* p))                                                                        \
+    X(ArgListGet, int64_t, (void* p, uint32_t index, void** result))                                              \
+    X(ArgListAdd, int64_t, (void* p, void* value))                                                                \
+    X(Header, int64_t, (void* p, HeaderOp op, int32_t arg))                                                       \
+    X(GetQelTypeString, int64_t, (void* p, QelChar* buffer))                                                      \
+    X(GetElementNullFlags, int64_t, (void* p, const int32_t** data, int32_t* count))                              \
+    X(SetElementNullFlags, int64_t, (void* p, const int32_t* data, int32_t count))                                \
+    X(GetScalar, int64_t, (void* p, int32_t type, void* data))                                                    \
+    X(InitScalar, int64_t, (void* p, int32_t type, const void* data))                                             \
+    X(GetBlob, int64_t, (void* p, const uint8_t** data, int32_t* count))                                          \
+    X(InitBlob, int64_t, (void* p, const uint8_t* data, int32_t count))                                           \
+    X(GetSQLCA, int64_t, (void* p, void** variant))                                                               \
+    X(InitSQLCA, int64_t, (void* p, const void* variant))                                                         \
+    X(VariantClear, int64_t, (void* variant))                                                                     \
+    X(GetArray, int64_t,                                                                                          \
+      (void* p, int32_t type, int32_t twoDim, const void** data, int32_t* count, uint32_t* rows, uint32_t* cols)) \
+    X(GetTextElements, int64_t, (const void* vector, const QelChar** chars, int32_t* lengths, int32_t count))     \
+    X(GetBlobElements, int64_t, (const void* vector, const uint8_t** bytes, int32_t* lengths, int32_t count))     \
+    X(InitArray, int64_t,                                                                                         \
+      (void* p, int32_t type, int32_t twoDim, const void* data, int32_t count, uint32_t rows, uint32_t cols))     \
+    X(InitTextArray, int64_t,                                                                                     \
+      (void* p, int32_t type, int32_t twoDim, const QelChar* chars, const int32_t* lengths, int32_t count,        \
+       uint32_t rows, uint32_t cols))                                                                             \
+    X(InitBlobArray, int64_t,                                                                                     \
+      (void* p, int32_t twoDim, const uint8_t* bytes, const int32_t* lengths, int32_t count, uint32_t rows,       \
+       uint32_t cols))                                                                                            \
+    X(ReadArgEntries, int64_t, (void* p, uint32_t* next, void** values, int32_t capacity))                        \
+    X(NewScalar, int64_t, (int32_t type, const void* data, void** result))                                        \
+    X(NewArgListOf, int64_t, (void** values, int32_t count, void** result))
+
+// Bulk conversions between host vectors and .NET arrays (HostBulkFills.cpp).
+#define DNI_HOST_BULK_CALLS(X)                                                                                       \
+    X(InitFromManaged, int64_t,                                                                                      \
+      (void* p, int32_t kind, int32_t rank, const void* source, int32_t count, uint32_t rows, uint32_t cols))        \
+    X(FillManaged, int64_t,                                                                                          \
+      (int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags, int32_t flagCount, \
+       void* target, int32_t count, uint32_t rows, uint32_t cols))                                                   \
+    X(FillManagedPlain, int64_t,                                                                                     \
+      (int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags, int32_t flagCount, \
+       void* target, int32_t count, uint32_t rows, uint32_t cols))                                                   \
+    X(StripNullable, int64_t, (int32_t kind, const void* source, void* target, int32_t count))
+
+// Scalar reads in batches and the results of planned calls (HostPlannedCalls.cpp).
+#define DNI_HOST_PLANNED_CALLS(X)                                                                                 \
+    X(ReadScalar, int64_t, (void* p, ScalarSlot* slot))                                                           \
+    X(ReadSlots, int64_t, (void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read))     \
+    X(ReadArgSlots, int64_t,                                                                                      \
+      (void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,          \
+       const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,           \
+       int32_t textCapacity))                                                                                     \
+    X(ReplaceScalarResults, int64_t, (void** list, void** value, const PlanSignature* plan, const int64_t* bits)) \
+    X(ReplaceScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                  \
+    X(SwapInScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                   \
+    X(EmptyResults, int64_t, (void* list, void* value))
+
+// The process-wide switch of the fast path, and the text of the last fault
+// (HostCallRegistration.cpp).
+#define DNI_HOST_PROCESS_CALLS(X)                  \
+    X(FastPathEnabled, int32_t, ())                \
+    X(SetFastPathEnabled, void, (int32_t enabled)) \
+    X(FastPathFlag, const int32_t*, ())            \
+    X(LastFault, const QelChar*, ())
+
+// The internal calls above are raw: they skip the runtime's thread-state
+// transition, since none blocks on the runtime or runs managed code while the
+// thread is GC-unsafe, and those that run host code, which may wait or call
+// the invoker again, run it GC-safe (Guard).
+#define DNI_RAW_HOST_CALLS(X) \
+    DNI_HOST_VALUE_CALLS(X)   \
+    DNI_HOST_BULK_CALLS(X)    \
+    DNI_HOST_PLANNED_CALLS(X) \
+    DNI_HOST_PROCESS_CALLS(X)
+
+// Those that take or answer managed objects, registered with the runtime's
+// transition: the carriers of managed objects in sqlca values (SqlcaCarrier.cpp).
+#define DNI_OBJECT_HOST_CALLS(X)             \
+    X(NewSqlcaCarrier, void*, (MonoObject*)) \
+    X(ResolveSqlcaCarrier, MonoObject*, (void* unknown, SqlcaCarrierState* state))
+
+// The managed class that declares every internal call as an extern.
+#define DNI_HOST_CALL_CLASS "DotNetFrameworkInvokerNS.NativeHost"
+
+// Every internal call, raw or not.
+#define DNI_HOST_CALLS(X) \
+    DNI_RAW_HOST_CALLS(X) \
+    DNI_OBJECT_HOST_CALLS(X)
+
 namespace dni {
 
-// Registers the internal calls through which managed code reaches host values.
-// They skip the runtime's thread-state transition: none blocks on the runtime
-// or runs managed code while the thread is GC-unsafe, and those that run host
-// code, which may wait or call the invoker again, run it GC-safe (Guard).
+// Registers every internal call with the runtime.
 void RegisterHostCalls();
 
 namespace hostcall {
 
-// Per-value and per-list operations (HostValueCalls.cpp).
-void* NewValue();
-int64_t ReleaseValue(void* p);
-void* NewArgList();
-int64_t ReleaseArgList(void* p);
-int64_t ArgListGetCount(void* p);
-int64_t ArgListGet(void* p, uint32_t index, void** result);
-int64_t ArgListAdd(void* p, void* value);
-int64_t Header(void* p, HeaderOp op, int32_t arg);
-int64_t GetQelTypeString(void* p, QelChar* buffer);
-int64_t GetElementNullFlags(void* p, const int32_t** data, int32_t* count);
-int64_t SetElementNullFlags(void* p, const int32_t* data, int32_t count);
-int64_t GetScalar(void* p, int32_t type, void* data);
-int64_t InitScalar(void* p, int32_t type, const void* data);
-int64_t GetBlob(void* p, const uint8_t** data, int32_t* count);
-int64_t InitBlob(void* p, const uint8_t* data, int32_t count);
-int64_t GetSQLCA(void* p, void** variant);
-int64_t InitSQLCA(void* p, const void* variant);
-int64_t ClearVariant(void* variant);
-int64_t GetArray(void* p, int32_t type, int32_t twoDim, const void** data, int32_t* count, uint32_t* rows,
-                 uint32_t* cols);
-int64_t GetTextElements(const void* vector, const QelChar** chars, int32_t* lengths, int32_t count);
-int64_t GetBlobElements(const void* vector, const uint8_t** bytes, int32_t* lengths, int32_t count);
-int64_t InitArray(void* p, int32_t type, int32_t twoDim, const void* data, int32_t count, uint32_t rows, uint32_t cols);
-int64_t InitTextArray(void* p, int32_t type, int32_t twoDim, const QelChar* chars, const int32_t* lengths,
-                      int32_t count, uint32_t rows, uint32_t cols);
-int64_t InitBlobArray(void* p, int32_t twoDim, const uint8_t* bytes, const int32_t* lengths, int32_t count,
-                      uint32_t rows, uint32_t cols);
-int64_t ReadArgEntries(void* p, uint32_t* next, void** values, int32_t capacity);
-int64_t NewScalar(int32_t type, const void* data, void** result);
-int64_t NewArgListOf(void** values, int32_t count, void** result);
-
-// Bulk conversions between host vectors and .NET arrays (HostBulkFills.cpp).
-int64_t InitFromManaged(void* p, int32_t kind, int32_t rank, const void* source, int32_t count, uint32_t rows,
-                        uint32_t cols);
-int64_t FillManaged(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
-                    int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols);
-int64_t FillManagedPlain(int32_t kind, int32_t rank, const void* hostData, int32_t hostCount, const int32_t* flags,
-                         int32_t flagCount, void* target, int32_t count, uint32_t rows, uint32_t cols);
-int64_t StripNullable(int32_t kind, const void* source, void* target, int32_t count);
-
-// Scalar reads in batches and the results of planned calls (HostPlannedCalls.cpp).
-int64_t ReadScalar(void* p, ScalarSlot* slot);
-int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read);
-int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,
-                     const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,
-                     int32_t textCapacity);
-int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits);
-int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits);
-int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits);
-int64_t EmptyResults(void* list, void* value);
+#define DNI_DECLARE_HOST_CALL(name, result, parameters) result name parameters;
+DNI_HOST_CALLS(DNI_DECLARE_HOST_CALL)
+#undef DNI_DECLARE_HOST_CALL
 
 }  // namespace hostcall
 }  // namespace dni

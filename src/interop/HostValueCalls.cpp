@@ -180,7 +180,7 @@ int64_t InitSQLCA(void* p, const void* variant) {
     });
 }
 
-int64_t ClearVariant(void* variant) {
+int64_t VariantClear(void* variant) {
     return Guard(variant, [&] { return int64_t{::VariantClear(static_cast<VARIANT*>(variant))}; });
 }
 

@@ -10,8 +10,6 @@
 // null belongs to a domain that is gone. Release never calls into the runtime,
 // since the host may release on a thread the runtime does not know: the handle
 // of a carrier that has gone is freed the next time a carrier is made or read.
-#include "interop/SqlcaCarrier.h"
-
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
@@ -25,6 +23,7 @@
 
 #include "dotnetinvoker/Variant.h"
 #include "interop/CrossingLayout.h"
+#include "interop/HostCalls.h"
 
 namespace dni {
 namespace {
@@ -118,16 +117,6 @@ Carrier* AsCarrier(void* unknown) {
     return c && c->vtbl == &kCarrierVtbl ? c : nullptr;
 }
 
-// A new carrier of obj with one reference, or null.
-void* NewSqlcaCarrier(MonoObject* obj) {
-    FreeRetiredHandles();
-    if (!obj) return nullptr;
-    auto* c = new (std::nothrow) Carrier{&kCarrierVtbl, {1}, 0};
-    if (!c) return nullptr;
-    c->gcHandle = mono_gchandle_new(obj, 0);
-    return c;
-}
-
 // SqlcaCrossing.Export(object), which gives the object's form for another
 // domain; it runs in the object's own domain.
 MonoMethod* Exporter() {
@@ -168,6 +157,20 @@ MonoObject* ExportInto(MonoDomain* here, MonoDomain* owner, MonoObject* obj) {
     return reinterpret_cast<MonoObject*>(copy);
 }
 
+}  // namespace
+
+namespace hostcall {
+
+// A new carrier of obj with one reference, or null.
+void* NewSqlcaCarrier(MonoObject* obj) {
+    FreeRetiredHandles();
+    if (!obj) return nullptr;
+    auto* c = new (std::nothrow) Carrier{&kCarrierVtbl, {1}, 0};
+    if (!c) return nullptr;
+    c->gcHandle = mono_gchandle_new(obj, 0);
+    return c;
+}
+
 // The object of a carrier for the calling domain; *state says what was found.
 MonoObject* ResolveSqlcaCarrier(void* unknown, SqlcaCarrierState* state) {
     *state = SqlcaCarrierState::NotACarrier;
@@ -189,13 +192,5 @@ MonoObject* ResolveSqlcaCarrier(void* unknown, SqlcaCarrierState* state) {
     return ExportInto(here, owner, target);
 }
 
-}  // namespace
-
-void RegisterSqlcaCarrierCalls() {
-    mono_add_internal_call("DotNetFrameworkInvokerNS.NativeHost::NewSqlcaCarrier",
-                           reinterpret_cast<const void*>(&NewSqlcaCarrier));
-    mono_add_internal_call("DotNetFrameworkInvokerNS.NativeHost::ResolveSqlcaCarrier",
-                           reinterpret_cast<const void*>(&ResolveSqlcaCarrier));
-}
-
+}  // namespace hostcall
 }  // namespace dni
