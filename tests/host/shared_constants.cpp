@@ -1,7 +1,9 @@
 // Native and managed code each name what they share where they meet (result
 // codes, type codes, the host type tables' rows, element kinds, header operations, the scalar slot, the
-// plan signature and a method call's working room). The managed side reports
-// its values by reflection; every name must be on both sides, with one value.
+// plan signature and a method call's working room), and the functions each
+// side enters on the other: the invoker's entries and the internal calls. The
+// managed side reports its values and its methods by reflection; every name
+// must be on both sides, with one value or one signature.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,15 +11,20 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "ManagedRunner.h"
 #include "dotnetinvoker/QelTypes.h"
 #include "interop/CrossingLayout.h"
+#include "interop/HostCalls.h"
+#include "runtime/OperationTable.h"
 #include "value/HostTypeTable.h"
 
 namespace {
 
 using Values = std::map<std::string, int64_t>;
+using Signatures = std::map<std::string, std::string>;
 
 Values NativeValues() {
     Values v;
@@ -107,26 +114,90 @@ Values NativeValues() {
     return v;
 }
 
-// "name=value" lines; a line of another shape is kept under its own text,
-// with no native twin, so that it shows up as a difference.
-Values Parse(const std::string& text) {
-    Values v;
+// The word for a C++ type at the crossing, as the managed side words the
+// .NET type it must meet: numbers by signedness and width, pointers (the
+// managed side's IntPtr, pointers, out and ref), managed objects.
+template <typename T>
+std::string Word() {
+    if constexpr (std::is_void_v<T>) {
+        return "void";
+    } else if constexpr (std::is_same_v<T, MonoObject*>) {
+        return "object";
+    } else if constexpr (std::is_pointer_v<T>) {
+        return "pointer";
+    } else if constexpr (std::is_enum_v<T>) {
+        return Word<std::underlying_type_t<T>>();
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return "bool";
+    } else if constexpr (std::is_integral_v<T>) {
+        return (std::is_signed_v<T> ? "int" : "uint") + std::to_string(8 * sizeof(T));
+    } else {
+        static_assert(std::is_floating_point_v<T>, "a type that does not cross");
+        return "float" + std::to_string(8 * sizeof(T));
+    }
+}
+
+// "(parameter words)->result word" of a function type, leaving out its last
+// `dropped` parameters.
+template <typename F>
+struct Signature;
+template <typename R, typename... A>
+struct Signature<R(A...)> {
+    static std::string Of(size_t dropped) {
+        std::vector<std::string> words = {Word<A>()...};
+        words.resize(words.size() - dropped);
+        std::string out = "(";
+        for (size_t i = 0; i < words.size(); ++i) out += (i ? "," : "") + words[i];
+        return out + ")->" + Word<R>();
+    }
+};
+
+// The managed method of each row of the operation table: the thunk's
+// parameters but the exception's out-parameter.
+Signatures NativeEntries() {
+    Signatures signatures;
+#define DNI_ENTRY_SIGNATURE(entry, thunk, ...) signatures["InvokerEntry." #entry] = Signature<thunk>::Of(1);
+    DNI_OPERATIONS(DNI_ENTRY_SIGNATURE)
+#undef DNI_ENTRY_SIGNATURE
+    return signatures;
+}
+
+// The managed extern of each internal call, by the name it is registered under.
+Signatures NativeInternalCalls() {
+    using namespace dni;  // the rows' types are the crossing's
+    Signatures signatures;
+#define DNI_CALL_SIGNATURE(name, result, parameters) \
+    signatures[DNI_HOST_CALL_CLASS "::" #name] = Signature<result parameters>::Of(0);
+    DNI_HOST_CALLS(DNI_CALL_SIGNATURE)
+#undef DNI_CALL_SIGNATURE
+    return signatures;
+}
+
+// "name=value" lines; a line of another shape, with no native twin, is kept
+// under its own text, so that it shows up as a difference.
+template <typename Map>
+Map Parse(const std::string& text) {
+    Map v;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         size_t eq = line.find('=');
         if (eq == std::string::npos) {
-            v["unreadable line: " + line] = 0;
+            v["unreadable line: " + line] = {};
             continue;
         }
-        v[line.substr(0, eq)] = std::stoll(line.substr(eq + 1));
+        std::string value = line.substr(eq + 1);
+        if constexpr (std::is_same_v<typename Map::mapped_type, std::string>)
+            v[line.substr(0, eq)] = value;
+        else
+            v[line.substr(0, eq)] = std::stoll(value);
     }
     return v;
 }
 
-TEST(SharedConstants, BothSidesNameTheSameValues) {
-    Values native = NativeValues();
-    Values managed = Parse(dni_test::RunManagedCheck("ManagedTests.SharedConstants", "Describe"));
+// Every name on one side and not the other, or with another value there.
+template <typename Map>
+std::string Differences(const Map& native, const Map& managed) {
     std::ostringstream differences;
     for (const auto& n : native) {
         auto m = managed.find(n.first);
@@ -138,7 +209,31 @@ TEST(SharedConstants, BothSidesNameTheSameValues) {
     for (const auto& m : managed)
         if (!native.count(m.first))
             differences << m.first << " is " << m.second << " on the managed side and missing natively\n";
-    EXPECT_EQ(differences.str(), "");
+    return differences.str();
+}
+
+TEST(SharedConstants, BothSidesNameTheSameValues) {
+    EXPECT_EQ(Differences(NativeValues(),
+                          Parse<Values>(dni_test::RunManagedCheck("ManagedTests.SharedConstants", "Describe"))),
+              "");
+}
+
+// Each row of the operation table has its InvokerEntry method, of that
+// signature, and each public static method of InvokerEntry has its row.
+TEST(SharedConstants, EveryOperationRowHasItsManagedEntryAndNoEntryLacksARow) {
+    Signatures managed =
+        Parse<Signatures>(dni_test::RunManagedCheck("ManagedTests.SharedConstants", "DescribeEntries"));
+    ASSERT_FALSE(managed.empty());
+    EXPECT_EQ(Differences(NativeEntries(), managed), "");
+}
+
+// Each internal call registered has its managed extern, of that signature,
+// and each managed extern implemented by an internal call is registered.
+TEST(SharedConstants, EveryInternalCallHasItsExternAndEveryExternIsRegistered) {
+    Signatures managed =
+        Parse<Signatures>(dni_test::RunManagedCheck("ManagedTests.SharedConstants", "DescribeInternalCalls"));
+    ASSERT_FALSE(managed.empty());
+    EXPECT_EQ(Differences(NativeInternalCalls(), managed), "");
 }
 
 }  // namespace

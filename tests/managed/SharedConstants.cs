@@ -44,6 +44,74 @@ namespace ManagedTests
             return lines.ToString();
         }
 
+        // The invoker's entries, as "InvokerEntry.name=signature" lines: every
+        // public static method of InvokerEntry, each of which the native
+        // operation table must have a row for.
+        public static string DescribeEntries()
+        {
+            StringBuilder lines = new StringBuilder();
+            foreach (MethodInfo m in typeof(InvokerEntry).GetMethods(BindingFlags.Public | BindingFlags.Static |
+                                                                     BindingFlags.DeclaredOnly))
+                lines.Append("InvokerEntry.").Append(m.Name).Append('=').Append(Signature(m)).Append('\n');
+            return lines.ToString();
+        }
+
+        // The internal calls, as "Namespace.Class::name=signature" lines (the
+        // runtime's name of each): every method of the library that is
+        // implemented by an internal call, in whatever class it is declared.
+        public static string DescribeInternalCalls()
+        {
+            StringBuilder lines = new StringBuilder();
+            foreach (Type t in typeof(InvokerEntry).Assembly.GetTypes())
+            {
+                foreach (MethodInfo m in t.GetMethods(BindingFlags.Public | BindingFlags.NonPublic | BindingFlags.Static |
+                                                      BindingFlags.Instance | BindingFlags.DeclaredOnly))
+                {
+                    if ((m.GetMethodImplementationFlags() & MethodImplAttributes.InternalCall) == 0) continue;
+                    lines.Append(t.FullName).Append("::").Append(m.Name).Append('=').Append(Signature(m)).Append('\n');
+                }
+            }
+            return lines.ToString();
+        }
+
+        // "(parameter words)->result word", in the words the native test
+        // gives the C++ types: what the two sides must agree on at the
+        // crossing, the width and signedness of numbers, and pointers.
+        private static string Signature(MethodInfo m)
+        {
+            StringBuilder s = new StringBuilder("(");
+            ParameterInfo[] parameters = m.GetParameters();
+            for (int i = 0; i < parameters.Length; i++)
+            {
+                if (i > 0) s.Append(',');
+                s.Append(Word(parameters[i].ParameterType));
+            }
+            return s.Append(")->").Append(Word(m.ReturnType)).ToString();
+        }
+
+        private static string Word(Type t)
+        {
+            if (t == typeof(void)) return "void";
+            if (t.IsByRef || t.IsPointer || t == typeof(IntPtr) || t == typeof(UIntPtr)) return "pointer";
+            if (t.IsEnum) t = Enum.GetUnderlyingType(t);
+            switch (Type.GetTypeCode(t))
+            {
+                case TypeCode.Boolean: return "bool";
+                case TypeCode.Char: return "uint16";
+                case TypeCode.SByte: return "int8";
+                case TypeCode.Byte: return "uint8";
+                case TypeCode.Int16: return "int16";
+                case TypeCode.UInt16: return "uint16";
+                case TypeCode.Int32: return "int32";
+                case TypeCode.UInt32: return "uint32";
+                case TypeCode.Int64: return "int64";
+                case TypeCode.UInt64: return "uint64";
+                case TypeCode.Single: return "float32";
+                case TypeCode.Double: return "float64";
+            }
+            return t.IsValueType ? "struct " + t.Name : "object";
+        }
+
         // The holder's integer constants.
         private static void Constants(StringBuilder lines, Type holder)
         {
