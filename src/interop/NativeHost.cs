@@ -1,6 +1,8 @@
 // The internal calls through which managed code reaches host values and
-// argument lists (declared natively in interop/HostCalls.h). Nothing managed
-// crosses them: only pointers and numbers, arrays pinned by the caller.
+// argument lists: each extern is a row of the native list in
+// interop/HostCalls.h, of the same name and signature, from which it is
+// registered. Nothing managed crosses them but for the carriers' object:
+// only pointers and numbers, arrays pinned by the caller.
 //
 // Every call answers a 64-bit status: the operation's own result (a flag, a
 // code, a count) widened, or Fault when the host's code threw a C++ exception.

@@ -5,6 +5,10 @@
 // it let go reads their Attention: when it is raised, OperationStops.Settle
 // gives the operation's answer (the operation was ended by an unload or an
 // interrupt, or its handle was destroyed during it).
+//
+// Each public static method is the managed side of one row of the native
+// table of operations (src/runtime/OperationTable.h), of the row's name and
+// signature; nothing else here is public.
 using System;
 
 namespace DotNetFrameworkInvokerNS
