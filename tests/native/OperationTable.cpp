@@ -2,9 +2,12 @@
 // slot after slot 0 is the operation of exactly one row, and a row names only
 // slots the interface has. A slot appended without a row, or a row claiming
 // another's slot, is caught here; the slots' own numbers are SlotOrder's.
+// The README's table of slots is held to the same numbers and names.
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -37,6 +40,17 @@ using NamedIndex = std::pair<const char*, ptrdiff_t>;
                           unused)                                                                                      \
     (__VA_ARGS__)
 
+// Each slot the rows name, by number.
+std::map<int, std::string> NamesOfSlots() {
+    std::map<int, std::string> names;
+#define DNI_NAME_SLOTS(entry, thunk, ...)                          \
+    for (const NamedIndex& slot : {DNI_SLOT_INDICES(__VA_ARGS__)}) \
+        names[static_cast<int>(slot.second) - 1] = slot.first;
+    DNI_OPERATIONS(DNI_NAME_SLOTS)
+#undef DNI_NAME_SLOTS
+    return names;
+}
+
 TEST(OperationTable, EverySlotIsTheOperationOfOneRow) {
     // The first slot past the interface's last.
     struct Last : IDotNetFrameworkInvoker {
@@ -65,6 +79,28 @@ TEST(OperationTable, EverySlotIsTheOperationOfOneRow) {
         problems << "\n";
     }
     EXPECT_EQ(problems.str(), "");
+}
+
+// The README's table of slots, the host's reference to them ("| slot |
+// `name` | ..." rows under its "| Slot | Operation |" heading), names every
+// slot by its number.
+TEST(OperationTable, TheReadmeNamesEverySlot) {
+    std::ifstream readme(DNI_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme) << "README.md not found";
+    std::map<int, std::string> documented;
+    bool inTable = false;
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (!inTable) {
+            inTable = line.rfind("| Slot | Operation |", 0) == 0;
+            continue;
+        }
+        if (line.empty()) break;
+        int slot = 0;
+        char name[128] = {};
+        if (std::sscanf(line.c_str(), "| %d | `%127[A-Za-z0-9_]` |", &slot, name) == 2) documented[slot] = name;
+    }
+    EXPECT_EQ(documented, NamesOfSlots());
 }
 
 }  // namespace
