@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -1132,6 +1133,18 @@ benchmark::ConsoleReporter::OutputOptions ConsoleOptions(int argc, char** argv) 
     return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
 }
 
+// --iterations=N: every figure runs exactly N iterations, once, in place of
+// Google Benchmark's own choice by time; scripts/instructions.sh runs N and 2N
+// under callgrind so that everything but the calls cancels out.
+int64_t g_fixedIterations = 0;
+
+template <typename... Args>
+benchmark::internal::Benchmark* Registered(Args&&... args) {
+    benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(std::forward<Args>(args)...);
+    if (g_fixedIterations > 0) b->Iterations(g_fixedIterations);
+    return b;
+}
+
 void Register() {
     using benchmark::kMicrosecond;
     using benchmark::kNanosecond;
@@ -1141,67 +1154,67 @@ void Register() {
     // An invoker figure under its name with CQelValue, and with the suffix
     // with the host's own classes.
     auto ours = [](const char* name, void (*fn)(benchmark::State&, const ValueKit&), benchmark::TimeUnit unit) {
-        benchmark::RegisterBenchmark(name, fn, kLibraryValues)->Unit(unit);
-        benchmark::RegisterBenchmark((std::string(name) + kHostSuffix).c_str(), fn, kHostValues)->Unit(unit);
+        Registered(name, fn, kLibraryValues)->Unit(unit);
+        Registered((std::string(name) + kHostSuffix).c_str(), fn, kHostValues)->Unit(unit);
     };
     ours("Add/Ours", OursAdd, kNanosecond);
-    benchmark::RegisterBenchmark("Add/MethodInfoInvoke", loop("InvokeAdd", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Add/ThunkFloor", FloorAdd)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Add/HandWritten", HandWrittenAdd)->Unit(kNanosecond);
+    Registered("Add/MethodInfoInvoke", loop("InvokeAdd", 1000))->Unit(kNanosecond);
+    Registered("Add/ThunkFloor", FloorAdd)->Unit(kNanosecond);
+    Registered("Add/HandWritten", HandWrittenAdd)->Unit(kNanosecond);
     ours("Mix/Ours", OursMix, kNanosecond);
-    benchmark::RegisterBenchmark("Mix/MethodInfoInvoke", loop("InvokeMix", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Mix/ThunkFloor", FloorMix)->Unit(kNanosecond);
+    Registered("Mix/MethodInfoInvoke", loop("InvokeMix", 1000))->Unit(kNanosecond);
+    Registered("Mix/ThunkFloor", FloorMix)->Unit(kNanosecond);
     ours("Text/Ours", OursText, kNanosecond);
-    benchmark::RegisterBenchmark("Text/MethodInfoInvoke", loop("InvokeMeasure", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Text/ThunkFloor", FloorText)->Unit(kNanosecond);
+    Registered("Text/MethodInfoInvoke", loop("InvokeMeasure", 1000))->Unit(kNanosecond);
+    Registered("Text/ThunkFloor", FloorText)->Unit(kNanosecond);
     ours("ByRef/Ours", OursByRef, kNanosecond);
-    benchmark::RegisterBenchmark("ByRef/MethodInfoInvoke", loop("InvokeBump", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("ByRef/ThunkFloor", FloorByRef)->Unit(kNanosecond);
+    Registered("ByRef/MethodInfoInvoke", loop("InvokeBump", 1000))->Unit(kNanosecond);
+    Registered("ByRef/ThunkFloor", FloorByRef)->Unit(kNanosecond);
     ours("Fail/Ours", OursFail, kNanosecond);
-    benchmark::RegisterBenchmark("Fail/MethodInfoInvoke", loop("InvokeDivide", 100))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Fail/ThunkFloor", FloorFail)->Unit(kNanosecond);
+    Registered("Fail/MethodInfoInvoke", loop("InvokeDivide", 100))->Unit(kNanosecond);
+    Registered("Fail/ThunkFloor", FloorFail)->Unit(kNanosecond);
     ours("Property/GetOurs", OursGetProperty, kNanosecond);
-    benchmark::RegisterBenchmark("Property/PropertyInfoGetValue", loop("GetValue", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/GetterInvoke", loop("InvokeGetter", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/GetThunkFloor", FloorGet)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/GetHandWritten", HandWrittenGet)->Unit(kNanosecond);
+    Registered("Property/PropertyInfoGetValue", loop("GetValue", 1000))->Unit(kNanosecond);
+    Registered("Property/GetterInvoke", loop("InvokeGetter", 1000))->Unit(kNanosecond);
+    Registered("Property/GetThunkFloor", FloorGet)->Unit(kNanosecond);
+    Registered("Property/GetHandWritten", HandWrittenGet)->Unit(kNanosecond);
     ours("Property/SetOurs", OursSetProperty, kNanosecond);
-    benchmark::RegisterBenchmark("Property/PropertyInfoSetValue", loop("SetValue", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/SetThunkFloor", FloorSet)->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("Property/SetHandWritten", HandWrittenSet)->Unit(kNanosecond);
+    Registered("Property/PropertyInfoSetValue", loop("SetValue", 1000))->Unit(kNanosecond);
+    Registered("Property/SetThunkFloor", FloorSet)->Unit(kNanosecond);
+    Registered("Property/SetHandWritten", HandWrittenSet)->Unit(kNanosecond);
     ours("Int32Array1M/Ours", OursInt32ArrayRoundTrip, kMicrosecond);
-    benchmark::RegisterBenchmark("Int32Array1M/Memcpy", [](benchmark::State& s) {
+    Registered("Int32Array1M/Memcpy", [](benchmark::State& s) {
         Memcpy<int32_t>(s, kArrayLength);
     })->Unit(kMicrosecond);
     ours("DoubleGrid/InOurs", OursGridIn, kMicrosecond);
     ours("DoubleGrid/OutOurs", OursGridOut, kMicrosecond);
-    benchmark::RegisterBenchmark("DoubleGrid/Memcpy", [](benchmark::State& s) {
+    Registered("DoubleGrid/Memcpy", [](benchmark::State& s) {
         Memcpy<double>(s, size_t(kGridRows) * kGridCols);
     })->Unit(kMicrosecond);
     ours("CreateInstance/Ours", OursCreateInstance, kNanosecond);
-    benchmark::RegisterBenchmark("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
-    benchmark::RegisterBenchmark("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
+    Registered("CreateInstance/ConstructorInfoInvoke", loop("Construct", 1000))->Unit(kNanosecond);
+    Registered("CreateInstance/HandWritten", HandWrittenCreateInstance)->Unit(kNanosecond);
     ours("MethodsInTurn/Ours", OursMethodsInTurn, kNanosecond);
-    benchmark::RegisterBenchmark("MethodsInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
+    Registered("MethodsInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
         MethodsInTurn(st, kHostValues, false);
     })->Unit(kNanosecond);
     ours("PropertiesInTurn/Ours", OursPropertiesInTurn, kNanosecond);
-    benchmark::RegisterBenchmark("PropertiesInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
+    Registered("PropertiesInTurn/EachOnItsOwnObject", [](benchmark::State& st) {
         PropertiesInTurn(st, kHostValues, false);
     })->Unit(kNanosecond);
     ours("ObjectLifetime/Ours", OursObjectLifetime, kNanosecond);
-    benchmark::RegisterBenchmark("ObjectLifetime/CallsOnUsedObject", [](benchmark::State& st) {
+    Registered("ObjectLifetime/CallsOnUsedObject", [](benchmark::State& st) {
         ObjectLifetime(st, kHostValues, false);
     })->Unit(kNanosecond);
     ours("ArrayElement/Ours", OursArrayElement, kNanosecond);
-    benchmark::RegisterBenchmark("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
+    Registered("ArrayElement/PropertyInfoGetValue", loop("ReadItem", 1000))->Unit(kNanosecond);
     ours("Handles/AddBySlot19", OursAddBySlot19, kNanosecond);
     ours("Handles/SelfBySlot8", OursSelfBySlot8, kNanosecond);
     ours("Handles/SelfOntoHandle", OursSelfOntoHandle, kNanosecond);
     ours("Handles/MeBySlot10", OursMeBySlot10, kNanosecond);
     ours("Handles/MeOntoHandle", OursMeOntoHandle, kNanosecond);
     ours("ArrayElement/WriteOurs", OursArrayElementWrite, kNanosecond);
-    benchmark::RegisterBenchmark("ArrayElement/PropertyInfoSetValue", loop("WriteItem", 1000))->Unit(kNanosecond);
+    Registered("ArrayElement/PropertyInfoSetValue", loop("WriteItem", 1000))->Unit(kNanosecond);
 }
 
 // --perf_map: writes /tmp/perf-PID.map as methods are compiled, so that perf
@@ -1257,6 +1270,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The benchmark's host value classes break the interface contract:\n%s", faults.c_str());
         return 1;
     }
+    if (const char* n = TakeFlag(&argc, argv, "--iterations")) g_fixedIterations = std::atoll(n);
     Register();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -3,6 +3,7 @@
 # of two jobs:
 #   install-deps.sh demo   build the library and qelcall, and walk through the sample
 #   install-deps.sh test   all of that, and the tests, sanitizers, fuzzers and benchmarks
+#   install-deps.sh instructions   the benchmark under callgrind (scripts/instructions.sh)
 # As root it runs apt-get; as another user it goes through sudo when there is
 # one. Without either it names the missing packages and the command that
 # installs them, and exits 1.
@@ -18,7 +19,8 @@ case $job in
   test) need=("${demo[@]}" googletest libgtest-dev libbenchmark-dev python3
               clang-14 libclang-rt-14-dev    # the sanitizers and libFuzzer
               clang-format-14) ;;            # the C++ style check
-  *) echo "usage: $0 demo | test" >&2; exit 2 ;;
+  instructions) need=("${demo[@]}" libbenchmark-dev valgrind) ;;
+  *) echo "usage: $0 demo | test | instructions" >&2; exit 2 ;;
 esac
 
 missing=()
@@ -38,6 +40,7 @@ else
   case $job in
     demo) for_what="the build and the walk-through (scripts/demo.sh)" ;;
     test) for_what="the build and the tests (scripts/test.sh)" ;;
+    instructions) for_what="the instruction counts (scripts/instructions.sh)" ;;
   esac
   # Builtins only: a machine this bare may lack more than sudo.
   {
