@@ -215,7 +215,7 @@ namespace DotNetFrameworkInvokerNS
         // to target, leaving it as to: through the rule's own steps on the
         // unboxed value where Convert has typed methods for them, else boxed
         // through the rule itself.
-        private static void Coerce(ILGenerator il, Type from, Type target, Type to)
+        internal static void Coerce(ILGenerator il, Type from, Type target, Type to)
         {
             MethodInfo test, bound, convert;
             if (CArgumentHelper.RuleSteps(from, target, out test, out bound, out convert) && convert.ReturnType == to)
@@ -431,20 +431,6 @@ namespace DotNetFrameworkInvokerNS
             Load(il, typeof(T));
             il.Emit(OpCodes.Ret);
             return (BitsReader<T>)dm.CreateDelegate(typeof(BitsReader<T>));
-        }
-
-        // The coercion a stub makes, on its own: for checking it against the rule.
-        internal static Func<object, object> CompiledCoercion(Type from, Type target, Type to)
-        {
-            DynamicMethod dm = new DynamicMethod("coerce", typeof(object), new[] { typeof(object) },
-                                                 typeof(ScalarCall).Module, true);
-            ILGenerator il = dm.GetILGenerator();
-            il.Emit(OpCodes.Ldarg_0);
-            il.Emit(OpCodes.Unbox_Any, from);
-            Coerce(il, from, target, to);
-            il.Emit(OpCodes.Box, to);
-            il.Emit(OpCodes.Ret);
-            return (Func<object, object>)dm.CreateDelegate(typeof(Func<object, object>));
         }
 
         // The stub's result; what the method raised, wrapped, is thrown.

@@ -384,14 +384,6 @@ namespace DotNetFrameworkInvokerNS
             return entry != null && !entry.Removed ? entry : Find(nKey);
         }
 
-        // The proxy a handle names now, whatever the kind, without holding
-        // it: for the tests' look behind the handles.
-        public static object Get(ulong nKey)
-        {
-            RegisteredProxy entry = Find(nKey);
-            return entry == null ? null : entry.Proxy;
-        }
-
         // Replaces the proxy of a held handle; the one replaced ends its life.
         internal static void Set(RegisteredProxy held, object proxy)
         {
@@ -558,18 +550,5 @@ namespace DotNetFrameworkInvokerNS
             try { d.Dispose(); }
             catch (Exception) { }
         }
-
-        // Test hooks: the host interface does not reach these.
-        internal static void SetKeyStateForTest(ulong key, int isRepeat)
-        {
-            lock (s_mapLock)
-            {
-                m_nKey = key;
-                m_IsRepeatKey = isRepeat;
-            }
-        }
-
-        internal static int IsRepeatKeyForTest { get { lock (s_mapLock) return m_IsRepeatKey; } }
-        internal static int CountForTest { get { lock (s_mapLock) return m_dicInstances.Count; } }
     }
 }

@@ -28,8 +28,7 @@ std::string BlockingPath() { return FixturePath("Blocking.dll"); }
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// The managed entry that ends the call running on an object handle.
-void Interrupt(uint64_t o) { CallManaged("ManagedTests.InterruptHooks", "Interrupt", {static_cast<intptr_t>(o)}); }
+void Interrupt(uint64_t o) { Invoker()->DotNetObject_Interrupt(o); }
 
 // The number a method returns, or the failure code.
 int64_t CallNumber(uint64_t o, const char* method) {

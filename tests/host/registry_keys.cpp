@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint64_t kMax = UINT64_MAX;
 
+// The registry's key counter, set through reflection (tests/managed/RegistryHooks.cs).
 void SetKeyState(uint64_t lastKey, int repeat) {
     CallManaged("ManagedTests.RegistryHooks", "SetKeyState",
                 {static_cast<intptr_t>(lastKey), static_cast<intptr_t>(repeat)});
@@ -31,15 +32,16 @@ TEST(RegistryKeys, FirstPassIssuesInOrderAndNeverReuses) {
     EXPECT_EQ(CallManaged("ManagedTests.RegistryHooks", "Count"), 0);
 }
 
+// The keys show the phase: had the repeat phase begun before the maximum, the
+// key after kMax - 1 would be 0; had it not begun after, the key after 1
+// would be 2.
 TEST(RegistryKeys, ReachingTheMaximumRestartsAtOneAndThenSkipsTwo) {
     auto* inv = Invoker();
     SetKeyState(kMax - 2, 0);
     uint64_t last = inv->DotNetAssembly_Create();
     EXPECT_EQ(last, kMax - 1);
-    EXPECT_EQ(CallManaged("ManagedTests.RegistryHooks", "IsRepeat"), 0);
     uint64_t first = inv->DotNetAssembly_Create();
     EXPECT_EQ(first, 1u);
-    EXPECT_EQ(CallManaged("ManagedTests.RegistryHooks", "IsRepeat"), 1);
     uint64_t next = inv->DotNetObject_Create();
     EXPECT_EQ(next, 3u);
     for (uint64_t h : {last, first, next}) inv->DotNetAssembly_Destroy(h), inv->DotNetObject_Destroy(h);

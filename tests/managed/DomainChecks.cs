@@ -14,7 +14,7 @@ namespace ManagedTests
     {
         private static readonly Dictionary<long, object> s_remembered = new Dictionary<long, object>();
 
-        private static object ProxyOf(long nHandle) { return CRealInstanceManager.Get(unchecked((ulong)nHandle)); }
+        private static object ProxyOf(long nHandle) { return RegistryHooks.ProxyOf(unchecked((ulong)nHandle)); }
 
         public static long Remember(long nHandle)
         {

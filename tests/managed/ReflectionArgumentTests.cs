@@ -4,6 +4,7 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Reflection.Emit;
 using System.Runtime.InteropServices;
 using System.Text;
 using DotNetFrameworkInvokerNS;
@@ -318,6 +319,21 @@ namespace ManagedTests
 
         // ---- Compiled coercions ------------------------------------------------
 
+        // The coercion a stub emits, alone in a method of its own: boxed value
+        // in, boxed result out.
+        private static Func<object, object> CompiledCoercion(Type from, Type target, Type to)
+        {
+            DynamicMethod dm = new DynamicMethod("coerce", typeof(object), new[] { typeof(object) },
+                                                 typeof(ScalarCall).Module, true);
+            ILGenerator il = dm.GetILGenerator();
+            il.Emit(OpCodes.Ldarg_0);
+            il.Emit(OpCodes.Unbox_Any, from);
+            ScalarCall.Coerce(il, from, target, to);
+            il.Emit(OpCodes.Box, to);
+            il.Emit(OpCodes.Ret);
+            return (Func<object, object>)dm.CreateDelegate(typeof(Func<object, object>));
+        }
+
         // What compiled calls make of a loose argument, on the way in and back,
         // against the rule itself: the same value of the same type, or the same
         // exception with the same text, over the bounds, the halves, the
@@ -368,7 +384,7 @@ namespace ManagedTests
                     {
                         MethodInfo test, bound, convert;
                         if (CArgumentHelper.RuleSteps(source, target, out test, out bound, out convert)) typed++;
-                        Func<object, object> compiled = ScalarCall.CompiledCoercion(source, target, element);
+                        Func<object, object> compiled = CompiledCoercion(source, target, element);
                         foreach (object v in values)
                         {
                             if (v.GetType() != source) continue;

@@ -1,18 +1,53 @@
 using System;
+using System.Collections.Generic;
+using System.Reflection;
 using DotNetFrameworkInvokerNS;
 
 namespace ManagedTests
 {
-    // Reaches the registry's key counter, which hosts cannot set.
+    // The registry's key counter and map, which no host operation reaches:
+    // the repeat phase of the keys starts only after 2^64 - 2 of them, and a
+    // handle left listed answers like one removed. Read and set through
+    // reflection under the map's own lock, so that the library keeps no
+    // members for the tests; a renamed field throws instead of passing.
     public static class RegistryHooks
     {
+        private static FieldInfo Field(string name)
+        {
+            FieldInfo field = typeof(CRealInstanceManager).GetField(name, BindingFlags.NonPublic | BindingFlags.Static);
+            if (field == null) throw new MissingFieldException(typeof(CRealInstanceManager).FullName, name);
+            return field;
+        }
+
+        private static object MapLock { get { return Field("s_mapLock").GetValue(null); } }
+
+        private static Dictionary<ulong, RegisteredProxy> Map
+        {
+            get { return (Dictionary<ulong, RegisteredProxy>)Field("m_dicInstances").GetValue(null); }
+        }
+
+        // The last key issued, and whether the first pass is over.
         public static long SetKeyState(long key, long isRepeat)
         {
-            CRealInstanceManager.SetKeyStateForTest(unchecked((ulong)key), (int)isRepeat);
+            lock (MapLock)
+            {
+                Field("m_nKey").SetValue(null, unchecked((ulong)key));
+                Field("m_IsRepeatKey").SetValue(null, (int)isRepeat);
+            }
             return 0;
         }
 
-        public static long IsRepeat() { return CRealInstanceManager.IsRepeatKeyForTest; }
-        public static long Count() { return CRealInstanceManager.CountForTest; }
+        // Handles listed, destroyed ones that an operation still holds included.
+        public static long Count()
+        {
+            lock (MapLock) return Map.Count;
+        }
+
+        // The proxy a handle names now, or null.
+        internal static object ProxyOf(ulong key)
+        {
+            RegisteredProxy entry;
+            lock (MapLock) return Map.TryGetValue(key, out entry) ? entry.Proxy : null;
+        }
     }
 }
