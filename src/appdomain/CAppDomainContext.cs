@@ -14,8 +14,8 @@ namespace DotNetFrameworkInvokerNS
         private volatile AppDomain m_domain;
         // Makes the proxies inside the domain, made once with it. Asking the
         // domain itself for each one left the ObjectHandle that carried it
-        // across alive there under its default lease, about 1.3 kB a proxy
-        // until the lease ran out.
+        // across alive there under its default lease, memory held for every
+        // proxy until the lease ran out (docs/domains.md).
         private volatile ProxyFactory m_factory;
 
         private CAppDomainContext() { m_domain = null; }

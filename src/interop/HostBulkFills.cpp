@@ -124,7 +124,7 @@ private:
 // by column, every element of a column lies a row apart, a cache line and
 // often a page of its own. So a strip of columns is gathered at a time into
 // room that stays in cache, reading each row's part of the strip in one run,
-// and appended from there; about half the time of the walk down each column.
+// and appended from there.
 // A grid of one column, or too tall for a strip of two columns in that
 // room, is walked down each column.
 template <typename E, typename H, typename Conv>
@@ -182,7 +182,7 @@ enum class GridSource { Host, Managed };
 // the two orders. Cell after cell in either order, one side is met a whole
 // row or column apart each time, a new cache line per element. Block by
 // block, the source is read in eight runs along its own order and the target
-// written in runs of eight, which here takes half the time or less.
+// written in runs of eight, so that each cache line fetched is used whole.
 template <GridSource from, typename Visit>
 void ForEachCellInBlocks(uint32_t rows, uint32_t cols, Visit visit) {
     constexpr uint32_t kBlock = 8;

@@ -238,9 +238,8 @@ namespace DotNetFrameworkInvokerNS
 
         // Compiled code for a property's set or get accessor, made on first
         // use, once per table and not once per object: compiling one takes
-        // about a hundred microseconds. As a general invocation, or on host
-        // bits (a number crossing as bits; null when the accessor has no
-        // such form).
+        // the time of many calls. As a general invocation, or on host bits (a
+        // number crossing as bits; null when the accessor has no such form).
         public CompiledCall AccessorCall(MethodInfo accessor) { return m_accessorCalls.Of(accessor); }
 
         public ScalarCall ScalarAccessorCall(MethodInfo accessor) { return m_scalarAccessorCalls.Of(accessor); }

@@ -1,15 +1,15 @@
 // The lock that serializes the operations on one handle. A host thread takes
 // it for each operation, nearly always uncontended, so it costs one
-// compare-and-swap to take and a plain store to give back; the runtime's own
-// monitor costs about five times that here. It is reentrant, because managed
-// code called through a handle may call back into the invoker, on the same
-// thread, through the same handle.
+// compare-and-swap to take and a plain store to give back, less than the
+// runtime's own monitor. It is reentrant, because managed code called
+// through a handle may call back into the invoker, on the same thread,
+// through the same handle.
 //
 // Giving it back with a fence (an exchange) would let the owner see every
-// thread about to sleep; it cost a get about a fourteenth of its time, since
-// the fence waits for all the call's stores. Without it, the owner's look at
-// the waiters may come before its store is seen, and miss a thread that
-// found the lock still taken just then: that thread sleeps at most one slice
+// thread about to sleep, but the fence waits for all the call's stores,
+// which every operation would pay. Without it, the owner's look at the
+// waiters may come before its store is seen, and miss a thread that found
+// the lock still taken just then: that thread sleeps at most one slice
 // (WaitSliceMs) before it tries again, so a missed wake-up delays, never
 // strands.
 using System;

@@ -13,9 +13,10 @@ std::string SettingTheRuntimeRejects();
 
 // For the runtime's start-up, while it lives: preemptive thread suspend,
 // unless the host chose a policy. Under the runtime's default (hybrid) every
-// passage between native and managed code costs several times more, and
-// threads on objects of their own hardly scale; a host thread blocked
-// between calls is stopped with a signal for each collection under both.
+// passage between native and managed code costs more, and threads on
+// objects of their own hardly scale (docs/performance.md has the figures);
+// a host thread blocked between calls is stopped with a signal for each
+// collection under both.
 // The policy can only be chosen through the environment before the runtime
 // starts, for the whole process: the variable is set for the start-up and
 // taken away again, so the host's environment stays as it was.
