@@ -26,8 +26,6 @@ namespace DotNetFrameworkInvokerNS
         // proxy in it share the domain gate.
         private readonly object m_creationLock = new object();
 
-        internal AppDomain Domain { get { return m_domain; } }
-
         // Never null. A proxy asked for in the isolated domain lives there or
         // is not made at all: when the domain or the proxy in it cannot be had,
         // this raises IsolatedDomainException with the reason, rather than

@@ -88,7 +88,12 @@ inline intptr_t Hook(const char* method, uint64_t handle) {
 inline void Remember(uint64_t h) { Hook("Remember", h); }
 inline bool SameProxy(uint64_t h) { return Hook("IsSameProxy", h) == 1; }
 inline bool Remote(uint64_t h) { return Hook("IsRemote", h) == 1; }
-inline bool DomainExists() { return CallManaged("ManagedTests.DomainChecks", "DomainExists") == 1; }
+// Whether the isolated domain is alive: one of that name in the runtime.
+inline bool DomainExists() {
+    int found = RuntimeDomainsNamed("CustomDomain");
+    EXPECT_LE(found, 1) << "more than one isolated domain";
+    return found > 0;
+}
 inline long RegistryCount() { return static_cast<long>(CallManaged("ManagedTests.RegistryHooks", "Count")); }
 
 }  // namespace domain_test

@@ -55,8 +55,6 @@ namespace ManagedTests
             return 0;
         }
 
-        public static long DomainExists() { return CAppDomainContext.GetInstance().Domain != null ? 1 : 0; }
-
         // How often the domain context's resolver is listed on the current
         // domain's AssemblyResolve event.
         public static long ResolverListings()

@@ -24,7 +24,8 @@ namespace {
     X(mono_get_root_domain) X(mono_domain_get) X(mono_thread_attach) X(mono_domain_assembly_open)      \
     X(mono_assembly_get_image) X(mono_class_from_name) X(mono_class_get_method_from_name)              \
     X(mono_class_get_name) X(mono_object_get_class) X(mono_object_unbox) X(mono_get_exception_class)   \
-    X(mono_get_int32_class) X(mono_runtime_invoke) X(mono_string_to_utf8) X(mono_free)
+    X(mono_get_int32_class) X(mono_runtime_invoke) X(mono_string_to_utf8) X(mono_free)              \
+    X(mono_domain_foreach) X(mono_domain_get_friendly_name)
 // clang-format on
 
 struct RuntimeFunctions {
@@ -129,6 +130,27 @@ intptr_t CallManaged(const char* typeName, const char* method, std::initializer_
     void* raw = rt.mono_object_unbox(result);
     if (klass == rt.mono_get_int32_class()) return *static_cast<int32_t*>(raw);
     return *static_cast<intptr_t*>(raw);
+}
+
+int RuntimeDomainsNamed(const char* friendlyName) {
+    const RuntimeFunctions& rt = Runtime();
+    if (!rt.error.empty()) {
+        ADD_FAILURE() << rt.error;
+        return -1;
+    }
+    struct Count {
+        const RuntimeFunctions* rt;
+        const char* name;
+        int found;
+    } count{&rt, friendlyName, 0};
+    rt.mono_domain_foreach(
+        [](MonoDomain* domain, void* data) {
+            auto* c = static_cast<Count*>(data);
+            const char* name = c->rt->mono_domain_get_friendly_name(domain);
+            if (name && std::string(name) == c->name) ++c->found;
+        },
+        &count);
+    return count.found;
 }
 
 std::string RunManagedCheck(const char* typeName, const char* method) {

@@ -14,6 +14,10 @@ namespace dni_test {
 // throws.
 intptr_t CallManaged(const char* typeName, const char* method, std::initializer_list<intptr_t> args = {});
 
+// How many of the runtime's domains have this friendly name, as the runtime
+// lists them: the library's own record of its domains plays no part.
+int RuntimeDomainsNamed(const char* friendlyName);
+
 // Calls a public static `string M()` that returns "" when its checks pass and
 // a description of the failures otherwise (or the exception it raised).
 std::string RunManagedCheck(const char* typeName, const char* method);
