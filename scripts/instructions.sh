@@ -14,8 +14,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh instructions
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
 source scripts/bench-build.sh
-bench_build bench_invoker > /dev/null
+if ! bench_build bench_invoker > "$out/build.log" 2>&1; then
+    tail -n 30 "$out/build.log" >&2
+    exit 1
+fi
 
 n=${INSTRUCTIONS_N:-2000}
 # figure shown | benchmark name
@@ -34,9 +39,6 @@ figures=(
     "  get: hand-written invoke|Property/GetHandWritten"
 )
 policies=(hybrid default)
-
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
 
 # One run: the instructions the whole process executed.
 run() {
