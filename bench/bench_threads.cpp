@@ -40,7 +40,7 @@ using DotNetNS::IQelValue;
 
 namespace {
 
-constexpr double kScalingTarget = 0.7;  // of N times one thread's throughput
+constexpr double kScalingTarget = 0.85;  // of N times one thread's throughput
 constexpr int kMostThreads = 8;
 
 QelString U(const char* s) {
@@ -197,7 +197,9 @@ private:
             for (const auto& [threads, rate] : rates->second) {
                 double ratio = one == rates->second.end() ? 0 : rate / (threads * one->second);
                 bool judged = targeted && threads > 1;
-                std::printf("%-42s %-8d %16.0f %8.2f %8s %s\n", label, threads, rate, ratio, judged ? ">= 0.7" : "",
+                char target[16] = "";
+                if (judged) std::snprintf(target, sizeof target, ">= %g", kScalingTarget);
+                std::printf("%-42s %-8d %16.0f %8.2f %8s %s\n", label, threads, rate, ratio, target,
                             !judged                   ? ""
                             : ratio >= kScalingTarget ? "met"
                                                       : "MISSED");
