@@ -160,7 +160,12 @@ ManagedRuntime& ManagedRuntime::Instance() {
     return runtime;
 }
 
-ManagedRuntime::ManagedRuntime() { m_ready = Start(); }
+ManagedRuntime::ManagedRuntime() {
+    m_ready = Start();
+    // Every operation then answers its failure code with no text of its
+    // own: the host's user learns why once, as for a rejected setting.
+    if (!m_ready && !m_failureSaid) std::fprintf(stderr, "dotnetinvoker: %s; the runtime was not started\n", m_failure);
+}
 
 bool ManagedRuntime::Start() {
     std::string dir = DirectoryOfThisLibrary();
@@ -191,6 +196,7 @@ bool ManagedRuntime::Start() {
         if (!rejected.empty()) {
             std::fprintf(stderr, "dotnetinvoker: %s; the runtime was not started\n", rejected.c_str());
             m_failure = "a setting in the environment that the runtime cannot take";
+            m_failureSaid = true;
             return false;
         }
         KeepCrashReportsOutOfWorkingDirectory();

@@ -34,16 +34,15 @@ public:
 
     const ManagedEntries& Entries() const { return m_entries; }
 
-    // Why start-up failed, for diagnostics; empty when it did not.
-    const char* Failure() const { return m_failure; }
-
 private:
     ManagedRuntime();
     bool Start();
     bool LoadEntries(const std::string& assemblyPath);
 
     bool m_ready = false;
+    // Why start-up failed, written to standard error once; empty when it did not.
     const char* m_failure = "";
+    bool m_failureSaid = false;
     ManagedEntries m_entries{};
 };
 

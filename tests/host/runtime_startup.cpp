@@ -1,5 +1,6 @@
 // Start-up that cannot find the managed assembly must not crash the host: the
-// invoker still answers, with failure codes.
+// invoker still answers, with failure codes, and one line on standard error
+// says why.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -25,7 +26,13 @@ TEST(RuntimeStartup, MissingManagedAssemblyGivesAnInvokerThatAnswersFailure) {
     using Create = IDotNetFrameworkInvoker* (*)();
     auto create = reinterpret_cast<Create>(dlsym(lib, "CreateDotNetInvoker"));
     ASSERT_NE(create, nullptr);
+    testing::internal::CaptureStderr();
     IDotNetFrameworkInvoker* inv = create();
+    EXPECT_EQ(inv->DotNetAssembly_Create(), 0u);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said,
+              "dotnetinvoker: DotNetFrameworkInvoker.dll was not found next to the library; the runtime was not "
+              "started\n");
     ASSERT_NE(inv, nullptr);
     EXPECT_EQ(inv, create());
 
