@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <iterator>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -72,85 +71,6 @@ template <typename Fam, typename H>
 void MoveToHost(IQelValue* v, std::vector<H>&& values, std::vector<int32_t>&& flags, bool nullable, int32_t rank,
                 uint32_t rows, uint32_t cols);
 
-// Every stride-th element from a start, converted: one column of a .NET grid
-// (row after row) in host order, as an iterator that a vector is filled
-// from without clearing its storage first. Random access, so that the
-// vector counts the elements in one subtraction. It counts its steps rather
-// than moving a pointer, which past a column's last element would point
-// beyond the grid.
-template <typename E, typename H, typename Conv>
-class StridedRun {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = H;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const H*;
-    using reference = H;
-
-    StridedRun(const E* start, size_t stride, size_t step) : m_start(start), m_stride(stride), m_step(step) {}
-
-    H operator*() const { return Conv{}(m_start[m_step * m_stride]); }
-    H operator[](difference_type d) const { return *(*this + d); }
-    StridedRun& operator++() {
-        ++m_step;
-        return *this;
-    }
-    StridedRun& operator--() {
-        --m_step;
-        return *this;
-    }
-    StridedRun& operator+=(difference_type d) {
-        m_step = static_cast<size_t>(static_cast<difference_type>(m_step) + d);
-        return *this;
-    }
-    StridedRun& operator-=(difference_type d) { return *this += -d; }
-    StridedRun operator+(difference_type d) const { return StridedRun(*this) += d; }
-    StridedRun operator-(difference_type d) const { return StridedRun(*this) += -d; }
-    difference_type operator-(const StridedRun& other) const {
-        return static_cast<difference_type>(m_step) - static_cast<difference_type>(other.m_step);
-    }
-    bool operator==(const StridedRun& other) const { return m_step == other.m_step; }
-    bool operator!=(const StridedRun& other) const { return m_step != other.m_step; }
-    bool operator<(const StridedRun& other) const { return m_step < other.m_step; }
-
-private:
-    const E* m_start;
-    size_t m_stride;
-    size_t m_step;
-};
-
-// A .NET grid's plain elements appended to values in host order (column
-// after column), converted, without clearing the vector first. Read column
-// by column, every element of a column lies a row apart, a cache line and
-// often a page of its own. So a strip of columns is gathered at a time into
-// room that stays in cache, reading each row's part of the strip in one run,
-// and appended from there.
-// A grid of one column, or too tall for a strip of two columns in that
-// room, is walked down each column.
-template <typename E, typename H, typename Conv>
-void AppendInHostOrder(std::vector<H>& values, const E* from, uint32_t rows, uint32_t cols) {
-    constexpr size_t kStripRoomBytes = 128 * 1024;
-    constexpr size_t kWidestStrip = 16;
-    values.reserve(static_cast<size_t>(rows) * cols);
-    size_t width = std::min({kStripRoomBytes / sizeof(H) / rows, kWidestStrip, static_cast<size_t>(cols)});
-    if (width < 2) {
-        using Run = StridedRun<E, H, Conv>;
-        for (uint32_t c = 0; c < cols; ++c)
-            values.insert(values.end(), Run(from + c, cols, 0), Run(from + c, cols, rows));
-        return;
-    }
-    std::vector<H> strip(width * rows);
-    Conv conv;
-    for (size_t c0 = 0; c0 < cols; c0 += width) {
-        size_t w = std::min(width, cols - c0);
-        for (size_t r = 0; r < rows; ++r) {
-            const E* run = from + r * cols + c0;
-            for (size_t j = 0; j < w; ++j) strip[j * rows + r] = conv(run[j]);
-        }
-        values.insert(values.end(), strip.begin(), strip.begin() + static_cast<std::ptrdiff_t>(w * rows));
-    }
-}
-
 template <typename E, typename Fam>
 void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, int32_t count, uint32_t rows,
                  uint32_t cols) {
@@ -165,8 +85,6 @@ void SplitToHost(IQelValue* v, bool nullable, int32_t rank, const void* source, 
         // without clearing the vector first.
         const H* from = static_cast<const H*>(source);
         values.assign(from, from + n);
-    } else if (rank == 2 && !nullable && n > 0) {
-        AppendInHostOrder<E, H, ToHostElement<E, H>>(values, static_cast<const E*>(source), rows, cols);
     } else {
         values.resize(n);
         FillSplit<E, H>(values, flags, nullable, rank, source, n, rows, cols, ToHostElement<E, H>{});
