@@ -91,9 +91,9 @@ namespace DotNetFrameworkInvokerNS
         internal static unsafe long ReadArguments(IntPtr pQelValueList, IntPtr* room, ScalarSlot* slots, int* read)
         {
             *read = 0;
-            int fits;
-            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read,
-                                                          null, IntPtr.Zero, null, &fits, null, 0));
+            int plain;
+            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read, &plain, null,
+                                                          null, 0));
         }
 
         // The same, with the null arguments that name a host type.

@@ -51,6 +51,20 @@ namespace DotNetFrameworkInvokerNS
         public IntPtr Pointer;
     }
 
+    // What reading a host argument list into a call's room found. Count: the
+    // list's entries; -1 when it holds more than the room does; NativeHost.Fault
+    // when host code threw (QelValue.LastFault gives why). Read: the slots
+    // filled. Plain: how many of the first entries, none of them null, are
+    // scalars whose getter delivered a number or a text copied into the room;
+    // their bits are in the room's bits, and a zero after them.
+    [StructLayout(LayoutKind.Sequential)]
+    internal struct ArgumentsRead
+    {
+        public long Count;
+        public int Read;
+        public int Plain;
+    }
+
     internal static unsafe class CrossingLayout
     {
         // Which kind of handle a destroy names, and which of an object
@@ -82,20 +96,25 @@ namespace DotNetFrameworkInvokerNS
 
     // The working room of one method call: the host list's entries, the
     // scalars read from them, the bits of a planned call (one per argument
-    // and one for the return value) and copies of the texts read with the
-    // scalars. The invoker lends Size bytes of it per thread.
+    // and one for the return value), what the read found and copies of the
+    // texts read with the scalars. The invoker lends Size bytes of it per
+    // thread; for a method call it has read the arguments into it already.
     internal static unsafe class CallScratch
     {
         public const int TextChars = CrossingLayout.TextRoomChars;
         public const int EntriesBytes = CrossingLayout.EntryRoom * 8;
         public const int SlotsBytes = CrossingLayout.SlotRoom * CrossingLayout.SlotBytes;
         public const int BitsBytes = (CrossingLayout.SlotRoom + 1) * 8;
+        public const int ReadBytes = 16;
         public const int TextsBytes = TextChars * 2;
-        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + TextsBytes;
+        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + ReadBytes + TextsBytes;
+
+        private const int ReadOffset = EntriesBytes + SlotsBytes + BitsBytes;
 
         public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
         public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
         public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
-        public static char* Texts(byte* scratch) { return (char*)(scratch + EntriesBytes + SlotsBytes + BitsBytes); }
+        public static ArgumentsRead* Read(byte* scratch) { return (ArgumentsRead*)(scratch + ReadOffset); }
+        public static char* Texts(byte* scratch) { return (char*)(scratch + ReadOffset + ReadBytes); }
     }
 }

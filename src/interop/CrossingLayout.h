@@ -106,14 +106,48 @@ constexpr int32_t kTextRoomChars = 1024;
 // that the managed side makes its string without counting the text again.
 constexpr int32_t kTextLengthBytes = sizeof(int32_t);
 
+// What reading a host argument list into a call's room found. count: the
+// list's entries; -1 when it holds more than the room does (nothing read then
+// is to be used); kFault when host code threw, with the reason kept for
+// LastFault on the reading thread. read: how many slots were filled. plain:
+// how many of the first entries, none of them null, are scalars whose getter
+// delivered a number or a text copied into the room; their bits are in the
+// room's bits, and a zero after them.
+struct ArgumentsRead {
+    int64_t count;
+    int32_t read;
+    int32_t plain;
+};
+static_assert(sizeof(ArgumentsRead) == 16, "ArgumentsRead is 16 bytes on both sides");
+
 // A method call's working room: the entries, the slots, a planned call's bits
-// (one per argument and one for the return value), then the text copies.
+// (one per argument and one for the return value), what the read found, then
+// the text copies.
 constexpr size_t kCallRoomEntriesBytes = kEntryRoom * sizeof(void*);
 constexpr size_t kCallRoomSlotsBytes = kSlotRoom * sizeof(ScalarSlot);
 constexpr size_t kCallRoomBitsBytes = (kSlotRoom + 1) * sizeof(int64_t);
+constexpr size_t kCallRoomReadBytes = sizeof(ArgumentsRead);
 constexpr size_t kCallRoomTextsBytes = kTextRoomChars * sizeof(QelChar);
 constexpr size_t kCallRoomBytes =
-    kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes + kCallRoomTextsBytes;
+    kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes + kCallRoomReadBytes + kCallRoomTextsBytes;
+
+// The parts of a call's room.
+struct CallRoomParts {
+    void** entries;
+    ScalarSlot* slots;
+    int64_t* bits;
+    ArgumentsRead* read;
+    QelChar* texts;
+};
+
+inline CallRoomParts PartsOf(unsigned char* room) {
+    unsigned char* slots = room + kCallRoomEntriesBytes;
+    unsigned char* bits = slots + kCallRoomSlotsBytes;
+    unsigned char* read = bits + kCallRoomBitsBytes;
+    unsigned char* texts = read + kCallRoomReadBytes;
+    return {reinterpret_cast<void**>(room), reinterpret_cast<ScalarSlot*>(slots), reinterpret_cast<int64_t*>(bits),
+            reinterpret_cast<ArgumentsRead*>(read), reinterpret_cast<QelChar*>(texts)};
+}
 
 // What a planned method call expects of its arguments and how its results go
 // back; written by the managed MethodPlan.

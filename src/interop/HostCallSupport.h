@@ -23,9 +23,10 @@ namespace dni {
 // Keeps the text of a caught exception for LastFault on this thread.
 void RecordFault(const char* what);
 
-// Runs fn, which calls no host code (the library's own values and lists,
-// reached without their vtables, or plain memory), answering its status, or
-// kFault with the reason recorded when self is null or fn threw.
+// Runs fn with the thread's state as it is, answering its status, or kFault
+// with the reason recorded when self is null or fn threw: for code that calls
+// no host code (the library's own values and lists, reached without their
+// vtables, or plain memory), or that runs outside managed code.
 template <typename Fn>
 int64_t GuardOwn(const void* self, Fn&& fn) noexcept {
     if (!self) {

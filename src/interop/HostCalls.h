@@ -71,8 +71,7 @@ typedef struct _MonoObject MonoObject;
     X(ReadSlots, int64_t, (void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read))     \
     X(ReadArgSlots, int64_t,                                                                                      \
       (void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,          \
-       const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,           \
-       int32_t textCapacity))                                                                                     \
+       int32_t* plain, int64_t* bits, QelChar* textRoom, int32_t textCapacity))                                   \
     X(ReplaceScalarResults, int64_t, (void** list, void** value, const PlanSignature* plan, const int64_t* bits)) \
     X(ReplaceScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                  \
     X(SwapInScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                   \

@@ -1,6 +1,8 @@
-// The internal calls of a method call's fast path: the arguments read as
-// scalars in one transition (with a plan, checked against it on the way),
-// and the results of a planned call made in place of the previous ones.
+// The reading of a call's host arguments as scalars, before the call crosses
+// into managed code or as an internal call in one transition, and the
+// results of a planned call made in place of the previous ones.
+#include "interop/HostPlannedCalls.h"
+
 #include <cstring>
 #include <memory>
 #include <new>
@@ -137,9 +139,10 @@ namespace {
 // as it comes and, when not null, read with ReadSlot into the next of at most
 // capacity slots, up to the first one that is not plain: its text, blob or
 // array is taken in before the next value is asked anything, as the value by
-// value path does. onSlot(k, plain) sees each slot as it is filled. Answers
-// how many slots were filled (one per entry that is not null); *fetched: how
-// many of the count entries were fetched.
+// value path does. onSlot(k, index, plain) sees each slot as it is filled,
+// with the index of its entry. Answers how many slots were filled (one per
+// entry that is not null); *fetched: how many of the count entries were
+// fetched.
 template <typename Entry, typename OnSlot>
 int32_t ReadEntries(Entry entry, int32_t count, void** values, ScalarSlot* slots, int32_t capacity, TextRoom* texts,
                     OnSlot onSlot, int32_t* fetched) {
@@ -150,11 +153,40 @@ int32_t ReadEntries(Entry entry, int32_t count, void** values, ScalarSlot* slots
         if (!v) continue;
         if (k == capacity) break;
         bool plain = ReadSlot(v, &slots[k], texts);
-        onSlot(k++, plain);
+        onSlot(k++, i - 1, plain);
         if (!plain) break;
     }
     *fetched = i;
     return k;
+}
+
+// The one reader of an argument list, whose callers say how host code runs
+// around it: the list's count asked once and each entry read as it is
+// fetched (ReadEntries, with texts copied into the text room as long as they
+// fit there, when there is one); the entries after the last one read handed
+// on unread. -1 when the list holds more than capacity. *plain: how many
+// leading entries are delivered plain scalars (ArgumentsRead); with bits,
+// their bits go there, and a zero after them. Lets through what host code
+// throws.
+int64_t ReadList(IQelArgumentList* list, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
+                 int32_t* read, int32_t* plain, int64_t* bits, TextRoom* texts) {
+    int32_t count = list->GetCount();
+    if (count > capacity) return -1;
+    if (count < 0) count = 0;
+    auto entry = [list](int32_t i) { return list->GetArgument(static_cast<uint32_t>(i)); };
+    int32_t leading = 0;
+    auto countPlain = [&](int32_t k, int32_t index, bool isPlain) {
+        const ScalarSlot& slot = slots[k];
+        if (leading != k || index != k || !isPlain || slot.kind != SlotKind::Scalar || !slot.ok) return;
+        if (bits) bits[k] = slot.bits;
+        leading = k + 1;
+    };
+    int32_t fetched = 0;
+    *read = ReadEntries(entry, count, values, slots, slotCapacity, texts, countPlain, &fetched);
+    for (int32_t i = fetched; i < count; ++i) values[i] = entry(i);
+    if (bits) bits[leading] = 0;
+    *plain = leading;
+    return count;
 }
 
 }  // namespace
@@ -165,66 +197,44 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
     return Guard(values, [&] {
         int32_t fetched = 0;
         *read = ReadEntries([values](int32_t i) { return AsValue(values[i]); }, count, values, slots, capacity, nullptr,
-                            [](int32_t, bool) {}, &fetched);
+                            [](int32_t, int32_t, bool) {}, &fetched);
         return int64_t{0};
     });
 }
 
-namespace {
-
-// Whether the host names the method as the plan's name.
-bool NamedAsPlanned(const PlanSignature* plan, const QelChar* name) {
-    if (!name) return false;
-    for (int32_t i = 0; i < plan->nameLength; ++i)
-        if (name[i] != plan->name[i]) return false;
-    return name[plan->nameLength] == 0;
-}
-
-}  // namespace
-
-// The list's entries, its count asked once and each entry read as it is
-// fetched (ReadEntries, with texts copied into textRoom, textCapacity code
-// units, as long as they fit there); -1 when the list holds more than
-// capacity. With a plan, *fits says whether the call fits it: the same name,
-// as many entries, and every one a scalar of the plan's host type at its place
-// that its getter delivered, a number or a text copied into the room, each
-// checked as it is read; bits then holds the arguments' bits (for a text, the
-// address of its copy).
+// ReadList from managed code, with the thread GC-safe for it.
 int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,
-                     const PlanSignature* plan, const QelChar* name, int64_t* bits, int32_t* fits, QelChar* textRoom,
-                     int32_t textCapacity) {
+                     int32_t* plain, int64_t* bits, QelChar* textRoom, int32_t textCapacity) {
     *read = 0;
-    *fits = 0;
+    *plain = 0;
     TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
-    bool fit = false;
-    int64_t n = Guard(p, [&]() -> int64_t {
-        auto* list = static_cast<IQelArgumentList*>(p);
-        int32_t count = list->GetCount();
-        if (count > capacity) return -1;
-        if (count < 0) count = 0;
-        fit = plan && count == plan->count && NamedAsPlanned(plan, name);
-        auto entry = [list](int32_t i) { return list->GetArgument(static_cast<uint32_t>(i)); };
-        auto checkAgainstPlan = [&](int32_t k, bool plain) {
-            const ScalarSlot& slot = slots[k];
-            if (fit && plain && slot.kind == SlotKind::Scalar && slot.type == plan->hostTypes[k] && slot.ok)
-                bits[k] = slot.bits;
-            else
-                fit = false;
-        };
-        int32_t fetched = 0;
-        *read = ReadEntries(entry, count, values, slots, slotCapacity, textRoom ? &texts : nullptr, checkAgainstPlan,
-                            &fetched);
-        // The entries after the last one read are handed on unread.
-        for (int32_t i = fetched; i < count; ++i) values[i] = entry(i);
-        return count;
+    return Guard(p, [&] {
+        return ReadList(static_cast<IQelArgumentList*>(p), values, capacity, slots, slotCapacity, read, plain, bits,
+                        textRoom ? &texts : nullptr);
     });
-    // A null entry, or more than the slots hold, leaves *read short of the plan.
-    if (n >= 0 && fit && *read == plan->count) {
-        bits[*read] = 0;
-        *fits = 1;
-    }
-    return n;
 }
+
+}  // namespace hostcall
+
+// ReadList before the call crosses into managed code, where host code needs
+// no change of the thread's state.
+void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) noexcept {
+    CallRoomParts parts = PartsOf(room);
+    ArgumentsRead* found = parts.read;
+    found->count = 0;
+    found->read = 0;
+    found->plain = 0;
+    parts.bits[0] = 0;
+    // The managed side answers a missing list itself.
+    if (!list) return;
+    hostcall::TextRoom texts{parts.texts, parts.texts + kTextRoomChars};
+    found->count = GuardOwn(list, [&] {
+        return hostcall::ReadList(list, parts.entries, kEntryRoom, parts.slots, kSlotRoom, &found->read, &found->plain,
+                                  parts.bits, &texts);
+    });
+}
+
+namespace hostcall {
 
 namespace {
 

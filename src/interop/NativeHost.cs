@@ -119,17 +119,17 @@ namespace DotNetFrameworkInvokerNS
         // (one per such entry, in order, capacity at most), stopping after the
         // first that is not a numeric scalar; *read says how many were filled.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadSlots(IntPtr* values, int count, ScalarSlot* slots, int capacity, int* read);
-        // The entries of a host list, walked as ReadArgEntries walks it, into
-        // values (null entries included; when the list holds more than
-        // capacity, answers -1 and nothing is to be used); then ReadSlots of
-        // the entries it answers, except that a text that fits into textRoom (textCapacity code units) is copied
-        // there, the slot's Pointer and Bits both giving the copy, and the
-        // reading goes on after it. With a plan (MethodPlan's signature, else
-        // null): *fits is 1 when the call fits it, and bits then holds the
-        // arguments' bits and a zero after them.
+        // The entries of a host list, its count asked once, into values (null
+        // entries included; when the list holds more than capacity, answers -1
+        // and nothing is to be used); then ReadSlots of the entries it answers,
+        // except that a text that fits into textRoom (textCapacity code units)
+        // is copied there, the slot's Pointer and Bits both giving the copy,
+        // and the reading goes on after it. *plain: how many leading entries
+        // are delivered plain scalars (ArgumentsRead.Plain); with bits, their
+        // bits go there, and a zero after them. The same reader as the one a
+        // method call's slot runs before it crosses.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read,
-                                                                                            byte* plan, IntPtr name, long* bits, int* fits,
-                                                                                            char* textRoom, int textCapacity);
+                                                                                            int* plain, long* bits, char* textRoom, int textCapacity);
         // Releases *list and puts a new owning list of the plan's count new
         // scalars there (each as NewScalar(outTypes[i], &bits[i]) makes it);
         // then, unless the plan's return type is 0, releases *value and puts

@@ -1,6 +1,7 @@
 #include "invoker/CDotNetFrameworkInvoker.h"
 
 #include "interop/CrossingLayout.h"
+#include "interop/HostPlannedCalls.h"
 #include "runtime/CallerStack.h"
 #include "runtime/FinalizerNudges.h"
 #include "runtime/ManagedRuntime.h"
@@ -81,6 +82,30 @@ EnumDotNetErrorCode WithCallRoom(Fn&& call) {
     return call(scratch);
 }
 
+// A reading of a method call's host arguments in progress on this thread,
+// for the call's handle: host code that destroys that handle meanwhile (a
+// getter's) marks it gone, and the call then answers as for a handle
+// destroyed during the call, without running. Readings nest when host code
+// calls again.
+struct ArgumentReading {
+    uint64_t handle;
+    bool gone;
+    ArgumentReading* outer;
+};
+thread_local ArgumentReading* t_argumentReadings;
+
+// The call's arguments read into its room before it crosses, with the thread
+// as the host left it: the host's code needs no GC-safe region. False when
+// the handle was destroyed meanwhile.
+bool ReadArgumentsBeforeCrossing(uint64_t handle, DotNetNS::IQelArgumentList* list, unsigned char* room) {
+    ArgumentReading*& readings = t_argumentReadings;
+    ArgumentReading reading{handle, false, readings};
+    readings = &reading;
+    dni::ReadCallArguments(list, room);
+    readings = reading.outer;
+    return !reading.gone;
+}
+
 }  // namespace
 
 CDotNetFrameworkInvoker* CDotNetFrameworkInvoker::m_pDotNetInvoker = nullptr;
@@ -132,6 +157,8 @@ uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
+    for (ArgumentReading* reading = t_argumentReadings; reading; reading = reading->outer)
+        if (reading->handle == nHandle) reading->gone = true;
     EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, dni::kObjectHandle, ex); });
 }
 
@@ -220,10 +247,17 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
     uint32_t nArgHandles, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
     uint64_t nReturnHandle) {
     // Without handles besides nHandle, slot 8's entry: the same managed way,
-    // with fewer arguments to carry across.
-    bool handles = nReturnHandle != 0 || (nArgHandles != 0 && pArgHandles);
+    // with fewer arguments to carry across. A call with handle arguments
+    // reads its arguments in managed code, where the handles' instances are.
+    bool handleArguments = nArgHandles != 0 && pArgHandles;
+    bool handles = nReturnHandle != 0 || handleArguments;
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
+            if (!handleArguments && !ReadArgumentsBeforeCrossing(nHandle, pInArgList, scratch)) {
+                if (ppOutArgList) *ppOutArgList = nullptr;
+                if (ppReturnValue) *ppReturnValue = nullptr;
+                return static_cast<int32_t>(DotNetFailed);
+            }
             return handles
                        ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
                                                          scratch, pArgHandles, nArgHandles, nReturnHandle, ex)

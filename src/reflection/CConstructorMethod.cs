@@ -46,18 +46,17 @@ namespace DotNetFrameworkInvokerNS
             IntPtr* entries = CallScratch.Entries(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
-            // The native side checks the remembered plan while it reads the
-            // arguments, as for a method call; a constructor's plan is named
-            // by the empty text of its own signature.
+            ArgumentsRead* found = CallScratch.Read(scratch);
+            // The remembered plan fits as a method call's does, by host types
+            // alone: a constructor's plan has no name to compare.
             MethodPlan plan = m_plan;
-            int read = 0, fits = 0;
             long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room, slots,
-                                                                CCSArgumentListConverter.SlotRoom, &read,
-                                                                plan != null ? plan.Signature : null,
-                                                                plan != null ? plan.NameText : IntPtr.Zero, bits, &fits,
-                                                                CallScratch.Texts(scratch), CallScratch.TextChars));
-            if (fits != 0 && m_table != null) return plan.Scalar.Invoke(null, bits);
-            GC.KeepAlive(plan);
+                                                                CCSArgumentListConverter.SlotRoom, &found->Read,
+                                                                &found->Plain, bits, CallScratch.Texts(scratch),
+                                                                CallScratch.TextChars));
+            found->Count = count;
+            int read = found->Read;
+            if (plan != null && m_table != null && plan.Fits(found, slots)) return plan.Scalar.Invoke(null, bits);
             TypedNulls nulls;
             object[] arrParam = count < 0
                 ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList, out nulls)

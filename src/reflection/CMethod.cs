@@ -27,7 +27,7 @@ namespace DotNetFrameworkInvokerNS
 
         // The plan of the last call, kept for the next one, and the host
         // text that named the method when it was found (compared by address
-        // alone: the native check reads the name itself).
+        // alone: the plan's check reads the name itself).
         private MethodPlan m_plan;
         private IntPtr m_planName;
 
@@ -68,42 +68,34 @@ namespace DotNetFrameworkInvokerNS
             m_raised = null;
         }
 
-        // pScratch: CallScratch.Size bytes of working room, or zero for room
-        // on this stack. handles: the handle that receives the result
-        // (HandleCall), or null; a call with handle arguments comes through
+        // pScratch: the call's working room (CallScratch), into which the
+        // native side read the arguments before the call crossed into managed
+        // code. handles: the handle that receives the result (HandleCall), or
+        // null; a call with handle arguments comes through
         // InvokeWithHandleArguments.
         public int Invoke(IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList, IntPtr ppReturnValue, IntPtr pScratch,
                           HandleCall handles)
         {
-            if (m_table == null || m_methods == null || (void*)pInArgList == null)
-                return (int)EnumDotNetErrorCode.DotNetNoInstance;
             byte* scratch = (byte*)pScratch;
-            if (scratch == null)
-            {
-                byte* room = stackalloc byte[CallScratch.Size];
-                scratch = room;
-            }
-            IntPtr* entries = CallScratch.Entries(scratch);
+            if (m_table == null || m_methods == null || (void*)pInArgList == null || scratch == null)
+                return (int)EnumDotNetErrorCode.DotNetNoInstance;
+            ArgumentsRead* given = CallScratch.Read(scratch);
             ScalarSlot* slots = CallScratch.Slots(scratch);
             long* bits = CallScratch.Bits(scratch);
 
-            // Read the arguments. The native side checks on the way whether
-            // the remembered plan fits them: the same name and host types.
-            // Named by other text than last time (a first call, or calls of
-            // several methods in turn), the plan to check is the one the
-            // table's objects made for that name, where there is one.
+            // The remembered plan fits when the call names the same method and
+            // its arguments are plain scalars of the plan's host types, whose
+            // bits the read left in the room. Named by other text than last
+            // time (a first call, or calls of several methods in turn), the
+            // plan to check is the one the table's objects made for that name,
+            // where there is one.
             MethodPlan plan = m_plan;
             if ((void*)lpMethodName != (void*)m_planName) plan = PlanNamed(lpMethodName, plan);
-            int read = 0, fits = 0;
-            long count = NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room,
-                                                 slots, CCSArgumentListConverter.SlotRoom, &read,
-                                                 plan != null ? plan.Signature : null, lpMethodName, bits, &fits,
-                                                 CallScratch.Texts(scratch), CallScratch.TextChars);
-            // A plan that fits stays alive through RunCompiled.
-            if (fits != 0 && plan.Scalar != null && (handles == null || plan.Scalar.ReturnOutType == 0))
+            bool fits = plan != null && plan.Fits(given, slots) && plan.NamedBy(lpMethodName);
+            if (fits && plan.Scalar != null && (handles == null || plan.Scalar.ReturnOutType == 0))
                 return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
-            return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, entries, slots, bits,
-                                   count, read, fits, handles);
+            return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, CallScratch.Entries(scratch),
+                                   slots, bits, given->Count, given->Read, fits, handles);
         }
 
         // Whether the plan runs compiled: it has a compiled form, and a result
@@ -140,14 +132,13 @@ namespace DotNetFrameworkInvokerNS
         // at once: apart, so that the planned call's frame stays small.
         private int InvokeConverted(MethodPlan plan, IntPtr lpMethodName, IntPtr pInArgList, IntPtr ppOutArgList,
                                     IntPtr ppReturnValue, IntPtr* entries, ScalarSlot* slots, long* bits, long count,
-                                    int read, int fits, HandleCall handles)
+                                    int read, bool fits, HandleCall handles)
         {
-            GC.KeepAlive(plan);
             if (count == NativeHost.Fault) throw QelValue.LastFault();
 
             // Convert them; an array the remembered plan coerces to its plain
             // twin may be converted to the twin at once (see PlainTwinsFor).
-            bool scalars = fits == 0 && count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
+            bool scalars = !fits && count >= 0 && read == count && MethodPlan.AllPlain(slots, read);
             Type[] plainFor = count >= 0 && !scalars ? PlainTwinsFor(plan, lpMethodName) : null;
             TypedNulls nulls;
             object[] arguments = count < 0
@@ -155,7 +146,7 @@ namespace DotNetFrameworkInvokerNS
                 : CCSArgumentListConverter.ArgumentsFrom(entries, (int)count, slots,
                                                          CCSArgumentListConverter.SlotRoom, read, plainFor, out nulls);
 
-            if (fits == 0) plan = PlanFor(lpMethodName, arguments, TypedNulls.TypesOf(nulls), plainFor, scalars ? slots : null);
+            if (!fits) plan = PlanFor(lpMethodName, arguments, TypedNulls.TypesOf(nulls), plainFor, scalars ? slots : null);
             if (scalars && Compiles(plan, handles))
             {
                 for (int i = 0; i < read; i++) bits[i] = slots[i].Bits;
@@ -521,9 +512,9 @@ namespace DotNetFrameworkInvokerNS
     // What the rules decided for a call of one name with arguments of given
     // runtime types, and its compiled form where it has one. A plan made
     // from plain host scalars carries a signature in unmanaged memory (laid
-    // out as the native PlanSignature), by which the native side checks
-    // whether the next call fits it while it reads the arguments; it lives as
-    // long as the plan.
+    // out as the native PlanSignature): the host types and name by which the
+    // next call is found to fit it (Fits, NamedBy), and how its results go
+    // back; it lives as long as the plan.
     internal sealed unsafe class MethodPlan
     {
         private const int HeaderBytes = CrossingLayout.PlanHeaderBytes;
@@ -570,8 +561,33 @@ namespace DotNetFrameworkInvokerNS
             text[name.Length] = '\0';
         }
 
-        // The name in the signature, as the host's text is compared with it.
-        public IntPtr NameText { get { return (IntPtr)(Signature + HeaderBytes); } }
+        // Whether a call whose arguments the read found as given fits the
+        // plan's host types: as many entries, every one a plain scalar that
+        // its getter delivered, of the host type at its place.
+        public bool Fits(ArgumentsRead* given, ScalarSlot* slots)
+        {
+            int* header = (int*)Signature;
+            if (header == null) return false;
+            int count = header[0];
+            if (given->Count != count || given->Plain != count) return false;
+            int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
+            for (int i = 0; i < count; i++)
+                if (slots[i].Type != hostTypes[i]) return false;
+            return true;
+        }
+
+        // Whether the host's text names the plan's method: the same code
+        // units and no more. Only for a plan with a signature.
+        public bool NamedBy(IntPtr text)
+        {
+            char* given = (char*)text;
+            if (given == null) return false;
+            int length = ((int*)Signature)[1];
+            char* name = (char*)(Signature + HeaderBytes);
+            for (int i = 0; i < length; i++)
+                if (given[i] != name[i]) return false;
+            return given[length] == '\0';
+        }
 
         // Whether a call of these host scalars (null: a call converted value
         // by value) would be given this plan: a plan on host bits is made for

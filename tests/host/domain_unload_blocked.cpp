@@ -190,7 +190,48 @@ TEST(UnloadWithBlockedCalls, EndsAConstructionThatNeverEnds) {
     Invoker()->DotNetAssembly_Destroy(a);
 }
 
-// A host long whose getter takes its time: host code, in which no abort lands.
+// The host code the fixture's NapInNativeCode runs: no abort lands in it.
+extern "C" __attribute__((visibility("default"))) void dni_test_nap(int32_t milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+// A call inside native code when the unload ends it (here host code that the
+// .NET method calls) ends when it comes back to managed code, and the unload
+// waits for that.
+TEST(UnloadWithBlockedCalls, EndsACallInNativeCodeWhenItReturnsToManagedCode) {
+    Watchdog watchdog("EndsACallInNativeCode", 60);
+    uint64_t a = LoadedAssembly(kIsolated, BlockingPath());
+    uint64_t o = NewInstance(a, kStuck);
+    uint64_t watcher = NewInstance(a, kStuck);
+    const int64_t entered = CallNumber(watcher, "Entered");
+    std::promise<int> answer;
+    std::thread caller([&] {
+        CQelArgumentList args;
+        args.AddArgument(Long(1500));
+        IQelArgumentList* out = nullptr;
+        IQelValue* ret = nullptr;
+        answer.set_value(Invoker()->DotNetObject_InvokeMethod(o, U("NapInNativeCode").c_str(), &args, &out, &ret));
+    });
+    ASSERT_TRUE(Entered(watcher, entered + 1));
+    Clock::time_point start = Clock::now();
+    Invoker()->UnLoad();
+    const double took = SecondsSince(start);
+    std::printf("UnLoad took %.2f s\n", took);
+    EXPECT_GT(took, 1.0);
+    EXPECT_LT(took, 5.0);
+    std::future<int> got = answer.get_future();
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(got.get(), DotNetInvokeFailed);
+    EXPECT_EQ(ObjectError(o), kUnloadedText);
+    caller.join();
+    Invoker()->DotNetObject_Destroy(o);
+    Invoker()->DotNetObject_Destroy(watcher);
+    Invoker()->DotNetAssembly_Destroy(a);
+}
+
+namespace {
+
+// A host long whose getter takes its time.
 class SlowLong : public ForwardingValue {
 public:
     explicit SlowLong(int32_t value) { Inner().InitWithLong(value, 0); }
@@ -200,11 +241,13 @@ public:
     }
 };
 
-// A call inside native code when the unload ends it (here the host's own
-// getter) ends when it comes back to managed code, and the unload waits for
-// that.
-TEST(UnloadWithBlockedCalls, EndsACallInNativeCodeWhenItReturnsToManagedCode) {
-    Watchdog watchdog("EndsACallInNativeCode", 60);
+}  // namespace
+
+// A method call reads the host's arguments before it enters the isolated
+// domain: an unload while a getter runs does not wait for it, and the call
+// then finds its object gone, as a call made after the unload does.
+TEST(UnloadWithBlockedCalls, DoesNotWaitForACallStillReadingItsArguments) {
+    Watchdog watchdog("DoesNotWaitForACallStillReading", 60);
     uint64_t a = LoadedAssembly(kIsolated, BlockingPath());
     uint64_t o = NewInstance(a, kStuck);
     std::promise<int> answer;
@@ -220,12 +263,11 @@ TEST(UnloadWithBlockedCalls, EndsACallInNativeCodeWhenItReturnsToManagedCode) {
     Invoker()->UnLoad();
     const double took = SecondsSince(start);
     std::printf("UnLoad took %.2f s\n", took);
-    EXPECT_GT(took, 1.0);
-    EXPECT_LT(took, 5.0);
+    EXPECT_LT(took, 1.0);
     std::future<int> got = answer.get_future();
     ASSERT_EQ(got.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(got.get(), DotNetInvokeFailed);
-    EXPECT_EQ(ObjectError(o), kUnloadedText);
+    EXPECT_EQ(got.get(), DotNetFailed);
+    EXPECT_EQ(ObjectError(o), "<null>");
     caller.join();
     Invoker()->DotNetObject_Destroy(o);
     Invoker()->DotNetAssembly_Destroy(a);

@@ -984,6 +984,45 @@ TEST_F(Methods, ACallFromInsideACallOnTheSameThreadAnswersInFull) {
     Invoker()->DotNetObject_Destroy(other);
 }
 
+// A host long whose getter calls Pair("inner", 9) on the same thread before
+// the call that reads it has crossed into managed code.
+class ReenteringLong : public dni_test::ForwardingValue {
+public:
+    ReenteringLong(uint64_t target, int32_t value) : m_target(target) { Inner().InitWithLong(value, 0); }
+    int32_t GetLong(int32_t* out) override {
+        Args args;
+        args.Str("inner").Long(9);
+        CallResult r = Call(m_target, "Pair", args);
+        inner = r.code == DotNetSuccess ? r.Ret() : "<code " + std::to_string(r.code) + ">";
+        return ForwardingValue::GetLong(out);
+    }
+    std::string inner;
+
+private:
+    uint64_t m_target;
+};
+
+// The inner call reads its own arguments, a text among them, into room of its
+// own: what the outer call read before it is left as it was, on the way that
+// plans the call and on the planned one.
+TEST_F(Methods, AGetterThatCallsAgainBeforeTheCallCrossesLeavesWhatWasReadAlone) {
+    uint64_t other = NewObject(s_assembly, "ReflectionFixtures.Calls");
+    ASSERT_NE(other, 0u);
+    for (uint64_t target : {m_obj, other}) {
+        for (int round = 0; round < 3; ++round) {
+            Args args;
+            args.Str("outer");
+            auto* reentering = new ReenteringLong(target, 5);
+            args.get()->AddArgument(reentering);
+            CallResult r = Run("Pair", args);
+            ASSERT_EQ(r.code, DotNetSuccess) << Error();
+            EXPECT_EQ(r.Ret(), "string:outer:5") << "round " << round;
+            EXPECT_EQ(reentering->inner, "string:inner:9") << "round " << round;
+        }
+    }
+    Invoker()->DotNetObject_Destroy(other);
+}
+
 // ---- Classes nobody here wrote ------------------------------------------------------------
 
 TEST(FrameworkMethods, StringBuilderFromTheRuntimesOwnLibrary) {

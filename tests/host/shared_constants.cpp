@@ -90,6 +90,10 @@ Values NativeValues() {
     v["ScalarSlot.Length"] = offsetof(dni::ScalarSlot, length);
     v["ScalarSlot.Bits"] = offsetof(dni::ScalarSlot, bits);
     v["ScalarSlot.Pointer"] = offsetof(dni::ScalarSlot, pointer);
+    v["ArgumentsRead.Size"] = sizeof(dni::ArgumentsRead);
+    v["ArgumentsRead.Count"] = offsetof(dni::ArgumentsRead, count);
+    v["ArgumentsRead.Read"] = offsetof(dni::ArgumentsRead, read);
+    v["ArgumentsRead.Plain"] = offsetof(dni::ArgumentsRead, plain);
 
     v["CrossingLayout.AssemblyHandle"] = dni::kAssemblyHandle;
     v["CrossingLayout.ObjectHandle"] = dni::kObjectHandle;
@@ -109,6 +113,9 @@ Values NativeValues() {
     v["CallScratch.EntriesBytes"] = dni::kCallRoomEntriesBytes;
     v["CallScratch.SlotsBytes"] = dni::kCallRoomSlotsBytes;
     v["CallScratch.BitsBytes"] = dni::kCallRoomBitsBytes;
+    v["CallScratch.ReadBytes"] = dni::kCallRoomReadBytes;
+    static unsigned char room[dni::kCallRoomBytes];
+    v["CallScratch.ReadOffset"] = reinterpret_cast<unsigned char*>(dni::PartsOf(room).read) - room;
     v["CallScratch.TextsBytes"] = dni::kCallRoomTextsBytes;
     v["CallScratch.Size"] = dni::kCallRoomBytes;
     return v;

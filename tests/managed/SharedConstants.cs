@@ -41,6 +41,9 @@ namespace ManagedTests
             lines.Append("ScalarSlot.Size=").Append(Marshal.SizeOf(typeof(ScalarSlot))).Append('\n');
             foreach (FieldInfo f in typeof(ScalarSlot).GetFields(BindingFlags.Public | BindingFlags.Instance))
                 lines.Append("ScalarSlot.").Append(f.Name).Append('=').Append(Marshal.OffsetOf(typeof(ScalarSlot), f.Name).ToInt64()).Append('\n');
+            lines.Append("ArgumentsRead.Size=").Append(Marshal.SizeOf(typeof(ArgumentsRead))).Append('\n');
+            foreach (FieldInfo f in typeof(ArgumentsRead).GetFields(BindingFlags.Public | BindingFlags.Instance))
+                lines.Append("ArgumentsRead.").Append(f.Name).Append('=').Append(Marshal.OffsetOf(typeof(ArgumentsRead), f.Name).ToInt64()).Append('\n');
             return lines.ToString();
         }
 

@@ -1,0 +1,19 @@
+// What the invoker's slots do with a call's host arguments on the native side
+// of the crossing.
+#pragma once
+
+#include "dotnetinvoker/QelValue.h"
+#include "interop/CrossingLayout.h"
+
+namespace dni {
+
+// Reads the host's argument list into a call's room (kCallRoomBytes, see
+// PartsOf) as the internal call ReadArgSlots reads it, texts copied into the
+// room's text area, and records what it found in the room's ArgumentsRead;
+// with no list, a count of 0. Host code runs as it is: call it outside
+// managed code. A C++ exception from host code is caught, its text kept for
+// LastFault on this thread, and the count is then kFault. The host keeps the
+// list and its values; the room holds pointers to them and copies.
+void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) noexcept;
+
+}  // namespace dni
