@@ -126,6 +126,7 @@ bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
 
 }  // namespace
 
+// ReadSlot from managed code, with the thread GC-safe for it.
 int64_t ReadScalar(void* p, ScalarSlot* slot) {
     return Guard(p, [&] {
         ReadSlot(AsValue(p), slot);
@@ -232,6 +233,15 @@ void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) no
         return hostcall::ReadList(list, parts.entries, kEntryRoom, parts.slots, kSlotRoom, &found->read, &found->plain,
                                   parts.bits, &texts);
     });
+}
+
+// ReadSlot before an operation crosses into managed code.
+bool ReadValue(DotNetNS::IQelValue* value, ScalarSlot* slot) noexcept {
+    *slot = ScalarSlot{};
+    return GuardOwn(value, [&] {
+               hostcall::ReadSlot(value, slot);
+               return int64_t{0};
+           }) != kFault;
 }
 
 namespace hostcall {

@@ -16,4 +16,10 @@ namespace dni {
 // list and its values; the room holds pointers to them and copies.
 void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) noexcept;
 
+// Reads a host value as the internal call ReadScalar reads it, into *slot,
+// with host code run as it is: call it outside managed code. False when host
+// code threw, its text kept for LastFault on this thread. The host keeps the
+// value; the slot may point into it.
+bool ReadValue(DotNetNS::IQelValue* value, ScalarSlot* slot) noexcept;
+
 }  // namespace dni

@@ -174,7 +174,11 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethod(uint64_t 
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t nHandle, const QelChar* lpPropertyName,
                                                                       DotNetNS::IQelValue* pValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectSetProperty(nHandle, lpPropertyName, pValue, ex);
+        // The value read before the crossing, as a method call's arguments
+        // are; the managed side answers a missing value itself.
+        dni::ScalarSlot read{};
+        bool readable = !pValue || dni::ReadValue(pValue, &read);
+        return e.ObjectSetProperty(nHandle, lpPropertyName, pValue, readable ? &read : nullptr, ex);
     }));
 }
 

@@ -172,7 +172,9 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        public static int ObjectSetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr pValue)
+        // pRead: the ScalarSlot the native side read pValue into before the
+        // crossing; zero when the host's code threw.
+        public static int ObjectSetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr pValue, IntPtr pRead)
         {
             RegisteredProxy held = null;
             int code;
@@ -181,7 +183,7 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { code = held.ObjectProxy.SetProperty(lpPropertyName, pValue); }
+                try { code = held.ObjectProxy.SetProperty(lpPropertyName, pValue, pRead); }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }

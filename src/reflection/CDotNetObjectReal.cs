@@ -124,13 +124,15 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public virtual int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
+        // pRead: what the native side read of the value (a ScalarSlot), zero
+        // when the host's code threw.
+        public virtual unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue, IntPtr pRead)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
                 ClearErrorText();
-                if (m_property != null) result = m_property.SetProperty(lpPropertyName, pValue);
+                if (m_property != null) result = m_property.SetProperty(lpPropertyName, pValue, (ScalarSlot*)pRead);
             }
             catch (Exception e) { result = PropertyFailed(e); }
             return result;

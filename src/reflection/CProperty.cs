@@ -33,14 +33,17 @@ namespace DotNetFrameworkInvokerNS
             m_clsClass = instance;
         }
 
-        public unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue)
+        // read: the value as the native side read it before the call crossed
+        // into managed code (ReadScalar's slot); null when the host's code
+        // threw, which the value's conversion raises.
+        internal unsafe int SetProperty(IntPtr lpPropertyName, IntPtr pValue, ScalarSlot* read)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             // The value is converted before the property is looked up, so a
             // missing value is reported even for a name that does not exist.
             if (pValue == IntPtr.Zero) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
-            ScalarSlot slot;
-            new QelValue(pValue).ReadScalar(&slot);
+            if (read == null) throw QelValue.LastFault();
+            ScalarSlot slot = *read;
 
             // What the property's name leads to, read once: the property, its
             // public set accessor, its type and the compiled calls.

@@ -22,8 +22,10 @@ typedef struct _MonoException MonoException;
 // (tests/native/OperationTable.cpp). Slots 19 and 20 without handle arguments
 // enter the rows of slots 8 and 4, which carry fewer arguments across. Where
 // a method call or a construction takes a `room`, it is the working room the
-// native side lends (CallScratch), of which only what the call itself wrote
-// is read. Adding an operation is its slot, appended after the last, one row
+// native side lends (CallScratch), of which only what the call wrote is read;
+// a method call's slot has read the arguments into it already. A property
+// set's `valueRead` is the ScalarSlot its slot read the value into, null when
+// the host's code threw. Adding an operation is its slot, appended after the last, one row
 // here and one InvokerEntry method (tests/host/shared_constants.cpp holds
 // the two languages to each other).
 #define DNI_OPERATIONS(X)                                                                                              \
@@ -41,7 +43,8 @@ typedef struct _MonoException MonoException;
       int32_t(uint64_t handle, const QelChar* methodName, void* args, void* outArgs, void* returnValue, void* room,    \
               MonoException**),                                                                                        \
       DotNetObject_InvokeMethod)                                                                                       \
-    X(ObjectSetProperty, int32_t(uint64_t handle, const QelChar* propertyName, void* value, MonoException**),          \
+    X(ObjectSetProperty,                                                                                               \
+      int32_t(uint64_t handle, const QelChar* propertyName, void* value, void* valueRead, MonoException**),            \
       DotNetObject_SetProperty)                                                                                        \
     X(ObjectGetProperty, int32_t(uint64_t handle, const QelChar* propertyName, void* returnValue, MonoException**),    \
       DotNetObject_GetProperty)                                                                                        \
