@@ -90,10 +90,11 @@ namespace DotNetFrameworkInvokerNS
         // longer.
         internal static unsafe long ReadArguments(IntPtr pQelValueList, IntPtr* room, ScalarSlot* slots, int* read)
         {
-            *read = 0;
-            int plain;
-            return QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, read, &plain, null,
-                                                          null, 0));
+            ArgumentsRead found;
+            long count = QelValue.Check(NativeHost.ReadArgSlots(pQelValueList, room, Room, slots, SlotRoom, &found, null,
+                                                                null, 0));
+            *read = found.Read;
+            return count;
         }
 
         // The same, with the null arguments that name a host type.

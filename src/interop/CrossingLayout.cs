@@ -56,13 +56,15 @@ namespace DotNetFrameworkInvokerNS
     // when host code threw (QelValue.LastFault gives why). Read: the slots
     // filled. Plain: how many of the first entries, none of them null, are
     // scalars whose getter delivered a number or a text copied into the room;
-    // their bits are in the room's bits, and a zero after them.
+    // their bits are in the room's bits, and a zero after them. PlainTypes:
+    // their host types, the k-th in bits 8k to 8k+7 (MethodPlan.HostTypesKey).
     [StructLayout(LayoutKind.Sequential)]
     internal struct ArgumentsRead
     {
         public long Count;
         public int Read;
         public int Plain;
+        public long PlainTypes;
     }
 
     internal static unsafe class CrossingLayout
@@ -84,6 +86,8 @@ namespace DotNetFrameworkInvokerNS
         public const int TextRoomChars = 1024;
         // Bytes before each copy that hold its length.
         public const int TextLengthBytes = sizeof(int);
+        // Bits of ArgumentsRead.PlainTypes per host type.
+        public const int PlainTypeBits = 8;
 
         public const int SlotBytes = 32;
 
@@ -105,7 +109,7 @@ namespace DotNetFrameworkInvokerNS
         public const int EntriesBytes = CrossingLayout.EntryRoom * 8;
         public const int SlotsBytes = CrossingLayout.SlotRoom * CrossingLayout.SlotBytes;
         public const int BitsBytes = (CrossingLayout.SlotRoom + 1) * 8;
-        public const int ReadBytes = 16;
+        public const int ReadBytes = 24;
         public const int TextsBytes = TextChars * 2;
         public const int Size = EntriesBytes + SlotsBytes + BitsBytes + ReadBytes + TextsBytes;
 

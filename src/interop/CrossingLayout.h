@@ -112,13 +112,22 @@ constexpr int32_t kTextLengthBytes = sizeof(int32_t);
 // LastFault on the reading thread. read: how many slots were filled. plain:
 // how many of the first entries, none of them null, are scalars whose getter
 // delivered a number or a text copied into the room; their bits are in the
-// room's bits, and a zero after them.
+// room's bits, and a zero after them. plainTypes: their host types, the k-th
+// in bits 8k to 8k+7 (PlainTypesKey), by which a plan is matched at once.
 struct ArgumentsRead {
     int64_t count;
     int32_t read;
     int32_t plain;
+    int64_t plainTypes;
 };
-static_assert(sizeof(ArgumentsRead) == 16, "ArgumentsRead is 16 bytes on both sides");
+static_assert(sizeof(ArgumentsRead) == 24, "ArgumentsRead is 24 bytes on both sides");
+
+// The host type of a plain scalar, one of the numeric and text families (all
+// below 256), as it goes into ArgumentsRead::plainTypes at place k.
+constexpr int32_t kPlainTypeBits = 8;
+constexpr int64_t PlainTypesKey(int32_t type, int32_t k) {
+    return static_cast<int64_t>(type & ((1 << kPlainTypeBits) - 1)) << (kPlainTypeBits * k);
+}
 
 // A method call's working room: the entries, the slots, a planned call's bits
 // (one per argument and one for the return value), what the read found, then

@@ -70,8 +70,8 @@ typedef struct _MonoObject MonoObject;
     X(ReadScalar, int64_t, (void* p, ScalarSlot* slot))                                                           \
     X(ReadSlots, int64_t, (void** values, int32_t count, ScalarSlot* slots, int32_t capacity, int32_t* read))     \
     X(ReadArgSlots, int64_t,                                                                                      \
-      (void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,          \
-       int32_t* plain, int64_t* bits, QelChar* textRoom, int32_t textCapacity))                                   \
+      (void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, ArgumentsRead* found,   \
+       int64_t* bits, QelChar* textRoom, int32_t textCapacity))                                                   \
     X(ReplaceScalarResults, int64_t, (void** list, void** value, const PlanSignature* plan, const int64_t* bits)) \
     X(ReplaceScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                  \
     X(SwapInScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                   \

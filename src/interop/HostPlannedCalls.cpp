@@ -165,28 +165,32 @@ int32_t ReadEntries(Entry entry, int32_t count, void** values, ScalarSlot* slots
 // around it: the list's count asked once and each entry read as it is
 // fetched (ReadEntries, with texts copied into the text room as long as they
 // fit there, when there is one); the entries after the last one read handed
-// on unread. -1 when the list holds more than capacity. *plain: how many
-// leading entries are delivered plain scalars (ArgumentsRead); with bits,
+// on unread. -1 when the list holds more than capacity. found: the slots
+// filled and the leading entries that are delivered plain scalars, with their
+// host types (ArgumentsRead; its count is the caller's to set); with bits,
 // their bits go there, and a zero after them. Lets through what host code
 // throws.
 int64_t ReadList(IQelArgumentList* list, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
-                 int32_t* read, int32_t* plain, int64_t* bits, TextRoom* texts) {
+                 ArgumentsRead* found, int64_t* bits, TextRoom* texts) {
     int32_t count = list->GetCount();
     if (count > capacity) return -1;
     if (count < 0) count = 0;
     auto entry = [list](int32_t i) { return list->GetArgument(static_cast<uint32_t>(i)); };
     int32_t leading = 0;
+    int64_t types = 0;
     auto countPlain = [&](int32_t k, int32_t index, bool isPlain) {
         const ScalarSlot& slot = slots[k];
         if (leading != k || index != k || !isPlain || slot.kind != SlotKind::Scalar || !slot.ok) return;
         if (bits) bits[k] = slot.bits;
+        types |= PlainTypesKey(slot.type, k);
         leading = k + 1;
     };
     int32_t fetched = 0;
-    *read = ReadEntries(entry, count, values, slots, slotCapacity, texts, countPlain, &fetched);
+    found->read = ReadEntries(entry, count, values, slots, slotCapacity, texts, countPlain, &fetched);
     for (int32_t i = fetched; i < count; ++i) values[i] = entry(i);
     if (bits) bits[leading] = 0;
-    *plain = leading;
+    found->plain = leading;
+    found->plainTypes = types;
     return count;
 }
 
@@ -204,15 +208,15 @@ int64_t ReadSlots(void** values, int32_t count, ScalarSlot* slots, int32_t capac
 }
 
 // ReadList from managed code, with the thread GC-safe for it.
-int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity, int32_t* read,
-                     int32_t* plain, int64_t* bits, QelChar* textRoom, int32_t textCapacity) {
-    *read = 0;
-    *plain = 0;
+int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
+                     ArgumentsRead* found, int64_t* bits, QelChar* textRoom, int32_t textCapacity) {
+    *found = ArgumentsRead{};
     TextRoom texts{textRoom, textRoom + (textRoom && textCapacity > 0 ? textCapacity : 0)};
-    return Guard(p, [&] {
-        return ReadList(static_cast<IQelArgumentList*>(p), values, capacity, slots, slotCapacity, read, plain, bits,
+    found->count = Guard(p, [&] {
+        return ReadList(static_cast<IQelArgumentList*>(p), values, capacity, slots, slotCapacity, found, bits,
                         textRoom ? &texts : nullptr);
     });
+    return found->count;
 }
 
 }  // namespace hostcall
@@ -222,16 +226,12 @@ int64_t ReadArgSlots(void* p, void** values, int32_t capacity, ScalarSlot* slots
 void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) noexcept {
     CallRoomParts parts = PartsOf(room);
     ArgumentsRead* found = parts.read;
-    found->count = 0;
-    found->read = 0;
-    found->plain = 0;
-    parts.bits[0] = 0;
+    *found = ArgumentsRead{};
     // The managed side answers a missing list itself.
     if (!list) return;
     hostcall::TextRoom texts{parts.texts, parts.texts + kTextRoomChars};
     found->count = GuardOwn(list, [&] {
-        return hostcall::ReadList(list, parts.entries, kEntryRoom, parts.slots, kSlotRoom, &found->read, &found->plain,
-                                  parts.bits, &texts);
+        return hostcall::ReadList(list, parts.entries, kEntryRoom, parts.slots, kSlotRoom, found, parts.bits, &texts);
     });
 }
 

@@ -124,12 +124,12 @@ namespace DotNetFrameworkInvokerNS
         // and nothing is to be used); then ReadSlots of the entries it answers,
         // except that a text that fits into textRoom (textCapacity code units)
         // is copied there, the slot's Pointer and Bits both giving the copy,
-        // and the reading goes on after it. *plain: how many leading entries
-        // are delivered plain scalars (ArgumentsRead.Plain); with bits, their
-        // bits go there, and a zero after them. The same reader as the one a
-        // method call's slot runs before it crosses.
-        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity, int* read,
-                                                                                            int* plain, long* bits, char* textRoom, int textCapacity);
+        // and the reading goes on after it. *found: what the read found
+        // (ArgumentsRead; its Count is the answer); with bits, the bits of the
+        // leading plain scalars go there, and a zero after them. The same
+        // reader as the one a method call's slot runs before it crosses.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern long ReadArgSlots(IntPtr list, IntPtr* values, int capacity, ScalarSlot* slots, int slotCapacity,
+                                                                                            ArgumentsRead* found, long* bits, char* textRoom, int textCapacity);
         // Releases *list and puts a new owning list of the plan's count new
         // scalars there (each as NewScalar(outTypes[i], &bits[i]) makes it);
         // then, unless the plan's return type is 0, releases *value and puts

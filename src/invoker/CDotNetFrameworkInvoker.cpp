@@ -98,11 +98,13 @@ thread_local ArgumentReading* t_argumentReadings;
 // as the host left it: the host's code needs no GC-safe region. False when
 // the handle was destroyed meanwhile.
 bool ReadArgumentsBeforeCrossing(uint64_t handle, DotNetNS::IQelArgumentList* list, unsigned char* room) {
-    ArgumentReading*& readings = t_argumentReadings;
-    ArgumentReading reading{handle, false, readings};
-    readings = &reading;
+    // Looked up once, as the call room is (WithCallRoom).
+    ArgumentReading** readings = &t_argumentReadings;
+    asm("" : "+r"(readings));
+    ArgumentReading reading{handle, false, *readings};
+    *readings = &reading;
     dni::ReadCallArguments(list, room);
-    readings = reading.outer;
+    *readings = reading.outer;
     return !reading.gone;
 }
 

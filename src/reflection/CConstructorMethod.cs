@@ -51,12 +51,10 @@ namespace DotNetFrameworkInvokerNS
             // alone: a constructor's plan has no name to compare.
             MethodPlan plan = m_plan;
             long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room, slots,
-                                                                CCSArgumentListConverter.SlotRoom, &found->Read,
-                                                                &found->Plain, bits, CallScratch.Texts(scratch),
-                                                                CallScratch.TextChars));
-            found->Count = count;
+                                                                CCSArgumentListConverter.SlotRoom, found, bits,
+                                                                CallScratch.Texts(scratch), CallScratch.TextChars));
             int read = found->Read;
-            if (plan != null && m_table != null && plan.Fits(found, slots)) return plan.Scalar.Invoke(null, bits);
+            if (plan != null && m_table != null && plan.Fits(found)) return plan.Scalar.Invoke(null, bits);
             TypedNulls nulls;
             object[] arrParam = count < 0
                 ? CCSArgumentListConverter.ArgumentsOfLongList(pInArgList, out nulls)

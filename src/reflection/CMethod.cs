@@ -91,7 +91,7 @@ namespace DotNetFrameworkInvokerNS
             // where there is one.
             MethodPlan plan = m_plan;
             if ((void*)lpMethodName != (void*)m_planName) plan = PlanNamed(lpMethodName, plan);
-            bool fits = plan != null && plan.Fits(given, slots) && plan.NamedBy(lpMethodName);
+            bool fits = plan != null && plan.Fits(given) && plan.NamedBy(lpMethodName);
             if (fits && plan.Scalar != null && (handles == null || plan.Scalar.ReturnOutType == 0))
                 return RunCompiled(plan, bits, ppOutArgList, ppReturnValue, handles);
             return InvokeConverted(plan, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, CallScratch.Entries(scratch),
@@ -525,6 +525,10 @@ namespace DotNetFrameworkInvokerNS
         public readonly Type ReturnType;
         public readonly ScalarCall Scalar;       // the compiled form on host bits, or null
         public readonly byte* Signature;         // null unless made from plain host scalars
+        // The signature's argument count and host types as ArgumentsRead
+        // gives them (PlainTypes); -1 for a plan without a signature.
+        public readonly int HostCount = -1;
+        public readonly long HostTypesKey;
 
         // Worked out on first need (see CMethod.PlainTwinsFor).
         // Objects of one type share plans (PlansByName): PlainTwinsKnown is
@@ -555,7 +559,9 @@ namespace DotNetFrameworkInvokerNS
             {
                 hostTypes[i] = slots[i].Type;
                 outTypes[i] = scalar != null ? scalar.OutTypes[i] : 0;
+                HostTypesKey |= (long)(slots[i].Type & ((1 << CrossingLayout.PlainTypeBits) - 1)) << (CrossingLayout.PlainTypeBits * i);
             }
+            HostCount = count;
             char* text = (char*)(Signature + HeaderBytes);
             for (int i = 0; i < name.Length; i++) text[i] = name[i];
             text[name.Length] = '\0';
@@ -564,20 +570,15 @@ namespace DotNetFrameworkInvokerNS
         // Whether a call whose arguments the read found as given fits the
         // plan's host types: as many entries, every one a plain scalar that
         // its getter delivered, of the host type at its place.
-        public bool Fits(ArgumentsRead* given, ScalarSlot* slots)
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        public bool Fits(ArgumentsRead* given)
         {
-            int* header = (int*)Signature;
-            if (header == null) return false;
-            int count = header[0];
-            if (given->Count != count || given->Plain != count) return false;
-            int* hostTypes = (int*)(Signature + CrossingLayout.PlanHostTypesOffset);
-            for (int i = 0; i < count; i++)
-                if (slots[i].Type != hostTypes[i]) return false;
-            return true;
+            return given->Plain == HostCount && given->Count == HostCount && given->PlainTypes == HostTypesKey;
         }
 
         // Whether the host's text names the plan's method: the same code
         // units and no more. Only for a plan with a signature.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
         public bool NamedBy(IntPtr text)
         {
             char* given = (char*)text;

@@ -94,6 +94,7 @@ Values NativeValues() {
     v["ArgumentsRead.Count"] = offsetof(dni::ArgumentsRead, count);
     v["ArgumentsRead.Read"] = offsetof(dni::ArgumentsRead, read);
     v["ArgumentsRead.Plain"] = offsetof(dni::ArgumentsRead, plain);
+    v["ArgumentsRead.PlainTypes"] = offsetof(dni::ArgumentsRead, plainTypes);
 
     v["CrossingLayout.AssemblyHandle"] = dni::kAssemblyHandle;
     v["CrossingLayout.ObjectHandle"] = dni::kObjectHandle;
@@ -104,6 +105,7 @@ Values NativeValues() {
     v["CrossingLayout.SlotRoom"] = dni::kSlotRoom;
     v["CrossingLayout.TextRoomChars"] = dni::kTextRoomChars;
     v["CrossingLayout.TextLengthBytes"] = dni::kTextLengthBytes;
+    v["CrossingLayout.PlainTypeBits"] = dni::kPlainTypeBits;
     v["CrossingLayout.SlotBytes"] = sizeof(dni::ScalarSlot);
     v["CrossingLayout.PlanHostTypesOffset"] = offsetof(dni::PlanSignature, hostTypes);
     v["CrossingLayout.PlanOutTypesOffset"] = offsetof(dni::PlanSignature, outTypes);
