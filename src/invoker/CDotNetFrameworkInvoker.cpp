@@ -1,5 +1,7 @@
 #include "invoker/CDotNetFrameworkInvoker.h"
 
+#include <atomic>
+
 #include "interop/CrossingLayout.h"
 #include "interop/HostPlannedCalls.h"
 #include "runtime/CallerStack.h"
@@ -82,31 +84,14 @@ EnumDotNetErrorCode WithCallRoom(Fn&& call) {
     return call(scratch);
 }
 
-// A reading of a method call's host arguments in progress on this thread,
-// for the call's handle: host code that destroys that handle meanwhile (a
-// getter's) marks it gone, and the call then answers as for a handle
-// destroyed during the call, without running. Readings nest when host code
-// calls again.
-struct ArgumentReading {
-    uint64_t handle;
-    bool gone;
-    ArgumentReading* outer;
-};
-thread_local ArgumentReading* t_argumentReadings;
-
-// The call's arguments read into its room before it crosses, with the thread
-// as the host left it: the host's code needs no GC-safe region. False when
-// the handle was destroyed meanwhile.
-bool ReadArgumentsBeforeCrossing(uint64_t handle, DotNetNS::IQelArgumentList* list, unsigned char* room) {
-    // Looked up once, as the call room is (WithCallRoom).
-    ArgumentReading** readings = &t_argumentReadings;
-    asm("" : "+r"(readings));
-    ArgumentReading reading{handle, false, *readings};
-    *readings = &reading;
-    dni::ReadCallArguments(list, room);
-    *readings = reading.outer;
-    return !reading.gone;
-}
+// Object handles destroyed so far. A method call compares the count before
+// and after it reads its arguments: a call that then answers as for a missing
+// handle lost it while host code ran in the read (a getter's destroy), and
+// answers as for a handle destroyed during the call, out-parameters null
+// (as does one on a handle missing from the start while another thread
+// destroyed a handle). Read on every call and written only by a destroy, so on
+// a line of its own.
+alignas(64) std::atomic<uint64_t> g_objectDestroys{0};
 
 }  // namespace
 
@@ -159,8 +144,7 @@ uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
-    for (ArgumentReading* reading = t_argumentReadings; reading; reading = reading->outer)
-        if (reading->handle == nHandle) reading->gone = true;
+    g_objectDestroys.fetch_add(1, std::memory_order_relaxed);
     EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, dni::kObjectHandle, ex); });
 }
 
@@ -259,16 +243,21 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
     bool handles = nReturnHandle != 0 || handleArguments;
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            if (!handleArguments && !ReadArgumentsBeforeCrossing(nHandle, pInArgList, scratch)) {
+            // The arguments read before the crossing, with the thread as the
+            // host left it: the host's code needs no GC-safe region.
+            uint64_t destroys = g_objectDestroys.load(std::memory_order_relaxed);
+            if (!handleArguments) dni::ReadCallArguments(pInArgList, scratch);
+            bool destroyedMeanwhile = g_objectDestroys.load(std::memory_order_relaxed) != destroys;
+            int32_t code =
+                handles
+                    ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
+                                                      scratch, pArgHandles, nArgHandles, nReturnHandle, ex)
+                    : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
+            if (__builtin_expect(destroyedMeanwhile, 0) && code == DotNetFailed) {
                 if (ppOutArgList) *ppOutArgList = nullptr;
                 if (ppReturnValue) *ppReturnValue = nullptr;
-                return static_cast<int32_t>(DotNetFailed);
             }
-            return handles
-                       ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
-                                                         scratch, pArgHandles, nArgHandles, nReturnHandle, ex)
-                       : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch,
-                                              ex);
+            return code;
         }));
     });
 }
