@@ -162,7 +162,7 @@ namespace DotNetFrameworkInvokerNS
         // table's choice.
         // slots: the host scalars of a call whose arguments all are plain
         // scalars, for a plan with a compiled form on host bits; such a plan
-        // is made anew whenever the native check did not find it fitting,
+        // is made anew whenever the plan's check did not find it fitting,
         // since it holds the host types it was made for.
         private MethodPlan PlanFor(IntPtr pMethodName, object[] arguments, Type[] nullTypes, Type[] plainFor,
                                    ScalarSlot* slots)
@@ -201,7 +201,7 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The table's plan for the name, now the one remembered; else the
-        // one remembered before, which the native check then finds unfit.
+        // one remembered before, which the plan's check then finds unfit.
         private MethodPlan PlanNamed(IntPtr pMethodName, MethodPlan remembered)
         {
             m_planName = pMethodName;
