@@ -169,11 +169,9 @@ int32_t ReadEntries(Entry entry, int32_t count, void** values, ScalarSlot* slots
 // filled and the leading entries that are delivered plain scalars, with their
 // host types (ArgumentsRead; its count is the caller's to set); with bits,
 // their bits go there, and a zero after them. Lets through what host code
-// throws. Inlined into both callers, which keep the values it works on in
-// registers.
-[[gnu::always_inline]] inline int64_t ReadList(IQelArgumentList* list, void** values, int32_t capacity,
-                                               ScalarSlot* slots, int32_t slotCapacity, ArgumentsRead* found,
-                                               int64_t* bits, TextRoom* texts) {
+// throws.
+int64_t ReadList(IQelArgumentList* list, void** values, int32_t capacity, ScalarSlot* slots, int32_t slotCapacity,
+                 ArgumentsRead* found, int64_t* bits, TextRoom* texts) {
     int32_t count = list->GetCount();
     if (count > capacity) return -1;
     if (count < 0) count = 0;
