@@ -180,7 +180,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetOneDimensionalArray
                                                                                          int32_t nIndex,
                                                                                          DotNetNS::IQelValue* pValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectSetOneDimensionalArrayProperty(nHandle, lpPropertyName, nIndex, pValue, ex);
+        dni::ScalarSlot read{};
+        bool readable = !pValue || dni::ReadValue(pValue, &read);
+        return e.ObjectSetOneDimensionalArrayProperty(nHandle, lpPropertyName, nIndex, pValue,
+                                                      readable ? &read : nullptr, ex);
     }));
 }
 
@@ -197,7 +200,10 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetTwoDimensionalArray
                                                                                          int32_t nSecondIndex,
                                                                                          DotNetNS::IQelValue* pValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectSetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex, pValue, ex);
+        dni::ScalarSlot read{};
+        bool readable = !pValue || dni::ReadValue(pValue, &read);
+        return e.ObjectSetTwoDimensionalArrayProperty(nHandle, lpPropertyName, nFirstIndex, nSecondIndex, pValue,
+                                                      readable ? &read : nullptr, ex);
     }));
 }
 

@@ -208,7 +208,8 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        public static int ObjectSetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        // pRead: as for ObjectSetProperty.
+        public static int ObjectSetOneDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nIndex, IntPtr pValue, IntPtr pRead)
         {
             RegisteredProxy held = null;
             int code;
@@ -217,7 +218,7 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { code = held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue); }
+                try { code = held.ObjectProxy.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue, pRead); }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }
@@ -242,7 +243,8 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        public static int ObjectSetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        public static int ObjectSetTwoDimensionalArrayProperty(ulong nHandle, IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue,
+                                                               IntPtr pRead)
         {
             RegisteredProxy held = null;
             int code;
@@ -251,7 +253,7 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { code = held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue); }
+                try { code = held.ObjectProxy.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue, pRead); }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, IntPtr.Zero, IntPtr.Zero);
             }

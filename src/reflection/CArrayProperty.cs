@@ -66,9 +66,12 @@ namespace DotNetFrameworkInvokerNS
             m_clsClass = instance;
         }
 
-        public int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        // read: the value as the native side read it before the call crossed
+        // into managed code (ReadScalar's slot); null when the host's code
+        // threw, which the value's conversion raises.
+        internal unsafe int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue, ScalarSlot* read)
         {
-            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), pValue);
+            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), pValue, read);
         }
 
         public int GetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr ppReturnValue)
@@ -76,9 +79,10 @@ namespace DotNetFrameworkInvokerNS
             return GetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nIndex - 1)), ppReturnValue);
         }
 
-        public int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        internal unsafe int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue,
+                                                           ScalarSlot* read)
         {
-            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1)), pValue);
+            return SetArrayProperty(lpPropertyName, new ElementIndex(unchecked(nFirstIndex - 1), unchecked(nSecondIndex - 1)), pValue, read);
         }
 
         public int GetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr ppReturnValue)
@@ -102,7 +106,7 @@ namespace DotNetFrameworkInvokerNS
             if ((void*)value != null) new QelValue(value).Release();
         }
 
-        private unsafe int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue)
+        private unsafe int SetArrayProperty(IntPtr pPropertyName, ElementIndex arrIndex, IntPtr pValue, ScalarSlot* read)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             AccessorCheck check = m_setterCheck.Find(m_table, m_table.ElementSetterChecks, pPropertyName, (table, found) => new AccessorCheck(table, found, false));
@@ -115,8 +119,8 @@ namespace DotNetFrameworkInvokerNS
             if (array == null) return (int)EnumDotNetErrorCode.DotNetArrayPropertyNull;
 
             if ((void*)pValue == null) return (int)EnumDotNetErrorCode.DotNetPropertyFailed;
-            ScalarSlot slot;
-            new QelValue(pValue).ReadScalar(&slot);
+            if (read == null) throw QelValue.LastFault();
+            ScalarSlot slot = *read;
 
             // A number that converts to exactly the element type, within the
             // bounds: stored from its bits by typed access, as SetValue below

@@ -150,14 +150,14 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public virtual int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue)
+        public virtual unsafe int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue, IntPtr pRead)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
                 ClearErrorText();
                 if (m_arrayProperty != null)
-                    result = m_arrayProperty.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue);
+                    result = m_arrayProperty.SetOneDimensionalArrayProperty(lpPropertyName, nIndex, pValue, (ScalarSlot*)pRead);
             }
             catch (Exception e) { result = PropertyFailed(e); }
             return result;
@@ -176,14 +176,15 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
-        public virtual int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue)
+        public virtual unsafe int SetTwoDimensionalArrayProperty(IntPtr lpPropertyName, int nFirstIndex, int nSecondIndex, IntPtr pValue,
+                                                                 IntPtr pRead)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;
             try
             {
                 ClearErrorText();
                 if (m_arrayProperty != null)
-                    result = m_arrayProperty.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue);
+                    result = m_arrayProperty.SetTwoDimensionalArrayProperty(lpPropertyName, nFirstIndex, nSecondIndex, pValue, (ScalarSlot*)pRead);
             }
             catch (Exception e) { result = PropertyFailed(e); }
             return result;

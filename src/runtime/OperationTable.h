@@ -24,8 +24,8 @@ typedef struct _MonoException MonoException;
 // a method call or a construction takes a `room`, it is the working room the
 // native side lends (CallScratch), of which only what the call wrote is read;
 // a method call's slot has read the arguments into it already. A property
-// set's `valueRead` is the ScalarSlot its slot read the value into, null when
-// the host's code threw. Adding an operation is its slot, appended after the last, one row
+// set's and an element write's `valueRead` is the ScalarSlot its slot read the
+// value into, null when the host's code threw. Adding an operation is its slot, appended after the last, one row
 // here and one InvokerEntry method (tests/host/shared_constants.cpp holds
 // the two languages to each other).
 #define DNI_OPERATIONS(X)                                                                                              \
@@ -49,14 +49,15 @@ typedef struct _MonoException MonoException;
     X(ObjectGetProperty, int32_t(uint64_t handle, const QelChar* propertyName, void* returnValue, MonoException**),    \
       DotNetObject_GetProperty)                                                                                        \
     X(ObjectSetOneDimensionalArrayProperty,                                                                            \
-      int32_t(uint64_t handle, const QelChar* propertyName, int32_t index, void* value, MonoException**),              \
+      int32_t(uint64_t handle, const QelChar* propertyName, int32_t index, void* value, void* valueRead,               \
+              MonoException**),                                                                                        \
       DotNetObject_SetOneDimensionalArrayProperty)                                                                     \
     X(ObjectGetOneDimensionalArrayProperty,                                                                            \
       int32_t(uint64_t handle, const QelChar* propertyName, int32_t index, void* returnValue, MonoException**),        \
       DotNetObject_GetOneDimensionalArrayProperty)                                                                     \
     X(ObjectSetTwoDimensionalArrayProperty,                                                                            \
       int32_t(uint64_t handle, const QelChar* propertyName, int32_t first, int32_t second, void* value,                \
-              MonoException**),                                                                                        \
+              void* valueRead, MonoException**),                                                                       \
       DotNetObject_SetTwoDimensionalArrayProperty)                                                                     \
     X(ObjectGetTwoDimensionalArrayProperty,                                                                            \
       int32_t(uint64_t handle, const QelChar* propertyName, int32_t first, int32_t second, void* returnValue,          \

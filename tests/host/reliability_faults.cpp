@@ -121,6 +121,9 @@ int ViaProperty(Loaded& t, IQelValue* v) { return Invoker()->DotNetObject_SetPro
 int ViaElement(Loaded& t, IQelValue* v) {
     return Invoker()->DotNetObject_SetOneDimensionalArrayProperty(t.o, U("Numbers").c_str(), 1, v);
 }
+int ViaGridElement(Loaded& t, IQelValue* v) {
+    return Invoker()->DotNetObject_SetTwoDimensionalArrayProperty(t.o, U("Grid").c_str(), 1, 2, v);
+}
 int ViaConstructor(Loaded& t, IQelValue* v) {
     CQelArgumentList args(0);
     args.AddArgument(v);
@@ -134,6 +137,7 @@ const Path kPaths[] = {
     {"method argument", DotNetInvokeFailed, false, ViaMethod},
     {"property value", DotNetPropertyFailed, false, ViaProperty},
     {"array element value", DotNetPropertyFailed, false, ViaElement},
+    {"grid element value", DotNetPropertyFailed, false, ViaGridElement},
     {"constructor argument", DotNetFailed, true, ViaConstructor},
 };
 
@@ -159,6 +163,10 @@ TEST(HostFaults, EveryOperationUsedThrowsOrRefusesOnEveryPath) {
         numbers.SetElementNullFlags({0, 0});
         numbers.InitWithLongOneDimensionalArray({1, 2}, 0);
         ASSERT_EQ(Invoker()->DotNetObject_SetProperty(t.o, U("Numbers").c_str(), &numbers), DotNetSuccess);
+        CQelValue grid;
+        grid.SetElementNullFlags({0, 0, 0, 0});
+        grid.InitWithLongTwoDimensionalArray({1, 2, 3, 4}, 2, 2, 0);
+        ASSERT_EQ(Invoker()->DotNetObject_SetProperty(t.o, U("Grid").c_str(), &grid), DotNetSuccess);
     }
     int tried = 0, used = 0;
     for (const Path& path : kPaths) {
