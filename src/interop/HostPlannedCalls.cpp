@@ -101,8 +101,9 @@ bool ReadScalarOfType(IQelValue* v, int32_t type, ScalarSlot* slot, TextRoom* te
 // IsNull; if not null, IsArray; if not an array, GetQelType and the getter of
 // that type (ReadScalarOfType, whose answer this is). A null also answers
 // true, with the type it names: IsArray, for an array GetArrayDimensional, and
-// GetQelType.
-bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
+// GetQelType. Inlined into each reader: out of line, it cost a call and a
+// frame for every argument.
+[[gnu::always_inline]] inline bool ReadSlot(IQelValue* v, ScalarSlot* slot, TextRoom* texts = nullptr) {
     *slot = ScalarSlot{};
     if (v->IsNull()) {
         // An array of neither dimensionality names no type (-1).
