@@ -583,11 +583,13 @@ namespace DotNetFrameworkInvokerNS
         {
             char* given = (char*)text;
             if (given == null) return false;
-            int length = ((int*)Signature)[1];
             char* name = (char*)(Signature + HeaderBytes);
-            for (int i = 0; i < length; i++)
-                if (given[i] != name[i]) return false;
-            return given[length] == '\0';
+            char* end = name + ((int*)Signature)[1];
+            // Walked by pointer: the runtime's compiler indexes each access
+            // anew, with the index widened and scaled every time.
+            for (; name < end; name++, given++)
+                if (*given != *name) return false;
+            return *given == '\0';
         }
 
         // Whether a call of these host scalars (null: a call converted value
