@@ -90,8 +90,11 @@ EnumDotNetErrorCode WithCallRoom(Fn&& call) {
 // answers as for a handle destroyed during the call, out-parameters null
 // (as does one on a handle missing from the start while another thread
 // destroyed a handle). Read on every call and written only by a destroy, so on
-// a line of its own.
-alignas(64) std::atomic<uint64_t> g_objectDestroys{0};
+// a cache line of its own: the type's alignment pads it to the whole line.
+struct alignas(64) DestroyCount {
+    std::atomic<uint64_t> value{0};
+};
+DestroyCount g_objectDestroys;
 
 }  // namespace
 
@@ -144,7 +147,7 @@ uint64_t CDotNetFrameworkInvoker::DotNetObject_Create() {
 }
 
 void CDotNetFrameworkInvoker::DotNetObject_Destroy(uint64_t nHandle) {
-    g_objectDestroys.fetch_add(1, std::memory_order_relaxed);
+    g_objectDestroys.value.fetch_add(1, std::memory_order_relaxed);
     EnterVoid([&](const dni::ManagedEntries& e, MonoException** ex) { e.Destroy(nHandle, dni::kObjectHandle, ex); });
 }
 
@@ -251,9 +254,9 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
             // The arguments read before the crossing, with the thread as the
             // host left it: the host's code needs no GC-safe region.
-            uint64_t destroys = g_objectDestroys.load(std::memory_order_relaxed);
+            uint64_t destroys = g_objectDestroys.value.load(std::memory_order_relaxed);
             if (!handleArguments) dni::ReadCallArguments(pInArgList, scratch);
-            bool destroyedMeanwhile = g_objectDestroys.load(std::memory_order_relaxed) != destroys;
+            bool destroyedMeanwhile = g_objectDestroys.value.load(std::memory_order_relaxed) != destroys;
             int32_t code =
                 handles
                     ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
