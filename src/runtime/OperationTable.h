@@ -24,10 +24,10 @@ typedef struct _MonoException MonoException;
 // a method call or a construction takes a `room`, it is the working room the
 // native side lends (CallScratch), of which only what the call wrote is read;
 // a method call's slot has read the arguments into it already. A property
-// set's and an element write's `valueRead` is the ScalarSlot its slot read the
-// value into, null when the host's code threw. Adding an operation is its slot, appended after the last, one row
-// here and one InvokerEntry method (tests/host/shared_constants.cpp holds
-// the two languages to each other).
+// set's and an element write's `valueRead` is the ScalarSlot its slot read
+// the value into, null when the host's code threw. Adding an operation is its
+// slot, appended after the last, one row here and one InvokerEntry method
+// (tests/host/shared_constants.cpp holds the two languages to each other).
 #define DNI_OPERATIONS(X)                                                                                              \
     X(AssemblyCreate, uint64_t(MonoException**), DotNetAssembly_Create)                                                \
     X(ObjectCreate, uint64_t(MonoException**), DotNetObject_Create)                                                    \
