@@ -355,28 +355,14 @@ json NonFinite(double d) {
 
 // Elements as JSON, by their host type; float goes through its own shortest
 // text so that 0.1f prints as 0.1.
-json Elem(int32_t code, int16_t v) {
-    (void)code;
-    return v;
-}
-json Elem(int32_t code, uint16_t v) {
-    (void)code;
+// Integers as they are; the overloads below, exact matches, take the Int32
+// that may stand for a Boolean and the UTF-16 code unit.
+template <typename Integer, std::enable_if_t<std::is_integral_v<Integer>, int> = 0>
+json Elem(int32_t, Integer v) {
     return v;
 }
 json Elem(int32_t code, int32_t v) {
     if (code == DotNetNS::QelType_Boolean) return v != 0;
-    return v;
-}
-json Elem(int32_t code, uint32_t v) {
-    (void)code;
-    return v;
-}
-json Elem(int32_t code, int64_t v) {
-    (void)code;
-    return v;
-}
-json Elem(int32_t code, uint8_t v) {
-    (void)code;
     return v;
 }
 json Elem(int32_t code, QelChar v) {
