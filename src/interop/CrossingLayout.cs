@@ -92,10 +92,31 @@ namespace DotNetFrameworkInvokerNS
         public const int SlotBytes = 32;
 
         // A planned call's signature: count, name length, return type, a
-        // reserved int, SlotRoom host types, SlotRoom out types, then the name.
-        public const int PlanHostTypesOffset = 4 * sizeof(int);
+        // reserved int, the host types as ArgumentsRead.PlainTypes gives them
+        // (a long), SlotRoom host types, SlotRoom out types, then the name.
+        public const int PlanPlainTypesOffset = 4 * sizeof(int);
+        public const int PlanHostTypesOffset = PlanPlainTypesOffset + sizeof(long);
         public const int PlanOutTypesOffset = PlanHostTypesOffset + SlotRoom * sizeof(int);
         public const int PlanHeaderBytes = PlanOutTypesOffset + SlotRoom * sizeof(int);
+
+        // A handle's native entry (HandleEntry): the words of its lock, its
+        // attention, the key while it names a live object proxy of the root
+        // domain, the plan and results of its method member, its slot.
+        public const int EntryOwnerOffset = 0;
+        public const int EntryDepthOffset = 4;
+        public const int EntryWaitersOffset = 8;
+        public const int EntryAttentionOffset = 12;
+        public const int EntryLiveKeyOffset = 16;
+        public const int EntryPlanOffset = 24;
+        public const int EntryResultsOffset = 32;
+        public const int EntrySlotOffset = 40;
+
+        // What InvokerEntry.ObjectInvokePlanned answers besides a failed
+        // call's code: the results are the native side's to renew; the
+        // plan's member is gone, nothing ran; an exception left the call.
+        public const int PlannedRenew = 1000;
+        public const int PlannedMiss = 1001;
+        public const int PlannedEscaped = 1002;
     }
 
     // The working room of one method call: the host list's entries, the
@@ -110,15 +131,20 @@ namespace DotNetFrameworkInvokerNS
         public const int SlotsBytes = CrossingLayout.SlotRoom * CrossingLayout.SlotBytes;
         public const int BitsBytes = (CrossingLayout.SlotRoom + 1) * 8;
         public const int ReadBytes = 24;
+        public const int HeldBytes = 8;
         public const int TextsBytes = TextChars * 2;
-        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + ReadBytes + TextsBytes;
+        public const int Size = EntriesBytes + SlotsBytes + BitsBytes + ReadBytes + HeldBytes + TextsBytes;
 
         private const int ReadOffset = EntriesBytes + SlotsBytes + BitsBytes;
+        private const int HeldOffset = ReadOffset + ReadBytes;
 
         public static IntPtr* Entries(byte* scratch) { return (IntPtr*)scratch; }
         public static ScalarSlot* Slots(byte* scratch) { return (ScalarSlot*)(scratch + EntriesBytes); }
         public static long* Bits(byte* scratch) { return (long*)(scratch + EntriesBytes + SlotsBytes); }
         public static ArgumentsRead* Read(byte* scratch) { return (ArgumentsRead*)(scratch + ReadOffset); }
-        public static char* Texts(byte* scratch) { return (char*)(scratch + ReadOffset + ReadBytes); }
+        // Where the managed side tells the native side of the entry of the
+        // handle it held for the call, for the next one on that handle.
+        public static IntPtr* Held(byte* scratch) { return (IntPtr*)(scratch + HeldOffset); }
+        public static char* Texts(byte* scratch) { return (char*)(scratch + HeldOffset + HeldBytes); }
     }
 }

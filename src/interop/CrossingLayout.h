@@ -130,15 +130,19 @@ constexpr int64_t PlainTypesKey(int32_t type, int32_t k) {
 }
 
 // A method call's working room: the entries, the slots, a planned call's bits
-// (one per argument and one for the return value), what the read found, then
-// the text copies.
+// (one per argument and one for the return value), what the read found, the
+// native entry of the handle the managed side held for the call (null when it
+// has none to tell of), then the text copies.
 constexpr size_t kCallRoomEntriesBytes = kEntryRoom * sizeof(void*);
 constexpr size_t kCallRoomSlotsBytes = kSlotRoom * sizeof(ScalarSlot);
 constexpr size_t kCallRoomBitsBytes = (kSlotRoom + 1) * sizeof(int64_t);
 constexpr size_t kCallRoomReadBytes = sizeof(ArgumentsRead);
+constexpr size_t kCallRoomHeldBytes = sizeof(void*);
 constexpr size_t kCallRoomTextsBytes = kTextRoomChars * sizeof(QelChar);
-constexpr size_t kCallRoomBytes =
-    kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes + kCallRoomReadBytes + kCallRoomTextsBytes;
+constexpr size_t kCallRoomBytes = kCallRoomEntriesBytes + kCallRoomSlotsBytes + kCallRoomBitsBytes +
+                                  kCallRoomReadBytes + kCallRoomHeldBytes + kCallRoomTextsBytes;
+
+struct HandleEntry;
 
 // The parts of a call's room.
 struct CallRoomParts {
@@ -146,6 +150,7 @@ struct CallRoomParts {
     ScalarSlot* slots;
     int64_t* bits;
     ArgumentsRead* read;
+    HandleEntry** held;
     QelChar* texts;
 };
 
@@ -153,18 +158,41 @@ inline CallRoomParts PartsOf(unsigned char* room) {
     unsigned char* slots = room + kCallRoomEntriesBytes;
     unsigned char* bits = slots + kCallRoomSlotsBytes;
     unsigned char* read = bits + kCallRoomBitsBytes;
-    unsigned char* texts = read + kCallRoomReadBytes;
-    return {reinterpret_cast<void**>(room), reinterpret_cast<ScalarSlot*>(slots), reinterpret_cast<int64_t*>(bits),
-            reinterpret_cast<ArgumentsRead*>(read), reinterpret_cast<QelChar*>(texts)};
+    unsigned char* held = read + kCallRoomReadBytes;
+    unsigned char* texts = held + kCallRoomHeldBytes;
+    return {reinterpret_cast<void**>(room),        reinterpret_cast<ScalarSlot*>(slots),
+            reinterpret_cast<int64_t*>(bits),      reinterpret_cast<ArgumentsRead*>(read),
+            reinterpret_cast<HandleEntry**>(held), reinterpret_cast<QelChar*>(texts)};
 }
+
+// What the managed entry of a planned call (ObjectInvokePlanned) answers,
+// besides the codes of a call that failed: X(outcome, value). Renew: the
+// method ran; its results are the native side's to renew from the plan and
+// the bits. Miss: the handle's member is no longer the one the plan was
+// remembered for; nothing ran, and the call takes the managed way. Escaped:
+// an exception left the call's own handling (an abort, mostly), which the
+// managed side settles. None is a result code of the interface.
+#define DNI_PLANNED_OUTCOMES(X) \
+    X(Renew, 1000)              \
+    X(Miss, 1001)               \
+    X(Escaped, 1002)
+
+enum class PlannedOutcome : int32_t {
+#define DNI_PLANNED_OUTCOME(outcome, value) outcome = value,
+    DNI_PLANNED_OUTCOMES(DNI_PLANNED_OUTCOME)
+#undef DNI_PLANNED_OUTCOME
+};
 
 // What a planned method call expects of its arguments and how its results go
 // back; written by the managed MethodPlan.
+// plainTypes: the host types as ArgumentsRead::plainTypes gives them for a
+// call that fits.
 struct PlanSignature {
     int32_t count;
     int32_t nameLength;
     int32_t returnType;  // host type of the return value, 0 when it crosses as an object
     int32_t reserved;
+    int64_t plainTypes;
     int32_t hostTypes[kSlotRoom];
     int32_t outTypes[kSlotRoom];
     QelChar name[1];  // nameLength code units and a terminator

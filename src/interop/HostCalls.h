@@ -11,6 +11,7 @@
 
 #include "dotnetinvoker/QelTypes.h"
 #include "interop/CrossingLayout.h"
+#include "interop/HandleEntries.h"
 
 typedef struct _MonoObject MonoObject;
 
@@ -77,6 +78,12 @@ typedef struct _MonoObject MonoObject;
     X(SwapInScalar, int64_t, (void** value, int32_t type, const int64_t* bits))                                   \
     X(EmptyResults, int64_t, (void* list, void* value))
 
+// The native entries of the handles and the threads' tokens (HandleEntries.cpp).
+#define DNI_HOST_HANDLE_CALLS(X)                     \
+    X(MakeHandleEntry, HandleEntry*, (int32_t slot)) \
+    X(FreeHandleEntry, void, (HandleEntry * entry))  \
+    X(ThreadToken, int32_t, ())
+
 // The process-wide switch of the fast path, and the text of the last fault
 // (HostCallRegistration.cpp).
 #define DNI_HOST_PROCESS_CALLS(X)                  \
@@ -93,6 +100,7 @@ typedef struct _MonoObject MonoObject;
     DNI_HOST_VALUE_CALLS(X)   \
     DNI_HOST_BULK_CALLS(X)    \
     DNI_HOST_PLANNED_CALLS(X) \
+    DNI_HOST_HANDLE_CALLS(X)  \
     DNI_HOST_PROCESS_CALLS(X)
 
 // Those that take or answer managed objects, registered with the runtime's

@@ -326,11 +326,31 @@ DotNetNS::CQelValue* MakeOwnScalar(int32_t type, const int64_t* bits) {
     return made;
 }
 
-}  // namespace
+// Where a renewal of results runs, which says how the host code in it runs
+// (a value or list of the host's own that is released): inside managed code,
+// as an internal call, GC-safe for it (Guard); outside, after the crossing
+// back, as it is.
+enum class RunsIn { ManagedCode, NativeCode };
 
-// Releases *value and puts a new scalar of the library's own there, made as
-// NewScalar(type, bits) makes it. *value says what is held at every step.
-int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
+template <RunsIn where, typename Fn>
+[[gnu::always_inline]] inline int64_t GuardIn(const void* self, Fn&& fn) {
+    if constexpr (where == RunsIn::ManagedCode)
+        return Guard(self, fn);
+    else
+        return GuardOwn(self, fn);
+}
+
+template <RunsIn where>
+int64_t ReleaseAnyValue(void* p) {
+    auto release = [&] {
+        AsValue(p)->Release();
+        return int64_t{0};
+    };
+    return IsOwnValue(p) ? GuardOwn(p, release) : GuardIn<where>(p, release);
+}
+
+template <RunsIn where>
+int64_t ReplaceScalarIn(void** value, int32_t type, const int64_t* bits) {
     if (*value && IsOwnValue(*value)) {
         auto* own = static_cast<DotNetNS::CQelValue*>(AsValue(*value));
         own->Renew();
@@ -340,12 +360,48 @@ int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
     if (*value) {
         void* previous = *value;
         *value = nullptr;
-        if (ReleaseValue(previous) == kFault) return kFault;
+        if (ReleaseAnyValue<where>(previous) == kFault) return kFault;
     }
     DotNetNS::CQelValue* made = MakeOwnScalar(type, bits);
     if (!made) return kFault;
     *value = made;
     return 0;
+}
+
+// See ReplaceScalarResults.
+template <RunsIn where>
+int64_t ReplaceScalarResultsIn(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
+    const int32_t* types = plan->outTypes;
+    int32_t count = plan->count;
+    int32_t returnType = plan->returnType;
+    const int64_t* returnBits = bits + count;
+    if (*list) {
+        // Always a list of the library's own, made for the previous result.
+        auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
+        bool renewed = false;
+        if (GuardOwn(previous, [&] {
+                renewed = RenewScalarList(previous, types, bits, count);
+                return int64_t{0};
+            }) == kFault)
+            return kFault;
+        if (renewed) return returnType ? ReplaceScalarIn<where>(value, returnType, returnBits) : 0;
+        *list = nullptr;
+        int64_t status = GuardIn<where>(previous, [&] {
+            previous->DotNetNS::CQelArgumentList::Release();
+            return int64_t{0};
+        });
+        if (status == kFault) return kFault;
+    }
+    if (NewScalarList(types, bits, count, list) == kFault) return kFault;
+    return returnType ? ReplaceScalarIn<where>(value, returnType, returnBits) : 0;
+}
+
+}  // namespace
+
+// Releases *value and puts a new scalar of the library's own there, made as
+// NewScalar(type, bits) makes it. *value says what is held at every step.
+int64_t ReplaceScalar(void** value, int32_t type, const int64_t* bits) {
+    return ReplaceScalarIn<RunsIn::ManagedCode>(value, type, bits);
 }
 
 // Lets the library's own values among the previous results go back to the
@@ -386,30 +442,13 @@ int64_t SwapInScalar(void** value, int32_t type, const int64_t* bits) {
 // and the new one made. *list and *value always say what is held, also when
 // a step fails. A plan's returnType 0 leaves the return value alone.
 int64_t ReplaceScalarResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) {
-    const int32_t* types = plan->outTypes;
-    int32_t count = plan->count;
-    int32_t returnType = plan->returnType;
-    const int64_t* returnBits = bits + count;
-    if (*list) {
-        // Always a list of the library's own, made for the previous result.
-        auto* previous = static_cast<DotNetNS::CQelArgumentList*>(static_cast<IQelArgumentList*>(*list));
-        bool renewed = false;
-        if (GuardOwn(previous, [&] {
-                renewed = RenewScalarList(previous, types, bits, count);
-                return int64_t{0};
-            }) == kFault)
-            return kFault;
-        if (renewed) return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
-        *list = nullptr;
-        int64_t status = Guard(previous, [&] {
-            previous->DotNetNS::CQelArgumentList::Release();
-            return int64_t{0};
-        });
-        if (status == kFault) return kFault;
-    }
-    if (NewScalarList(types, bits, count, list) == kFault) return kFault;
-    return returnType ? ReplaceScalar(value, returnType, returnBits) : 0;
+    return ReplaceScalarResultsIn<RunsIn::ManagedCode>(list, value, plan, bits);
 }
 
 }  // namespace hostcall
+
+int64_t RenewPlannedResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) noexcept {
+    return hostcall::ReplaceScalarResultsIn<hostcall::RunsIn::NativeCode>(list, value, plan, bits);
+}
+
 }  // namespace dni

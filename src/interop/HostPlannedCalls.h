@@ -22,4 +22,11 @@ void ReadCallArguments(DotNetNS::IQelArgumentList* list, unsigned char* room) no
 // value; the slot may point into it.
 bool ReadValue(DotNetNS::IQelValue* value, ScalarSlot* slot) noexcept;
 
+// The results of a planned call, after it crossed back from managed code: as
+// the internal call ReplaceScalarResults renews them inside managed code,
+// with host code (a host value the host put into the previous list) run as it
+// is. *list and *value say what is held at every step, also when it answers
+// kFault (out of memory, or host code threw; the reason kept for LastFault).
+int64_t RenewPlannedResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) noexcept;
+
 }  // namespace dni

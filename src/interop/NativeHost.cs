@@ -153,6 +153,14 @@ namespace DotNetFrameworkInvokerNS
         // UInt64). Reads and writes memory only.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern long StripNullable(int kind, void* source, void* target, int count);
 
+        // A handle's native entry (CrossingLayout.Entry*Offset), zeroed but
+        // for its lock word and holding slot, or IntPtr.Zero when out of
+        // memory; given back when the handle's last reference is gone. The
+        // calling thread's token, never 0, which native code holds locks by.
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern IntPtr MakeHandleEntry(int slot);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern void FreeHandleEntry(IntPtr entry);
+        [MethodImpl(MethodImplOptions.InternalCall)] public static extern int ThreadToken();
+
         // The switch of the compiled invocation path (1 on, 0 off), process-wide
         // so that every domain sees it; only the test suite turns it off.
         [MethodImpl(MethodImplOptions.InternalCall)] public static extern int FastPathEnabled();

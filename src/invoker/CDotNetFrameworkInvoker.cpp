@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "interop/CrossingLayout.h"
+#include "interop/HandleEntries.h"
 #include "interop/HostPlannedCalls.h"
 #include "runtime/CallerStack.h"
 #include "runtime/FinalizerNudges.h"
@@ -95,6 +96,69 @@ struct alignas(64) DestroyCount {
     std::atomic<uint64_t> value{0};
 };
 DestroyCount g_objectDestroys;
+
+// Whether a call whose arguments the read found as `read` fits the plan: as
+// many entries, every one a plain scalar its getter delivered, of the host
+// type at its place, and the method named by the same code units and no
+// more. The check the managed way makes of a remembered plan
+// (MethodPlan.Fits, NamedBy), on the same signature.
+bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, const QelChar* name) {
+    int32_t count = plan->count;
+    if (read->count != count || read->plain != count || read->plainTypes != plan->plainTypes || !name) return false;
+    const QelChar* expected = plan->name;
+    const QelChar* end = expected + plan->nameLength;
+    for (; expected < end; ++expected, ++name)
+        if (*name != *expected) return false;
+    return *name == 0;
+}
+
+// A method call decided here, before the crossing: the handle this thread
+// used last (or shortly before) is free, names a live object proxy of the
+// root domain, and the call fits the plan its method member remembers. It
+// crosses once, into ObjectInvokePlanned, with the handle held here; its
+// results are renewed here from the bits before the handle is given back,
+// and what the managed way does once it let go is done by
+// ObjectPlannedSettle, only when the handle's attention or waiting threads
+// ask for it. False, nothing done, for any other call, which takes the
+// managed way with the room as it was read.
+bool CallAsPlanned(const dni::ManagedEntries& e, uint64_t key, const QelChar* name, unsigned char* room,
+                   DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue, int32_t* code,
+                   MonoException** ex) {
+    dni::HandleEntry* entry = dni::RememberedEntry(key);
+    if (!entry || !dni::TryHoldFree(entry, dni::CurrentThreadToken())) return false;
+    const dni::PlanSignature* plan = entry->plan;
+    dni::CallRoomParts parts = dni::PartsOf(room);
+    if (entry->liveKey.load(std::memory_order_relaxed) != key || !plan || !FitsPlan(plan, parts.read, name)) {
+        // A waiting thread wakes by its slice: the managed way, which this
+        // call takes now, wakes the others when it lets go.
+        dni::ReleaseHeldFree(entry);
+        return false;
+    }
+    int32_t slot = entry->slot;
+    int32_t outcome = e.ObjectInvokePlanned(slot, parts.bits, ex);
+    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
+        dni::ReleaseHeldFree(entry);
+        return false;
+    }
+    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) {
+        void** results = entry->results;
+        if (dni::RenewPlannedResults(&results[0], &results[1], plan, parts.bits) == dni::kFault) {
+            outcome = e.ObjectPlannedFault(slot, ex);
+        } else {
+            if (ppOutArgList) *ppOutArgList = static_cast<DotNetNS::IQelArgumentList*>(results[0]);
+            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(results[1]);
+            outcome = results[1] ? DotNetSuccess : DotNetReturnValueFailed;
+        }
+    }
+    bool wake = dni::ReleaseHeldFree(entry);
+    // Read after the lock is given back, as the managed way reads it: a stop
+    // that finds the handle free is not meant for this call.
+    bool attention = entry->attention.load(std::memory_order_acquire) != 0;
+    if (!*ex && (wake || attention || outcome == static_cast<int32_t>(dni::PlannedOutcome::Escaped)))
+        outcome = e.ObjectPlannedSettle(slot, key, outcome, wake ? 1 : 0, ppOutArgList, ppReturnValue, ex);
+    *code = outcome;
+    return true;
+}
 
 }  // namespace
 
@@ -257,11 +321,18 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
             uint64_t destroys = g_objectDestroys.value.load(std::memory_order_relaxed);
             if (!handleArguments) dni::ReadCallArguments(pInArgList, scratch);
             bool destroyedMeanwhile = g_objectDestroys.value.load(std::memory_order_relaxed) != destroys;
-            int32_t code =
+            int32_t code = DotNetFailed;
+            if (!handles && CallAsPlanned(e, nHandle, lpMethodName, scratch, ppOutArgList, ppReturnValue, &code, ex))
+                return code;
+            dni::HandleEntry** held = dni::PartsOf(scratch).held;
+            *held = nullptr;
+            code =
                 handles
                     ? e.ObjectInvokeMethodWithHandles(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue,
                                                       scratch, pArgHandles, nArgHandles, nReturnHandle, ex)
                     : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
+            // The entry the managed way held the handle by, for the next call.
+            if (*held) dni::RememberEntry(nHandle, *held);
             if (__builtin_expect(destroyedMeanwhile, 0) && code == DotNetFailed) {
                 if (ppOutArgList) *ppOutArgList = nullptr;
                 if (ppReturnValue) *ppReturnValue = nullptr;

@@ -13,7 +13,7 @@ using System;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public static partial class InvokerEntry
+    public static unsafe partial class InvokerEntry
     {
         private const int Failed = (int)EnumDotNetErrorCode.DotNetFailed;
         // What an operation answers when an unload or an interrupt ended it.
@@ -164,9 +164,76 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { code = held.ObjectProxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch); }
+                try
+                {
+                    CDotNetObjectReal proxy = held.ObjectProxy;
+                    code = proxy.InvokeMethod(lpMethodName, pInArgList, ppOutArgList, ppReturnValue, pScratch);
+                    // The native side runs the next call of the same plan
+                    // itself; a proxy elsewhere than the root domain is
+                    // never asked (FastKind).
+                    if (held.FastKind == RegisteredProxy.ObjectKind)
+                    {
+                        held.KeepPlanned(proxy.Method);
+                        *CallScratch.Held((byte*)pScratch) = held.Entry;
+                    }
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) code = OperationStops.Settle(held, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
+            }
+            catch (Exception) { code = Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue); }
+            return code;
+        }
+
+        // A call of slot 8 (or 19 without handles) decided before the
+        // crossing: the native side holds the handle at slot, which names a
+        // live object proxy of the root domain, and the call fits the plan
+        // its method member remembered (RegisteredProxy.PlannedPlan). pBits:
+        // the arguments' bits and room for the return value's.
+        public static int ObjectInvokePlanned(int slot, IntPtr pBits)
+        {
+            try
+            {
+                RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
+                return held.ObjectProxy.InvokePlanned(held.PlannedMethod, held.PlannedPlan, pBits);
+            }
+            catch (Exception)
+            {
+                ThreadAborts.EndIfRequested();
+                return CrossingLayout.PlannedEscaped;
+            }
+        }
+
+        // The results of such a call could not be renewed (no memory): it
+        // fails as the same call the managed way fails. Still held.
+        public static int ObjectPlannedFault(int slot)
+        {
+            try { return CRealInstanceManager.AtSlot(slot).ObjectProxy.PlannedResultsFailed(); }
+            catch (Exception)
+            {
+                ThreadAborts.EndIfRequested();
+                return InvokeFailed;
+            }
+        }
+
+        // Once the native side let go of such a call's handle: what every
+        // operation does once it let go, when the handle's attention asks
+        // for it (OperationStops.Settle), or an exception left the call
+        // (code PlannedEscaped); and threads waiting for the handle woken
+        // (wake nonzero). A handle gone meanwhile leaves the thread's own
+        // stop to settle.
+        public static int ObjectPlannedSettle(int slot, ulong nHandle, int code, int wake, IntPtr ppOutArgList,
+                                              IntPtr ppReturnValue)
+        {
+            RegisteredProxy held = null;
+            try
+            {
+                RegisteredProxy atSlot = CRealInstanceManager.AtSlot(slot);
+                if (atSlot != null && atSlot.Key == nHandle) held = atSlot;
+                if (held != null && wake != 0) held.WakeWaiters();
+                if (code == CrossingLayout.PlannedEscaped) return Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue);
+                if (held == null) OperationStops.SettleThread();
+                else if (held.Attention != 0)
+                    code = OperationStops.Settle(held, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
             }
             catch (Exception) { code = Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue); }
             return code;

@@ -92,6 +92,35 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
+        // The member that calls methods, for the registry's planned calls.
+        internal CMethod Method { get { return m_method; } }
+
+        // A call the native side decided on before the crossing, of plan,
+        // which method remembered (CMethod.PlannedForm): its answer as
+        // CMethod.RunPlanned gives it, or the code of the failure and its
+        // text; PlannedMiss, nothing run, when method is no longer this
+        // proxy's member.
+        internal virtual unsafe int InvokePlanned(CMethod method, MethodPlan plan, IntPtr pBits)
+        {
+            if (!ReferenceEquals(method, m_method) || method == null) return CrossingLayout.PlannedMiss;
+            int result;
+            try
+            {
+                ClearErrorText();
+                result = method.RunPlanned(plan, (long*)pBits);
+                if (result == CMethod.Raised) result = InvokeFailed(method.TakeRaised());
+            }
+            catch (Exception e) { result = InvokeFailed(e); }
+            return result;
+        }
+
+        // The results of a planned call could not be renewed: the call fails
+        // with the reason, as it fails the managed way.
+        internal virtual int PlannedResultsFailed()
+        {
+            return InvokeFailed(QelValue.LastFault());
+        }
+
         // The same call with handles: argProxies[i], where not null, stands
         // for entry i of the list (argKeys[i] names it in texts), and
         // resultProxy, where not null, receives the result. The entry holds

@@ -21,9 +21,12 @@ namespace DotNetFrameworkInvokerNS
     {
         private object m_clsClass;
         private MethodInfo[] m_methods;
-        private IntPtr m_pOutArgList;
-        private IntPtr m_pReturnValue;
         private CMemberTable m_table;
+
+        // The results handed to the host last, the list then the return
+        // value, in native memory of the member's own: the native side
+        // renews them in place after a call it ran as planned (ResultsCell).
+        private readonly IntPtr* m_results;
 
         // The plan of the last call, kept for the next one, and the host
         // text that named the method when it was found (compared by address
@@ -51,8 +54,44 @@ namespace DotNetFrameworkInvokerNS
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_methods = table.Methods;
-            m_pOutArgList = IntPtr.Zero;
-            m_pReturnValue = IntPtr.Zero;
+            m_results = (IntPtr*)Marshal.AllocHGlobal(2 * IntPtr.Size);
+            m_results[0] = IntPtr.Zero;
+            m_results[1] = IntPtr.Zero;
+        }
+
+        // Only the cell goes: the results themselves are released by Release
+        // or handed over (HandOver) before the member is dropped.
+        ~CMethod()
+        {
+            Marshal.FreeHGlobal((IntPtr)m_results);
+        }
+
+        private IntPtr m_pOutArgList
+        {
+            get { return m_results[0]; }
+            set { m_results[0] = value; }
+        }
+
+        private IntPtr m_pReturnValue
+        {
+            get { return m_results[1]; }
+            set { m_results[1] = value; }
+        }
+
+        // Where the results are kept, for the native side.
+        internal IntPtr ResultsCell { get { return (IntPtr)m_results; } }
+
+        // The remembered plan when the native side can run the next call of
+        // it itself: compiled on host bits, its results all host scalars
+        // renewed from the bits; else null.
+        internal MethodPlan PlannedForm
+        {
+            get
+            {
+                MethodPlan plan = m_plan;
+                return plan != null && plan.Scalar != null && plan.Signature != null && plan.Scalar.ReturnOutType != 0
+                    ? plan : null;
+            }
         }
 
         internal CMemberTable Table { get { return m_table; } }
@@ -229,30 +268,45 @@ namespace DotNetFrameworkInvokerNS
         private int RunCompiled(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue, HandleCall handles)
         {
             ScalarCall call = plan.Scalar;
-            object objReturnValue = call.Stub(m_clsClass, bits);
-            StubFailure failure = objReturnValue as StubFailure;
-            if (failure != null)
-            {
-                m_raised = failure.Wrapped;
-                return Raised;
-            }
+            object objReturnValue;
+            if (!RanStub(call, bits, out objReturnValue)) return Raised;
             if (handles != null) handles.Ran(objReturnValue, null, null);
 
             // The previous results go and the new ones come in one call, in
-            // the order RunSteps makes them in.
-            IntPtr list = m_pOutArgList;
-            IntPtr value = m_pReturnValue;
-            long status = NativeHost.ReplaceScalarResults(&list, &value, plan.Signature, bits);
+            // the order RunSteps makes them in; the cell says what is held
+            // at every step.
+            long status = NativeHost.ReplaceScalarResults(&m_results[0], &m_results[1], plan.Signature, bits);
             // Read after the call, which keeps the plan and its signature alive through it.
             Type returnType = plan.ReturnType;
-            m_pOutArgList = list;
-            m_pReturnValue = value;
             if (status == NativeHost.Fault) throw QelValue.LastFault();
-            HostOut.Write(ppOutArgList, list);
+            HostOut.Write(ppOutArgList, m_pOutArgList);
 
-            IntPtr pReturn = call.ReturnOutType != 0 ? value : ReturnValueToHost(objReturnValue, returnType);
+            IntPtr pReturn = call.ReturnOutType != 0 ? m_pReturnValue : ReturnValueToHost(objReturnValue, returnType);
             HostOut.Write(ppReturnValue, pReturn);
             return (void*)pReturn == null ? (int)EnumDotNetErrorCode.DotNetReturnValueFailed : (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // The compiled form's method run on the bits: false when it raised,
+        // which TakeRaised then hands over.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        private bool RanStub(ScalarCall call, long* bits, out object returned)
+        {
+            returned = call.Stub(m_clsClass, bits);
+            StubFailure failure = returned as StubFailure;
+            if (failure == null) return true;
+            m_raised = failure.Wrapped;
+            return false;
+        }
+
+        // A call of plan (PlannedForm when the native side remembered it)
+        // that the native side decided on before the crossing: the same
+        // compiled form as RunCompiled, whose results the native side renews
+        // from the bits once it is back (CrossingLayout.PlannedRenew); Raised
+        // when the method raised.
+        internal int RunPlanned(MethodPlan plan, long* bits)
+        {
+            object returned;
+            return RanStub(plan.Scalar, bits, out returned) ? CrossingLayout.PlannedRenew : Raised;
         }
 
         // The plan's steps on the converted arguments. The method not found
@@ -562,6 +616,7 @@ namespace DotNetFrameworkInvokerNS
                 HostTypesKey |= (long)(slots[i].Type & ((1 << CrossingLayout.PlainTypeBits) - 1)) << (CrossingLayout.PlainTypeBits * i);
             }
             HostCount = count;
+            *(long*)(Signature + CrossingLayout.PlanPlainTypesOffset) = HostTypesKey;
             char* text = (char*)(Signature + HeaderBytes);
             for (int i = 0; i < name.Length; i++) text[i] = name[i];
             text[name.Length] = '\0';

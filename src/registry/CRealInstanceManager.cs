@@ -19,10 +19,24 @@ namespace DotNetFrameworkInvokerNS
     // One registered handle. The proxy behind it can be replaced (when the
     // host changes the domain mode) and is dropped when the handle is
     // destroyed; both only while the handle is held.
-    internal sealed class RegisteredProxy : ProxyLock
+    internal sealed unsafe class RegisteredProxy : ProxyLock
     {
         public readonly ulong Key;
         public readonly bool IsObject;
+
+        // The handle's native entry (CrossingLayout.Entry*Offset), which holds
+        // the lock's words and the attention, and tells the native side when
+        // the handle names a live object proxy of the root domain (the live
+        // key) and which plan its method member remembers; and the handle's
+        // index in the registry's slots. Given back when this object is
+        // collected, so that no reference to it can reach another handle's.
+        private readonly byte* m_entry;
+        public readonly int Slot;
+
+        // What the entry's plan and results stand for, kept here so that the
+        // plan and the member outlive the native side's use of them.
+        private CMethod m_plannedMethod;
+        private MethodPlan m_plannedPlan;
 
         // What the common case of Hold checks in one read: the kind, when the
         // handle names a live proxy of the current domain; else 0.
@@ -42,15 +56,64 @@ namespace DotNetFrameworkInvokerNS
         // way (counted), or the handle was destroyed during the operation by
         // code it ran (RemovedFlag). The one thing every operation reads on
         // its way out.
-        private int m_attention;
+        private readonly int* m_attention;
         private const int RemovedFlag = 1 << 30;
 
-        public RegisteredProxy(ulong key, object proxy)
+        // Under the map's lock, with the slot it takes; OutOfMemoryException
+        // when no entry can be had.
+        public RegisteredProxy(ulong key, object proxy, int slot, byte* entry) : base(entry)
         {
             Key = key;
             IsObject = proxy is CDotNetObjectReal;
+            m_entry = entry;
+            Slot = slot;
+            m_attention = (int*)(entry + CrossingLayout.EntryAttentionOffset);
             Put(proxy);
         }
+
+        ~RegisteredProxy()
+        {
+            CRealInstanceManager.FreeSlot(Slot);
+            NativeHost.FreeHandleEntry((IntPtr)m_entry);
+        }
+
+        public IntPtr Entry { get { return (IntPtr)m_entry; } }
+
+        // The live key, the plan and the results as the native side reads
+        // them; written by a holder.
+        private void PublishLive()
+        {
+            *(ulong*)(m_entry + CrossingLayout.EntryLiveKeyOffset) = m_fastKind == ObjectKind ? Key : 0;
+            ForgetPlanned();
+        }
+
+        // After an operation through this handle, while it is held: the plan
+        // its member can run as planned (CMethod.PlannedForm), for the native
+        // side's next call of that method, or none.
+        internal void KeepPlanned(CMethod method)
+        {
+            MethodPlan plan = method == null || m_fastKind != ObjectKind ? null : method.PlannedForm;
+            if (plan == null)
+            {
+                ForgetPlanned();
+                return;
+            }
+            m_plannedMethod = method;
+            m_plannedPlan = plan;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryResultsOffset) = method.ResultsCell;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryPlanOffset) = (IntPtr)plan.Signature;
+        }
+
+        private void ForgetPlanned()
+        {
+            *(IntPtr*)(m_entry + CrossingLayout.EntryPlanOffset) = IntPtr.Zero;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryResultsOffset) = IntPtr.Zero;
+            m_plannedMethod = null;
+            m_plannedPlan = null;
+        }
+
+        public CMethod PlannedMethod { get { return m_plannedMethod; } }
+        public MethodPlan PlannedPlan { get { return m_plannedPlan; } }
 
         public object Proxy { get { return m_proxy; } }
         public CDotNetObjectReal ObjectProxy { get { return m_objectProxy; } }
@@ -63,18 +126,19 @@ namespace DotNetFrameworkInvokerNS
             m_objectProxy = proxy as CDotNetObjectReal;
             m_isolated = proxy != null && RemotingServices.IsTransparentProxy(proxy);
             m_fastKind = proxy == null || m_isolated || m_removed ? 0 : IsObject ? ObjectKind : AssemblyKind;
+            PublishLive();
         }
 
         public int Attention
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
-            get { return Volatile.Read(ref m_attention); }
+            get { return Volatile.Read(ref *m_attention); }
         }
 
-        public bool RemovedUnderCall { get { return (Volatile.Read(ref m_attention) & RemovedFlag) != 0; } }
+        public bool RemovedUnderCall { get { return (Volatile.Read(ref *m_attention) & RemovedFlag) != 0; } }
 
-        internal void AddStop() { Interlocked.Increment(ref m_attention); }
-        internal void DropStop() { Interlocked.Decrement(ref m_attention); }
+        internal void AddStop() { Interlocked.Increment(ref *m_attention); }
+        internal void DropStop() { Interlocked.Decrement(ref *m_attention); }
 
         // Destroyed by the thread that holds it for an operation: it answers
         // as destroyed from now on, and its proxy ends once the outermost
@@ -84,7 +148,8 @@ namespace DotNetFrameworkInvokerNS
         {
             m_removed = true;
             m_fastKind = 0;
-            Interlocked.Add(ref m_attention, RemovedFlag);
+            PublishLive();
+            Interlocked.Add(ref *m_attention, RemovedFlag);
         }
 
         internal string UnloadText
@@ -123,7 +188,7 @@ namespace DotNetFrameworkInvokerNS
         }
     }
 
-    public static partial class CRealInstanceManager
+    public static unsafe partial class CRealInstanceManager
     {
         private const ulong MaxKey = ulong.MaxValue;
 
@@ -133,6 +198,13 @@ namespace DotNetFrameworkInvokerNS
         private static int m_IsRepeatKey;
 
 
+        // The registered handles by slot (RegisteredProxy.Slot), for the
+        // native side's planned calls, which name a handle by its slot; a
+        // slot is free again once its handle's entry was collected.
+        private static RegisteredProxy[] s_bySlot = new RegisteredProxy[64];
+        private static readonly Stack<int> s_freeSlots = new Stack<int>();
+        private static int s_slotsUsed;
+
         public static ulong Add(object proxy)
         {
             if (proxy == null) return 0;
@@ -140,9 +212,54 @@ namespace DotNetFrameworkInvokerNS
             {
                 ulong key = GenerateKey();
                 if (key == 0) return 0;
-                m_dicInstances[key] = new RegisteredProxy(key, proxy);
+                int slot = TakeSlot();
+                byte* entry = (byte*)NativeHost.MakeHandleEntry(slot);
+                if (entry == null)
+                {
+                    s_freeSlots.Push(slot);
+                    throw new OutOfMemoryException();
+                }
+                RegisteredProxy registered = new RegisteredProxy(key, proxy, slot, entry);
+                m_dicInstances[key] = registered;
+                s_bySlot[slot] = registered;
                 return key;
             }
+        }
+
+        // Under the map's lock.
+        private static int TakeSlot()
+        {
+            if (s_freeSlots.Count != 0) return s_freeSlots.Pop();
+            if (s_slotsUsed == s_bySlot.Length)
+            {
+                RegisteredProxy[] grown = new RegisteredProxy[s_bySlot.Length * 2];
+                Array.Copy(s_bySlot, grown, s_bySlot.Length);
+                // Readers without the lock see the old array or the new,
+                // either holding what they look for.
+                Volatile.Write(ref s_bySlot, grown);
+            }
+            return s_slotsUsed++;
+        }
+
+        internal static void FreeSlot(int slot)
+        {
+            lock (s_mapLock) s_freeSlots.Push(slot);
+        }
+
+        // The handle registered at a slot the native side names, or null when
+        // it was removed since.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal static RegisteredProxy AtSlot(int slot)
+        {
+            RegisteredProxy[] bySlot = Volatile.Read(ref s_bySlot);
+            return (uint)slot < (uint)bySlot.Length ? bySlot[slot] : null;
+        }
+
+        // Under the map's lock: the handle is no longer registered.
+        private static void Unlist(RegisteredProxy entry)
+        {
+            m_dicInstances.Remove(entry.Key);
+            if (ReferenceEquals(s_bySlot[entry.Slot], entry)) s_bySlot[entry.Slot] = null;
         }
 
         // Holds the handle for an operation on a proxy of the kind asked for;
@@ -405,7 +522,7 @@ namespace DotNetFrameworkInvokerNS
                 held.MarkRemovedUnderCall();
                 return;
             }
-            lock (s_mapLock) m_dicInstances.Remove(held.Key);
+            lock (s_mapLock) Unlist(held);
             EndOfLife(held.TakeForRemoval());
             HandedOutMemory.Free(held.TakeHandedOut());
         }
@@ -427,7 +544,7 @@ namespace DotNetFrameworkInvokerNS
                     {
                         RegisteredProxy listed;
                         if (m_dicInstances.TryGetValue(entry.Key, out listed) && ReferenceEquals(listed, entry))
-                            m_dicInstances.Remove(entry.Key);
+                            Unlist(entry);
                     }
                     EndOfLife(entry.TakeForRemoval());
                     HandedOutMemory.Free(entry.TakeHandedOut());

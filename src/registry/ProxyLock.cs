@@ -3,7 +3,9 @@
 // compare-and-swap to take and a plain store to give back, less than the
 // runtime's own monitor. It is reentrant, because managed code called
 // through a handle may call back into the invoker, on the same thread,
-// through the same handle.
+// through the same handle. Its words live in the handle's native entry
+// (CrossingLayout.Entry*Offset), where the invoker's native side takes the
+// lock too, when it is free, for a call it runs as planned.
 //
 // Giving it back with a fence (an exchange) would let the owner see every
 // thread about to sleep, but the fence waits for all the call's stores,
@@ -19,22 +21,30 @@ using System.Threading;
 
 namespace DotNetFrameworkInvokerNS
 {
-    internal class ProxyLock
+    internal unsafe class ProxyLock
     {
         private const int SpinsBeforeWaiting = 20;
         private const int WaitSliceMs = 1;
 
-        private int m_owner;    // the owning thread's token, 0 when free
-        private int m_depth;    // further holds by the owner, written by the owner alone
-        private int m_waiters;  // threads asleep in Wait or on their way to it
+        private readonly int* m_owner;    // the owning thread's token, 0 when free
+        private readonly int* m_depth;    // further holds by the owner, written by the owner alone
+        private readonly int* m_waiters;  // threads asleep in Wait or on their way to it
+
+        // entry: the handle's native entry, which outlives this lock.
+        internal ProxyLock(byte* entry)
+        {
+            m_owner = (int*)(entry + CrossingLayout.EntryOwnerOffset);
+            m_depth = (int*)(entry + CrossingLayout.EntryDepthOffset);
+            m_waiters = (int*)(entry + CrossingLayout.EntryWaitersOffset);
+        }
 
         public void Enter()
         {
             int me = HostThread.Current.Token;
-            if (Interlocked.CompareExchange(ref m_owner, me, 0) == 0) return;
-            if (Volatile.Read(ref m_owner) == me)
+            if (Interlocked.CompareExchange(ref *m_owner, me, 0) == 0) return;
+            if (Volatile.Read(ref *m_owner) == me)
             {
-                m_depth++;
+                (*m_depth)++;
                 return;
             }
             EnterContended(me);
@@ -43,29 +53,31 @@ namespace DotNetFrameworkInvokerNS
         // Takes the lock for the thread with this token only when it is free:
         // no reentry, no waiting.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        public bool TryEnterFree(int token) { return Interlocked.CompareExchange(ref m_owner, token, 0) == 0; }
+        public bool TryEnterFree(int token) { return Interlocked.CompareExchange(ref *m_owner, token, 0) == 0; }
 
         // The token of the thread that holds the lock, 0 when it is free.
-        public int OwnerToken { get { return Volatile.Read(ref m_owner); } }
+        public int OwnerToken { get { return Volatile.Read(ref *m_owner); } }
 
         // For its holder: whether it holds the lock more than once.
-        public bool HeldAgain { get { return m_depth > 0; } }
+        public bool HeldAgain { get { return *m_depth > 0; } }
 
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public void Exit()
         {
-            if (m_depth > 0)
+            if (*m_depth > 0)
             {
-                m_depth--;
+                (*m_depth)--;
                 return;
             }
             // A release store: what the operation wrote is seen by the next
             // holder. A sleeper this read misses wakes by its slice.
-            Volatile.Write(ref m_owner, 0);
-            if (Volatile.Read(ref m_waiters) != 0) WakeWaiters();
+            Volatile.Write(ref *m_owner, 0);
+            if (Volatile.Read(ref *m_waiters) != 0) WakeWaiters();
         }
 
-        private void WakeWaiters()
+        // Also for the native side, which gave the lock back and found
+        // threads waiting.
+        internal void WakeWaiters()
         {
             lock (this) Monitor.PulseAll(this);
         }
@@ -76,31 +88,31 @@ namespace DotNetFrameworkInvokerNS
             for (int i = 0; i < SpinsBeforeWaiting; i++)
             {
                 spin.SpinOnce();
-                if (Interlocked.CompareExchange(ref m_owner, me, 0) == 0) return;
+                if (Interlocked.CompareExchange(ref *m_owner, me, 0) == 0) return;
             }
             lock (this)
             {
-                Interlocked.Increment(ref m_waiters);
+                Interlocked.Increment(ref *m_waiters);
                 try
                 {
-                    while (Interlocked.CompareExchange(ref m_owner, me, 0) != 0) Monitor.Wait(this, WaitSliceMs);
+                    while (Interlocked.CompareExchange(ref *m_owner, me, 0) != 0) Monitor.Wait(this, WaitSliceMs);
                 }
                 finally
                 {
-                    Interlocked.Decrement(ref m_waiters);
+                    Interlocked.Decrement(ref *m_waiters);
                 }
             }
         }
     }
 
     // What the registry keeps per host thread: a small number of the thread's
-    // own (never 0), cheaper to read than its managed id, which goes through
-    // the runtime, and the handles it held last. One thread-static object, as
+    // own (never 0; the native side's token for the thread), cheaper to read
+    // than its managed id, which goes through the runtime, and the handles it
+    // held last. One thread-static object, as
     // each thread-static read costs a look-up.
     internal sealed class HostThread
     {
         [System.ThreadStatic] private static HostThread t_current;
-        private static int s_lastToken;
 
         public readonly int Token;
         public readonly Thread Thread;
@@ -195,8 +207,7 @@ namespace DotNetFrameworkInvokerNS
 
         private static HostThread Make()
         {
-            int token;
-            do token = Interlocked.Increment(ref s_lastToken); while (token == 0);
+            int token = NativeHost.ThreadToken();
             HostThread made = new HostThread(token);
             Register(made);
             t_current = made;

@@ -244,7 +244,7 @@ bool ManagedRuntime::LoadEntries(const std::string& assemblyPath) {
         m_failure = "DotNetFrameworkInvoker.dll has no entry point InvokerEntry." #entry; \
         return false;                                                                     \
     }
-    DNI_OPERATIONS(DNI_LOOK_UP_ENTRY)
+    DNI_ENTRIES(DNI_LOOK_UP_ENTRY)
 #undef DNI_LOOK_UP_ENTRY
     return true;
 }

@@ -83,6 +83,27 @@ typedef struct _MonoException MonoException;
     X(ObjectGetValue, int32_t(uint64_t handle, void* value, MonoException**), DotNetObject_GetValue)                   \
     X(ObjectInterrupt, void(uint64_t handle, MonoException**), DotNetObject_Interrupt)
 
+// The managed entries of a method call that the native side decided on
+// before the crossing (slot 8, or 19 without handles, on a handle whose
+// method member remembers a plan the call fits), rows like the above but of no
+// slot of their own. ObjectInvokePlanned runs the plan on the bits with the
+// handle at `slot` held natively; ObjectPlannedFault fails the call whose
+// results could not be renewed, the handle still held; ObjectPlannedSettle,
+// once the native side let go, settles what the handle's attention asks or
+// what escaped, and wakes the threads waiting for the handle.
+#define DNI_PLANNED_ENTRIES(X)                                                                             \
+    X(ObjectInvokePlanned, int32_t(int32_t slot, int64_t* bits, MonoException**), planned)                 \
+    X(ObjectPlannedFault, int32_t(int32_t slot, MonoException**), planned)                                 \
+    X(ObjectPlannedSettle,                                                                                 \
+      int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue, \
+              MonoException**),                                                                            \
+      planned)
+
+// Every managed entry.
+#define DNI_ENTRIES(X) \
+    DNI_OPERATIONS(X)  \
+    DNI_PLANNED_ENTRIES(X)
+
 namespace dni {
 
 // How many parameters the managed method of a thunk of type Thunk takes: all
@@ -101,7 +122,7 @@ struct ManagedParameters<R(A...)> {
 // The thunks of the managed entries, a member per row.
 struct ManagedEntries {
 #define DNI_ENTRY_MEMBER(entry, thunk, ...) std::add_pointer_t<thunk> entry = nullptr;
-    DNI_OPERATIONS(DNI_ENTRY_MEMBER)
+    DNI_ENTRIES(DNI_ENTRY_MEMBER)
 #undef DNI_ENTRY_MEMBER
 };
 

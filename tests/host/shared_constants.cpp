@@ -17,6 +17,7 @@
 #include "ManagedRunner.h"
 #include "dotnetinvoker/QelTypes.h"
 #include "interop/CrossingLayout.h"
+#include "interop/HandleEntries.h"
 #include "interop/HostCalls.h"
 #include "runtime/OperationTable.h"
 #include "value/HostTypeTable.h"
@@ -110,6 +111,18 @@ Values NativeValues() {
     v["CrossingLayout.PlanHostTypesOffset"] = offsetof(dni::PlanSignature, hostTypes);
     v["CrossingLayout.PlanOutTypesOffset"] = offsetof(dni::PlanSignature, outTypes);
     v["CrossingLayout.PlanHeaderBytes"] = dni::kPlanHeaderBytes;
+    v["CrossingLayout.PlanPlainTypesOffset"] = offsetof(dni::PlanSignature, plainTypes);
+    v["CrossingLayout.EntryOwnerOffset"] = offsetof(dni::HandleEntry, owner);
+    v["CrossingLayout.EntryDepthOffset"] = offsetof(dni::HandleEntry, depth);
+    v["CrossingLayout.EntryWaitersOffset"] = offsetof(dni::HandleEntry, waiters);
+    v["CrossingLayout.EntryAttentionOffset"] = offsetof(dni::HandleEntry, attention);
+    v["CrossingLayout.EntryLiveKeyOffset"] = offsetof(dni::HandleEntry, liveKey);
+    v["CrossingLayout.EntryPlanOffset"] = offsetof(dni::HandleEntry, plan);
+    v["CrossingLayout.EntryResultsOffset"] = offsetof(dni::HandleEntry, results);
+    v["CrossingLayout.EntrySlotOffset"] = offsetof(dni::HandleEntry, slot);
+#define DNI_PLANNED_OUTCOME_VALUE(outcome, value) v["CrossingLayout.Planned" #outcome] = value;
+    DNI_PLANNED_OUTCOMES(DNI_PLANNED_OUTCOME_VALUE)
+#undef DNI_PLANNED_OUTCOME_VALUE
 
     v["CallScratch.TextChars"] = dni::kTextRoomChars;
     v["CallScratch.EntriesBytes"] = dni::kCallRoomEntriesBytes;
@@ -118,6 +131,8 @@ Values NativeValues() {
     v["CallScratch.ReadBytes"] = dni::kCallRoomReadBytes;
     static unsigned char room[dni::kCallRoomBytes];
     v["CallScratch.ReadOffset"] = reinterpret_cast<unsigned char*>(dni::PartsOf(room).read) - room;
+    v["CallScratch.HeldBytes"] = dni::kCallRoomHeldBytes;
+    v["CallScratch.HeldOffset"] = reinterpret_cast<unsigned char*>(dni::PartsOf(room).held) - room;
     v["CallScratch.TextsBytes"] = dni::kCallRoomTextsBytes;
     v["CallScratch.Size"] = dni::kCallRoomBytes;
     return v;
@@ -166,7 +181,7 @@ struct Signature<R(A...)> {
 Signatures NativeEntries() {
     Signatures signatures;
 #define DNI_ENTRY_SIGNATURE(entry, thunk, ...) signatures["InvokerEntry." #entry] = Signature<thunk>::Of(1);
-    DNI_OPERATIONS(DNI_ENTRY_SIGNATURE)
+    DNI_ENTRIES(DNI_ENTRY_SIGNATURE)
 #undef DNI_ENTRY_SIGNATURE
     return signatures;
 }

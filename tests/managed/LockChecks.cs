@@ -1,16 +1,26 @@
 // Checks of the lock each handle is held by: each method returns "" when all
 // its cases hold, else one line per failed case.
 using System;
+using System.Runtime.InteropServices;
 using System.Text;
 using System.Threading;
 using DotNetFrameworkInvokerNS;
 
 namespace ManagedTests
 {
-    public static class LockChecks
+    public static unsafe class LockChecks
     {
         private const int Threads = 6;
         private const int TurnsEach = 200;
+
+        // A lock on words of its own, as a handle's native entry holds them
+        // (never freed: the test's process ends soon).
+        private static ProxyLock NewLock()
+        {
+            byte* words = (byte*)Marshal.AllocHGlobal(64);
+            for (int i = 0; i < 64; i++) words[i] = 0;
+            return new ProxyLock(words);
+        }
 
         // Threads take turns on one lock whose holder now and then sleeps, so
         // that the others spin out and go to sleep themselves: no two hold it
@@ -19,7 +29,7 @@ namespace ManagedTests
         public static string HandsOverToSleepersWithoutLosingAny()
         {
             StringBuilder failures = new StringBuilder();
-            ProxyLock shared = new ProxyLock();
+            ProxyLock shared = NewLock();
             int holders = 0, overlaps = 0;
             long turns = 0;
             Thread[] threads = new Thread[Threads];
@@ -57,7 +67,7 @@ namespace ManagedTests
             if (turns != Threads * TurnsEach) failures.AppendLine("turns " + turns + ", expected " + Threads * TurnsEach);
 
             // Reentrant for its holder; free again after as many exits.
-            ProxyLock reentered = new ProxyLock();
+            ProxyLock reentered = NewLock();
             reentered.Enter();
             reentered.Enter();
             reentered.Exit();

@@ -1,0 +1,130 @@
+// The entries of the handles, their pool and each thread's memory of them.
+#include "interop/HandleEntries.h"
+
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "interop/HostCalls.h"
+
+namespace dni {
+namespace {
+
+// Entries come in blocks and go back to a free list, never to the system
+// (see HandleEntry).
+constexpr size_t kEntriesPerBlock = 256;
+
+struct EntryPool {
+    std::mutex lock;
+    std::vector<HandleEntry*> free;
+    size_t made = 0;  // entries in all blocks: the free list's room is kept at this
+};
+
+EntryPool& Pool() {
+    // Never destroyed: finalizers may give entries back while the process ends.
+    static EntryPool* pool = new EntryPool();
+    return *pool;
+}
+
+std::atomic<int32_t> g_lastToken{0};
+
+// What a thread keeps: its token and the entries of the handles it used last,
+// in one thread-local block, so that a call looks it up once.
+constexpr int kRemembered = 4;
+struct ThreadHandles {
+    int32_t token = 0;
+    uint32_t next = 0;
+    uint64_t keys[kRemembered] = {};
+    HandleEntry* entries[kRemembered] = {};
+};
+thread_local ThreadHandles t_handles;
+
+ThreadHandles& Mine() {
+    ThreadHandles* mine = &t_handles;
+    // Looked up once per use rather than once per field.
+    asm("" : "+r"(mine));
+    return *mine;
+}
+
+}  // namespace
+
+int32_t CurrentThreadToken() noexcept {
+    ThreadHandles& mine = Mine();
+    if (__builtin_expect(mine.token == 0, 0)) {
+        int32_t token;
+        do token = g_lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
+        while (token == 0);
+        mine.token = token;
+    }
+    return mine.token;
+}
+
+HandleEntry* RememberedEntry(uint64_t key) noexcept {
+    ThreadHandles& mine = Mine();
+    for (int i = 0; i < kRemembered; ++i)
+        if (mine.keys[i] == key) return mine.entries[i];
+    return nullptr;
+}
+
+void RememberEntry(uint64_t key, HandleEntry* entry) noexcept {
+    ThreadHandles& mine = Mine();
+    for (int i = 0; i < kRemembered; ++i) {
+        if (mine.keys[i] == key) {
+            mine.entries[i] = entry;
+            return;
+        }
+    }
+    uint32_t at = mine.next++ % kRemembered;
+    mine.keys[at] = key;
+    mine.entries[at] = entry;
+}
+
+namespace hostcall {
+
+HandleEntry* MakeHandleEntry(int32_t slot) {
+    EntryPool& pool = Pool();
+    HandleEntry* entry = nullptr;
+    {
+        std::lock_guard<std::mutex> held(pool.lock);
+        if (pool.free.empty()) {
+            auto* block = new (std::nothrow) HandleEntry[kEntriesPerBlock]();
+            if (!block) return nullptr;
+            try {
+                pool.free.reserve(pool.made + kEntriesPerBlock);
+            } catch (...) {
+                delete[] block;
+                return nullptr;
+            }
+            pool.made += kEntriesPerBlock;
+            for (size_t i = kEntriesPerBlock; i > 0; --i) pool.free.push_back(&block[i - 1]);
+        }
+        entry = pool.free.back();
+        pool.free.pop_back();
+    }
+    // The lock word is left as it is: a thread that remembered this entry
+    // for another key may hold it for a moment, and gives it back itself.
+    entry->depth = 0;
+    entry->waiters.store(0, std::memory_order_relaxed);
+    entry->attention.store(0, std::memory_order_relaxed);
+    entry->liveKey.store(0, std::memory_order_relaxed);
+    entry->plan = nullptr;
+    entry->results = nullptr;
+    entry->slot = slot;
+    return entry;
+}
+
+void FreeHandleEntry(HandleEntry* entry) {
+    if (!entry) return;
+    entry->liveKey.store(0, std::memory_order_relaxed);
+    entry->plan = nullptr;
+    entry->results = nullptr;
+    EntryPool& pool = Pool();
+    std::lock_guard<std::mutex> held(pool.lock);
+    // Room for it was reserved when its block was made.
+    pool.free.push_back(entry);
+}
+
+int32_t ThreadToken() { return CurrentThreadToken(); }
+
+}  // namespace hostcall
+}  // namespace dni

@@ -1,0 +1,58 @@
+// The native side of each registered handle: its lock, and what lets a method
+// call whose plan is already known be decided before it crosses into managed
+// code, and cross once. The managed registry owns the handles and their
+// proxies; it makes an entry for each handle (MakeHandleEntry), keeps it true
+// under the handle's lock, and gives it back when the handle's last reference
+// is gone (FreeHandleEntry).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "interop/CrossingLayout.h"
+
+namespace dni {
+
+// One per handle, on a cache line of its own, in memory that is never given
+// back to the system: a thread that remembers an entry for a key it used
+// earlier may look at it after the handle went (its key then says so).
+struct alignas(64) HandleEntry {
+    // The handle's lock, which the managed ProxyLock works on as well.
+    std::atomic<int32_t> owner;      // the holding thread's token (ThreadToken), 0 when free
+    int32_t depth;                   // further holds by the owner, written by the owner alone
+    std::atomic<int32_t> waiters;    // threads asleep in managed code waiting for the lock
+    std::atomic<int32_t> attention;  // what the holder has to settle once it lets go (RegisteredProxy)
+    // Written by a holder of the lock, read by one.
+    std::atomic<uint64_t> liveKey;  // the key while it names a live object proxy of the root domain, else 0
+    const PlanSignature* plan;      // the planned call its proxy's method member remembers, or null
+    void** results;                 // that member's results: the list, then the return value
+    int32_t slot;                   // the registry's index of the handle (InvokerEntry.ObjectInvokePlanned)
+    int32_t reserved;
+};
+static_assert(sizeof(HandleEntry) == 64, "a handle's entry is one cache line");
+
+// The calling thread's token: a small number of its own, never 0, by which
+// it holds locks; the managed registry's HostThread carries the same.
+int32_t CurrentThreadToken() noexcept;
+
+// The entry the calling thread was last told of for key (RememberEntry), or
+// null. As last seen: whether it still stands for key is seen only under its
+// lock (liveKey).
+HandleEntry* RememberedEntry(uint64_t key) noexcept;
+void RememberEntry(uint64_t key, HandleEntry* entry) noexcept;
+
+// Takes the lock when it is free; no reentry, no waiting (the managed way
+// does both).
+inline bool TryHoldFree(HandleEntry* entry, int32_t token) noexcept {
+    int32_t free = 0;
+    return entry->owner.compare_exchange_strong(free, token, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+// Gives back a lock taken by TryHoldFree: true when threads wait for it,
+// which only managed code can wake.
+inline bool ReleaseHeldFree(HandleEntry* entry) noexcept {
+    entry->owner.store(0, std::memory_order_release);
+    return entry->waiters.load(std::memory_order_relaxed) != 0;
+}
+
+}  // namespace dni
