@@ -28,28 +28,13 @@ EntryPool& Pool() {
 
 std::atomic<int32_t> g_lastToken{0};
 
-// What a thread keeps: its token and the entries of the handles it used last,
-// in one thread-local block, so that a call looks it up once.
-constexpr int kRemembered = 4;
-struct ThreadHandles {
-    int32_t token = 0;
-    uint32_t next = 0;
-    uint64_t keys[kRemembered] = {};
-    HandleEntry* entries[kRemembered] = {};
-};
 thread_local ThreadHandles t_handles;
-
-ThreadHandles& Mine() {
-    ThreadHandles* mine = &t_handles;
-    // Looked up once per use rather than once per field.
-    asm("" : "+r"(mine));
-    return *mine;
-}
 
 }  // namespace
 
-int32_t CurrentThreadToken() noexcept {
-    ThreadHandles& mine = Mine();
+ThreadHandles& ThisThreadsHandles() noexcept { return t_handles; }
+
+int32_t TokenOf(ThreadHandles& mine) noexcept {
     if (__builtin_expect(mine.token == 0, 0)) {
         int32_t token;
         do token = g_lastToken.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -59,22 +44,14 @@ int32_t CurrentThreadToken() noexcept {
     return mine.token;
 }
 
-HandleEntry* RememberedEntry(uint64_t key) noexcept {
-    ThreadHandles& mine = Mine();
-    for (int i = 0; i < kRemembered; ++i)
-        if (mine.keys[i] == key) return mine.entries[i];
-    return nullptr;
-}
-
-void RememberEntry(uint64_t key, HandleEntry* entry) noexcept {
-    ThreadHandles& mine = Mine();
-    for (int i = 0; i < kRemembered; ++i) {
+void RememberEntry(ThreadHandles& mine, uint64_t key, HandleEntry* entry) noexcept {
+    for (int i = 0; i < ThreadHandles::kRemembered; ++i) {
         if (mine.keys[i] == key) {
             mine.entries[i] = entry;
             return;
         }
     }
-    uint32_t at = mine.next++ % kRemembered;
+    uint32_t at = mine.next++ % ThreadHandles::kRemembered;
     mine.keys[at] = key;
     mine.entries[at] = entry;
 }
@@ -124,7 +101,7 @@ void FreeHandleEntry(HandleEntry* entry) {
     pool.free.push_back(entry);
 }
 
-int32_t ThreadToken() { return CurrentThreadToken(); }
+int32_t ThreadToken() { return TokenOf(ThisThreadsHandles()); }
 
 }  // namespace hostcall
 }  // namespace dni

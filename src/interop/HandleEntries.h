@@ -31,15 +31,33 @@ struct alignas(64) HandleEntry {
 };
 static_assert(sizeof(HandleEntry) == 64, "a handle's entry is one cache line");
 
-// The calling thread's token: a small number of its own, never 0, by which
-// it holds locks; the managed registry's HostThread carries the same.
-int32_t CurrentThreadToken() noexcept;
+// What a thread keeps of the handles: its token, a small number of its own,
+// never 0, by which it holds locks (the managed registry's HostThread carries
+// the same), and the entries of the handles it used last. One thread-local
+// block, looked up once per call (ThisThreadsHandles).
+struct ThreadHandles {
+    static constexpr int kRemembered = 4;
+    int32_t token;
+    uint32_t next;
+    uint64_t keys[kRemembered];
+    HandleEntry* entries[kRemembered];
+};
 
-// The entry the calling thread was last told of for key (RememberEntry), or
-// null. As last seen: whether it still stands for key is seen only under its
-// lock (liveKey).
-HandleEntry* RememberedEntry(uint64_t key) noexcept;
-void RememberEntry(uint64_t key, HandleEntry* entry) noexcept;
+ThreadHandles& ThisThreadsHandles() noexcept;
+
+// The calling thread's token, given its block.
+int32_t TokenOf(ThreadHandles& mine) noexcept;
+
+// The entry the thread was last told of for key (RememberEntry), or null. As
+// last seen: whether it still stands for key is seen only under its lock
+// (liveKey).
+inline HandleEntry* RememberedEntry(const ThreadHandles& mine, uint64_t key) noexcept {
+    for (int i = 0; i < ThreadHandles::kRemembered; ++i)
+        if (mine.keys[i] == key) return mine.entries[i];
+    return nullptr;
+}
+
+void RememberEntry(ThreadHandles& mine, uint64_t key, HandleEntry* entry) noexcept;
 
 // Takes the lock when it is free; no reentry, no waiting (the managed way
 // does both).

@@ -121,11 +121,11 @@ bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, co
 // ObjectPlannedSettle, only when the handle's attention or waiting threads
 // ask for it. False, nothing done, for any other call, which takes the
 // managed way with the room as it was read.
-bool CallAsPlanned(const dni::ManagedEntries& e, uint64_t key, const QelChar* name, unsigned char* room,
-                   DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue, int32_t* code,
-                   MonoException** ex) {
-    dni::HandleEntry* entry = dni::RememberedEntry(key);
-    if (!entry || !dni::TryHoldFree(entry, dni::CurrentThreadToken())) return false;
+bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
+                   unsigned char* room, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
+                   int32_t* code, MonoException** ex) {
+    dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
+    if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
     const dni::PlanSignature* plan = entry->plan;
     dni::CallRoomParts parts = dni::PartsOf(room);
     if (entry->liveKey.load(std::memory_order_relaxed) != key || !plan || !FitsPlan(plan, parts.read, name)) {
@@ -322,7 +322,9 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
             if (!handleArguments) dni::ReadCallArguments(pInArgList, scratch);
             bool destroyedMeanwhile = g_objectDestroys.value.load(std::memory_order_relaxed) != destroys;
             int32_t code = DotNetFailed;
-            if (!handles && CallAsPlanned(e, nHandle, lpMethodName, scratch, ppOutArgList, ppReturnValue, &code, ex))
+            dni::ThreadHandles& mine = dni::ThisThreadsHandles();
+            if (!handles &&
+                CallAsPlanned(e, mine, nHandle, lpMethodName, scratch, ppOutArgList, ppReturnValue, &code, ex))
                 return code;
             dni::HandleEntry** held = dni::PartsOf(scratch).held;
             *held = nullptr;
@@ -332,7 +334,7 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
                                                       scratch, pArgHandles, nArgHandles, nReturnHandle, ex)
                     : e.ObjectInvokeMethod(nHandle, lpMethodName, pInArgList, ppOutArgList, ppReturnValue, scratch, ex);
             // The entry the managed way held the handle by, for the next call.
-            if (*held) dni::RememberEntry(nHandle, *held);
+            if (*held) dni::RememberEntry(mine, nHandle, *held);
             if (__builtin_expect(destroyedMeanwhile, 0) && code == DotNetFailed) {
                 if (ppOutArgList) *ppOutArgList = nullptr;
                 if (ppReturnValue) *ppReturnValue = nullptr;
