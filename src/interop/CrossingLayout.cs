@@ -101,15 +101,17 @@ namespace DotNetFrameworkInvokerNS
 
         // A handle's native entry (HandleEntry): the words of its lock, its
         // attention, the key while it names a live object proxy of the root
-        // domain, the plan and results of its method member, its slot.
+        // domain, the plans (PlannedPlans of them) and the results of its
+        // method member, its slot.
         public const int EntryOwnerOffset = 0;
         public const int EntryDepthOffset = 4;
         public const int EntryWaitersOffset = 8;
         public const int EntryAttentionOffset = 12;
         public const int EntryLiveKeyOffset = 16;
-        public const int EntryPlanOffset = 24;
+        public const int EntryPlansOffset = 24;
         public const int EntryResultsOffset = 32;
         public const int EntrySlotOffset = 40;
+        public const int PlannedPlans = 4;
 
         // What InvokerEntry.ObjectInvokePlanned answers besides a failed
         // call's code: the results are the native side's to renew; the

@@ -84,7 +84,7 @@ HandleEntry* MakeHandleEntry(int32_t slot) {
     entry->waiters.store(0, std::memory_order_relaxed);
     entry->attention.store(0, std::memory_order_relaxed);
     entry->liveKey.store(0, std::memory_order_relaxed);
-    entry->plan = nullptr;
+    entry->plans = nullptr;
     entry->results = nullptr;
     entry->slot = slot;
     return entry;
@@ -93,7 +93,7 @@ HandleEntry* MakeHandleEntry(int32_t slot) {
 void FreeHandleEntry(HandleEntry* entry) {
     if (!entry) return;
     entry->liveKey.store(0, std::memory_order_relaxed);
-    entry->plan = nullptr;
+    entry->plans = nullptr;
     entry->results = nullptr;
     EntryPool& pool = Pool();
     std::lock_guard<std::mutex> held(pool.lock);

@@ -23,13 +23,18 @@ struct alignas(64) HandleEntry {
     std::atomic<int32_t> waiters;    // threads asleep in managed code waiting for the lock
     std::atomic<int32_t> attention;  // what the holder has to settle once it lets go (RegisteredProxy)
     // Written by a holder of the lock, read by one.
-    std::atomic<uint64_t> liveKey;  // the key while it names a live object proxy of the root domain, else 0
-    const PlanSignature* plan;      // the planned call its proxy's method member remembers, or null
-    void** results;                 // that member's results: the list, then the return value
-    int32_t slot;                   // the registry's index of the handle (InvokerEntry.ObjectInvokePlanned)
+    std::atomic<uint64_t> liveKey;      // the key while it names a live object proxy of the root domain, else 0
+    const PlanSignature* const* plans;  // the plans its proxy's method member can run as planned, or null
+    void** results;                     // that member's results: the list, then the return value
+    int32_t slot;                       // the registry's index of the handle (InvokerEntry.ObjectInvokePlanned)
     int32_t reserved;
 };
 static_assert(sizeof(HandleEntry) == 64, "a handle's entry is one cache line");
+
+// How many plans of a method member the native side may run as planned: the
+// member's last ones, so that a host calling a few methods in turn on an object
+// finds each (a null where there is none).
+constexpr int32_t kPlannedPlans = 4;
 
 // What a thread keeps of the handles: its token, a small number of its own,
 // never 0, by which it holds locks (the managed registry's HostThread carries

@@ -114,7 +114,8 @@ bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, co
 
 // A method call decided here, before the crossing: the handle this thread
 // used last (or shortly before) is free, names a live object proxy of the
-// root domain, and the call fits the plan its method member remembers. It
+// root domain, and the call fits one of the plans its method member can run
+// as planned. It
 // crosses once, into ObjectInvokePlanned, with the handle held here; its
 // results are renewed here from the bits before the handle is given back,
 // and what the managed way does once it let go is done by
@@ -126,16 +127,26 @@ bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint6
                    int32_t* code, MonoException** ex) {
     dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
     if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
-    const dni::PlanSignature* plan = entry->plan;
     dni::CallRoomParts parts = dni::PartsOf(room);
-    if (entry->liveKey.load(std::memory_order_relaxed) != key || !plan || !FitsPlan(plan, parts.read, name)) {
+    const dni::PlanSignature* plan = nullptr;
+    int32_t planIndex = 0;
+    if (entry->liveKey.load(std::memory_order_relaxed) == key && entry->plans) {
+        for (; planIndex < dni::kPlannedPlans; ++planIndex) {
+            const dni::PlanSignature* candidate = entry->plans[planIndex];
+            if (candidate && FitsPlan(candidate, parts.read, name)) {
+                plan = candidate;
+                break;
+            }
+        }
+    }
+    if (!plan) {
         // A waiting thread wakes by its slice: the managed way, which this
         // call takes now, wakes the others when it lets go.
         dni::ReleaseHeldFree(entry);
         return false;
     }
     int32_t slot = entry->slot;
-    int32_t outcome = e.ObjectInvokePlanned(slot, parts.bits, ex);
+    int32_t outcome = e.ObjectInvokePlanned(slot, planIndex, parts.bits, ex);
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
         dni::ReleaseHeldFree(entry);
         return false;

@@ -187,14 +187,14 @@ namespace DotNetFrameworkInvokerNS
         // A call of slot 8 (or 19 without handles) decided before the
         // crossing: the native side holds the handle at slot, which names a
         // live object proxy of the root domain, and the call fits the plan
-        // its method member remembered (RegisteredProxy.PlannedPlan). pBits:
+        // at index plan of its method member's (CMethod.PlannedAt). pBits:
         // the arguments' bits and room for the return value's.
-        public static int ObjectInvokePlanned(int slot, IntPtr pBits)
+        public static int ObjectInvokePlanned(int slot, int plan, IntPtr pBits)
         {
             try
             {
                 RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
-                return held.ObjectProxy.InvokePlanned(held.PlannedMethod, held.PlannedPlan, pBits);
+                return held.ObjectProxy.InvokePlanned(held.PlannedMethod, plan, pBits);
             }
             catch (Exception)
             {

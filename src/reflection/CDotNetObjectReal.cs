@@ -95,14 +95,16 @@ namespace DotNetFrameworkInvokerNS
         // The member that calls methods, for the registry's planned calls.
         internal CMethod Method { get { return m_method; } }
 
-        // A call the native side decided on before the crossing, of plan,
-        // which method remembered (CMethod.PlannedForm): its answer as
+        // A call the native side decided on before the crossing, of the plan
+        // at an index of method's (CMethod.PlannedAt): its answer as
         // CMethod.RunPlanned gives it, or the code of the failure and its
         // text; PlannedMiss, nothing run, when method is no longer this
         // proxy's member.
-        internal virtual unsafe int InvokePlanned(CMethod method, MethodPlan plan, IntPtr pBits)
+        internal virtual unsafe int InvokePlanned(CMethod method, int planIndex, IntPtr pBits)
         {
             if (!ReferenceEquals(method, m_method) || method == null) return CrossingLayout.PlannedMiss;
+            MethodPlan plan = method.PlannedAt(planIndex);
+            if (plan == null) return CrossingLayout.PlannedMiss;
             int result;
             try
             {

@@ -26,7 +26,11 @@ namespace DotNetFrameworkInvokerNS
         // The results handed to the host last, the list then the return
         // value, in native memory of the member's own: the native side
         // renews them in place after a call it ran as planned (ResultsCell).
+        // After them, the signatures of the plans the native side may run as
+        // planned (PlansCell), each of a plan in m_planned at its index.
         private readonly IntPtr* m_results;
+        private readonly MethodPlan[] m_planned = new MethodPlan[CrossingLayout.PlannedPlans];
+        private int m_plannedNext;
 
         // The plan of the last call, kept for the next one, and the host
         // text that named the method when it was found (compared by address
@@ -54,9 +58,9 @@ namespace DotNetFrameworkInvokerNS
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_methods = table.Methods;
-            m_results = (IntPtr*)Marshal.AllocHGlobal(2 * IntPtr.Size);
-            m_results[0] = IntPtr.Zero;
-            m_results[1] = IntPtr.Zero;
+            int cells = 2 + CrossingLayout.PlannedPlans;
+            m_results = (IntPtr*)Marshal.AllocHGlobal(cells * IntPtr.Size);
+            for (int i = 0; i < cells; i++) m_results[i] = IntPtr.Zero;
         }
 
         // Only the cell goes: the results themselves are released by Release
@@ -78,20 +82,33 @@ namespace DotNetFrameworkInvokerNS
             set { m_results[1] = value; }
         }
 
-        // Where the results are kept, for the native side.
+        // Where the results and the planned signatures are kept, for the
+        // native side.
         internal IntPtr ResultsCell { get { return (IntPtr)m_results; } }
+        internal IntPtr PlansCell { get { return (IntPtr)(m_results + 2); } }
 
-        // The remembered plan when the native side can run the next call of
-        // it itself: compiled on host bits, its results all host scalars
-        // renewed from the bits; else null.
-        internal MethodPlan PlannedForm
+        // After a call, under the handle's lock: the remembered plan joins
+        // the plans the native side may run as planned when it can run
+        // there (compiled on host bits, its results all host scalars renewed
+        // from the bits), in place of the oldest.
+        internal void KeepPlanned()
         {
-            get
-            {
-                MethodPlan plan = m_plan;
-                return plan != null && plan.Scalar != null && plan.Signature != null && plan.Scalar.ReturnOutType != 0
-                    ? plan : null;
-            }
+            MethodPlan plan = m_plan;
+            if (plan == null || plan.Scalar == null || plan.Signature == null || plan.Scalar.ReturnOutType == 0) return;
+            for (int i = 0; i < m_planned.Length; i++)
+                if (ReferenceEquals(m_planned[i], plan)) return;
+            int at = m_plannedNext;
+            m_plannedNext = (at + 1) % m_planned.Length;
+            // The signature replaced is no longer read: the native side reads
+            // them under the same lock.
+            m_results[2 + at] = (IntPtr)plan.Signature;
+            m_planned[at] = plan;
+        }
+
+        // The plan at an index of PlansCell; null when there is none.
+        internal MethodPlan PlannedAt(int index)
+        {
+            return (uint)index < (uint)m_planned.Length ? m_planned[index] : null;
         }
 
         internal CMemberTable Table { get { return m_table; } }
@@ -298,8 +315,8 @@ namespace DotNetFrameworkInvokerNS
             return false;
         }
 
-        // A call of plan (PlannedForm when the native side remembered it)
-        // that the native side decided on before the crossing: the same
+        // A call of plan (one of PlansCell's) that the native side decided on
+        // before the crossing: the same
         // compiled form as RunCompiled, whose results the native side renews
         // from the bits once it is back (CrossingLayout.PlannedRenew); Raised
         // when the method raised.

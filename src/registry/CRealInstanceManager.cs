@@ -27,16 +27,15 @@ namespace DotNetFrameworkInvokerNS
         // The handle's native entry (CrossingLayout.Entry*Offset), which holds
         // the lock's words and the attention, and tells the native side when
         // the handle names a live object proxy of the root domain (the live
-        // key) and which plan its method member remembers; and the handle's
+        // key) and which plans its method member can run as planned; and the handle's
         // index in the registry's slots. Given back when this object is
         // collected, so that no reference to it can reach another handle's.
         private readonly byte* m_entry;
         public readonly int Slot;
 
-        // What the entry's plan and results stand for, kept here so that the
-        // plan and the member outlive the native side's use of them.
+        // The member whose plans and results the entry points to, kept here
+        // so that it outlives the native side's use of them.
         private CMethod m_plannedMethod;
-        private MethodPlan m_plannedPlan;
 
         // What the common case of Hold checks in one read: the kind, when the
         // handle names a live proxy of the current domain; else 0.
@@ -87,33 +86,30 @@ namespace DotNetFrameworkInvokerNS
             ForgetPlanned();
         }
 
-        // After an operation through this handle, while it is held: the plan
-        // its member can run as planned (CMethod.PlannedForm), for the native
-        // side's next call of that method, or none.
+        // After an operation through this handle, while it is held: the
+        // plans its member can run as planned (CMethod.KeepPlanned), for the
+        // native side's next calls of those methods.
         internal void KeepPlanned(CMethod method)
         {
-            MethodPlan plan = method == null || m_fastKind != ObjectKind ? null : method.PlannedForm;
-            if (plan == null)
+            if (method == null || m_fastKind != ObjectKind)
             {
                 ForgetPlanned();
                 return;
             }
+            method.KeepPlanned();
             m_plannedMethod = method;
-            m_plannedPlan = plan;
             *(IntPtr*)(m_entry + CrossingLayout.EntryResultsOffset) = method.ResultsCell;
-            *(IntPtr*)(m_entry + CrossingLayout.EntryPlanOffset) = (IntPtr)plan.Signature;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryPlansOffset) = method.PlansCell;
         }
 
         private void ForgetPlanned()
         {
-            *(IntPtr*)(m_entry + CrossingLayout.EntryPlanOffset) = IntPtr.Zero;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryPlansOffset) = IntPtr.Zero;
             *(IntPtr*)(m_entry + CrossingLayout.EntryResultsOffset) = IntPtr.Zero;
             m_plannedMethod = null;
-            m_plannedPlan = null;
         }
 
         public CMethod PlannedMethod { get { return m_plannedMethod; } }
-        public MethodPlan PlannedPlan { get { return m_plannedPlan; } }
 
         public object Proxy { get { return m_proxy; } }
         public CDotNetObjectReal ObjectProxy { get { return m_objectProxy; } }

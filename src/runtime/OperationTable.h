@@ -85,14 +85,15 @@ typedef struct _MonoException MonoException;
 
 // The managed entries of a method call that the native side decided on
 // before the crossing (slot 8, or 19 without handles, on a handle whose
-// method member remembers a plan the call fits), rows like the above but of no
-// slot of their own. ObjectInvokePlanned runs the plan on the bits with the
-// handle at `slot` held natively; ObjectPlannedFault fails the call whose
-// results could not be renewed, the handle still held; ObjectPlannedSettle,
-// once the native side let go, settles what the handle's attention asks or
-// what escaped, and wakes the threads waiting for the handle.
+// method member has a plan the call fits), rows like the above but of no slot
+// of their own. ObjectInvokePlanned runs the member's plan at index `plan` on
+// the bits with the handle at `slot` held natively; ObjectPlannedFault fails
+// the call whose results could not be renewed, the handle still held;
+// ObjectPlannedSettle, once the native side let go, settles what the handle's
+// attention asks or what escaped, and wakes the threads waiting for the
+// handle.
 #define DNI_PLANNED_ENTRIES(X)                                                                             \
-    X(ObjectInvokePlanned, int32_t(int32_t slot, int64_t* bits, MonoException**), planned)                 \
+    X(ObjectInvokePlanned, int32_t(int32_t slot, int32_t plan, int64_t* bits, MonoException**), planned)   \
     X(ObjectPlannedFault, int32_t(int32_t slot, MonoException**), planned)                                 \
     X(ObjectPlannedSettle,                                                                                 \
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue, \

@@ -117,7 +117,8 @@ Values NativeValues() {
     v["CrossingLayout.EntryWaitersOffset"] = offsetof(dni::HandleEntry, waiters);
     v["CrossingLayout.EntryAttentionOffset"] = offsetof(dni::HandleEntry, attention);
     v["CrossingLayout.EntryLiveKeyOffset"] = offsetof(dni::HandleEntry, liveKey);
-    v["CrossingLayout.EntryPlanOffset"] = offsetof(dni::HandleEntry, plan);
+    v["CrossingLayout.EntryPlansOffset"] = offsetof(dni::HandleEntry, plans);
+    v["CrossingLayout.PlannedPlans"] = dni::kPlannedPlans;
     v["CrossingLayout.EntryResultsOffset"] = offsetof(dni::HandleEntry, results);
     v["CrossingLayout.EntrySlotOffset"] = offsetof(dni::HandleEntry, slot);
 #define DNI_PLANNED_OUTCOME_VALUE(outcome, value) v["CrossingLayout.Planned" #outcome] = value;
