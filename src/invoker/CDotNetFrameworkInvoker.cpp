@@ -115,10 +115,9 @@ bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, co
 // A method call decided here, before the crossing: the handle this thread
 // used last (or shortly before) is free, names a live object proxy of the
 // root domain, and the call fits one of the plans its method member can run
-// as planned. It
-// crosses once, into ObjectInvokePlanned, with the handle held here; its
-// results are renewed here from the bits before the handle is given back,
-// and what the managed way does once it let go is done by
+// as planned. It crosses once, into ObjectInvokePlanned, with the handle held
+// here; its results are renewed here from the bits before the handle is
+// given back, and what the managed way does once it let go is done by
 // ObjectPlannedSettle, only when the handle's attention or waiting threads
 // ask for it. False, nothing done, for any other call, which takes the
 // managed way with the room as it was read.
