@@ -1,6 +1,7 @@
 // The entries of the handles, their pool and each thread's memory of them.
 #include "interop/HandleEntries.h"
 
+#include <deque>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -11,13 +12,16 @@ namespace dni {
 namespace {
 
 // Entries come in blocks and go back to a free list, never to the system
-// (see HandleEntry).
+// (see HandleEntry). One that went back is used again only after this many
+// others went back since: a thread that was on its way through a removed
+// handle when it went is long past it then.
 constexpr size_t kEntriesPerBlock = 256;
+constexpr size_t kEntriesWaiting = 1024;
 
 struct EntryPool {
     std::mutex lock;
-    std::vector<HandleEntry*> free;
-    size_t made = 0;  // entries in all blocks: the free list's room is kept at this
+    std::vector<HandleEntry*> fresh;  // never handed out
+    std::deque<HandleEntry*> back;    // gone back, oldest first
 };
 
 EntryPool& Pool() {
@@ -61,28 +65,28 @@ namespace hostcall {
 HandleEntry* MakeHandleEntry(int32_t slot) {
     EntryPool& pool = Pool();
     HandleEntry* entry = nullptr;
-    {
+    try {
         std::lock_guard<std::mutex> held(pool.lock);
-        if (pool.free.empty()) {
-            auto* block = new (std::nothrow) HandleEntry[kEntriesPerBlock]();
-            if (!block) return nullptr;
-            try {
-                pool.free.reserve(pool.made + kEntriesPerBlock);
-            } catch (...) {
-                delete[] block;
-                return nullptr;
+        if (pool.back.size() > kEntriesWaiting) {
+            entry = pool.back.front();
+            pool.back.pop_front();
+        } else {
+            if (pool.fresh.empty()) {
+                pool.fresh.reserve(kEntriesPerBlock);
+                auto* block = new (std::nothrow) HandleEntry[kEntriesPerBlock]();
+                if (!block) return nullptr;
+                for (size_t i = kEntriesPerBlock; i > 0; --i) pool.fresh.push_back(&block[i - 1]);
             }
-            pool.made += kEntriesPerBlock;
-            for (size_t i = kEntriesPerBlock; i > 0; --i) pool.free.push_back(&block[i - 1]);
+            entry = pool.fresh.back();
+            pool.fresh.pop_back();
         }
-        entry = pool.free.back();
-        pool.free.pop_back();
+    } catch (...) {
+        // No memory for the list: a block may be lost, never handed out twice.
+        return nullptr;
     }
-    // The lock word is left as it is: a thread that remembered this entry
-    // for another key may hold it for a moment, and gives it back itself.
-    entry->depth = 0;
-    entry->waiters.store(0, std::memory_order_relaxed);
-    entry->attention.store(0, std::memory_order_relaxed);
+    // The lock's words and the attention are left as they are: a thread that
+    // remembered this entry for another key may hold the lock for a moment,
+    // and gives it back itself; what it counts, it takes back.
     entry->liveKey.store(0, std::memory_order_relaxed);
     entry->plans = nullptr;
     entry->results = nullptr;
@@ -96,9 +100,12 @@ void FreeHandleEntry(HandleEntry* entry) {
     entry->plans = nullptr;
     entry->results = nullptr;
     EntryPool& pool = Pool();
-    std::lock_guard<std::mutex> held(pool.lock);
-    // Room for it was reserved when its block was made.
-    pool.free.push_back(entry);
+    try {
+        std::lock_guard<std::mutex> held(pool.lock);
+        pool.back.push_back(entry);
+    } catch (...) {
+        // Out of memory for the list: the entry stays out of use.
+    }
 }
 
 int32_t ThreadToken() { return TokenOf(ThisThreadsHandles()); }

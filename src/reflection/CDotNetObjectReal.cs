@@ -20,6 +20,10 @@ namespace DotNetFrameworkInvokerNS
         // ends: a call whose result lands on its own handle delivered them.
         private long[] m_retired;
         private IntPtr m_pValue;  // the instance as a host value (GetValue), until the next
+        // The native cells its method members use in turn (CMethod.Cells),
+        // made with the first and freed with the proxy's end, so that the
+        // handle's native entry can point to them for the proxy's whole life.
+        private IntPtr m_methodCells;
 
         public CDotNetObjectReal()
         {
@@ -62,8 +66,9 @@ namespace DotNetFrameworkInvokerNS
                 }
                 return;
             }
+            if (m_methodCells == IntPtr.Zero) m_methodCells = NewMethodCells();
             CProperty property = new CProperty(instance, table);
-            CMethod method = new CMethod(instance, table);
+            CMethod method = new CMethod(instance, table, m_methodCells);
             CArrayProperty arrayProperty = new CArrayProperty(instance, table);
             try
             {
@@ -457,6 +462,21 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
+        private static unsafe IntPtr NewMethodCells()
+        {
+            IntPtr cells = System.Runtime.InteropServices.Marshal.AllocHGlobal(CMethod.Cells * IntPtr.Size);
+            for (int i = 0; i < CMethod.Cells; i++) ((IntPtr*)cells)[i] = IntPtr.Zero;
+            return cells;
+        }
+
+        // Once the members let go of them.
+        private void FreeMethodCells()
+        {
+            IntPtr cells = m_methodCells;
+            m_methodCells = IntPtr.Zero;
+            if (cells != IntPtr.Zero) System.Runtime.InteropServices.Marshal.FreeHGlobal(cells);
+        }
+
         protected override void HandOverHeld(System.Collections.Generic.List<long> handedOut)
         {
             Unregister();
@@ -470,6 +490,7 @@ namespace DotNetFrameworkInvokerNS
             m_method = null;
             m_property = null;
             m_arrayProperty = null;
+            FreeMethodCells();
         }
 
         protected override void ReleaseHeld()
@@ -494,6 +515,7 @@ namespace DotNetFrameworkInvokerNS
                 m_method = null;
                 m_property = null;
                 m_arrayProperty = null;
+                FreeMethodCells();
             }
         }
     }

@@ -24,10 +24,11 @@ namespace DotNetFrameworkInvokerNS
         private CMemberTable m_table;
 
         // The results handed to the host last, the list then the return
-        // value, in native memory of the member's own: the native side
-        // renews them in place after a call it ran as planned (ResultsCell).
-        // After them, the signatures of the plans the native side may run as
-        // planned (PlansCell), each of a plan in m_planned at its index.
+        // value, in native memory its proxy lends it (MethodCells): the
+        // native side renews them in place after a call it ran as planned
+        // (ResultsCell). After them, the signatures of the plans the native
+        // side may run as planned (PlansCell), each of a plan in m_planned at
+        // its index.
         private readonly IntPtr* m_results;
         private readonly MethodPlan[] m_planned = new MethodPlan[CrossingLayout.PlannedPlans];
         private int m_plannedNext;
@@ -51,23 +52,20 @@ namespace DotNetFrameworkInvokerNS
             return raised;
         }
 
+        // The native cells of a method member (Cells of them, zeroed), which
+        // its proxy keeps for as long as it lives and lends to each method
+        // member it makes in turn; a member leaves them empty (Release,
+        // HandOver).
+        internal const int Cells = 2 + CrossingLayout.PlannedPlans;
+
         // instance: null for a handle bound to a class, whose table holds
         // only static members.
-        internal CMethod(object instance, CMemberTable table)
+        internal CMethod(object instance, CMemberTable table, IntPtr cells)
         {
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_methods = table.Methods;
-            int cells = 2 + CrossingLayout.PlannedPlans;
-            m_results = (IntPtr*)Marshal.AllocHGlobal(cells * IntPtr.Size);
-            for (int i = 0; i < cells; i++) m_results[i] = IntPtr.Zero;
-        }
-
-        // Only the cell goes: the results themselves are released by Release
-        // or handed over (HandOver) before the member is dropped.
-        ~CMethod()
-        {
-            Marshal.FreeHGlobal((IntPtr)m_results);
+            m_results = (IntPtr*)cells;
         }
 
         private IntPtr m_pOutArgList
@@ -396,10 +394,23 @@ namespace DotNetFrameworkInvokerNS
             HandedOutMemory.AddValue(handedOut, m_pReturnValue);
             m_pOutArgList = IntPtr.Zero;
             m_pReturnValue = IntPtr.Zero;
+            ForgetPlanned();
+        }
+
+        // The native side runs none of its plans until the next call
+        // remembers them again (KeepPlanned).
+        private void ForgetPlanned()
+        {
+            for (int i = 0; i < m_planned.Length; i++)
+            {
+                m_results[2 + i] = IntPtr.Zero;
+                m_planned[i] = null;
+            }
         }
 
         public void Release()
         {
+            ForgetPlanned();
             IntPtr list = m_pOutArgList;
             IntPtr value = m_pReturnValue;
             m_pOutArgList = IntPtr.Zero;

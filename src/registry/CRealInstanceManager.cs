@@ -27,11 +27,17 @@ namespace DotNetFrameworkInvokerNS
         // The handle's native entry (CrossingLayout.Entry*Offset), which holds
         // the lock's words and the attention, and tells the native side when
         // the handle names a live object proxy of the root domain (the live
-        // key) and which plans its method member can run as planned; and the handle's
-        // index in the registry's slots. Given back when this object is
-        // collected, so that no reference to it can reach another handle's.
+        // key) and which plans its method member can run as planned; and the
+        // handle's index in the registry's slots. Both go back once the
+        // handle is no longer listed and no stop counts on it (Retire); the
+        // entry then waits behind many others before it is used again
+        // (HandleEntries), so that a thread still on its way through this
+        // object when it went, which only takes the lock a moment and finds
+        // the handle removed, cannot disturb the handle that has it next.
         private readonly byte* m_entry;
         public readonly int Slot;
+        private volatile bool m_unlisted;
+        private int m_retired;
 
         // The member whose plans and results the entry points to, kept here
         // so that it outlives the native side's use of them.
@@ -70,10 +76,26 @@ namespace DotNetFrameworkInvokerNS
             Put(proxy);
         }
 
-        ~RegisteredProxy()
+        // No longer listed, with the handle's lock held: the entry goes back
+        // unless a stop counts on it, whose end then gives it back (DropStop).
+        internal void Unlisted()
         {
-            CRealInstanceManager.FreeSlot(Slot);
+            // A destroy under a call leaves its mark in the attention.
+            if ((Volatile.Read(ref *m_attention) & RemovedFlag) != 0) Interlocked.Add(ref *m_attention, -RemovedFlag);
+            m_unlisted = true;
+            // Against a stop's AddStop and its look at Unlisted: one of the
+            // two sees the other.
+            Interlocked.MemoryBarrier();
+            if (Volatile.Read(ref *m_attention) == 0) Retire();
+        }
+
+        public bool IsUnlisted { get { return m_unlisted; } }
+
+        private void Retire()
+        {
+            if (Interlocked.CompareExchange(ref m_retired, 1, 0) != 0) return;
             NativeHost.FreeHandleEntry((IntPtr)m_entry);
+            CRealInstanceManager.FreeSlot(Slot);
         }
 
         public IntPtr Entry { get { return (IntPtr)m_entry; } }
@@ -134,7 +156,10 @@ namespace DotNetFrameworkInvokerNS
         public bool RemovedUnderCall { get { return (Volatile.Read(ref *m_attention) & RemovedFlag) != 0; } }
 
         internal void AddStop() { Interlocked.Increment(ref *m_attention); }
-        internal void DropStop() { Interlocked.Decrement(ref *m_attention); }
+        internal void DropStop()
+        {
+            if (Interlocked.Decrement(ref *m_attention) == 0 && m_unlisted) Retire();
+        }
 
         // Destroyed by the thread that holds it for an operation: it answers
         // as destroyed from now on, and its proxy ends once the outermost
@@ -196,7 +221,7 @@ namespace DotNetFrameworkInvokerNS
 
         // The registered handles by slot (RegisteredProxy.Slot), for the
         // native side's planned calls, which name a handle by its slot; a
-        // slot is free again once its handle's entry was collected.
+        // slot is free again once its handle's entry went back.
         private static RegisteredProxy[] s_bySlot = new RegisteredProxy[64];
         private static readonly Stack<int> s_freeSlots = new Stack<int>();
         private static int s_slotsUsed;
@@ -521,6 +546,7 @@ namespace DotNetFrameworkInvokerNS
             lock (s_mapLock) Unlist(held);
             EndOfLife(held.TakeForRemoval());
             HandedOutMemory.Free(held.TakeHandedOut());
+            held.Unlisted();
         }
 
         // The end of a handle destroyed during an operation on it, once the
@@ -536,14 +562,16 @@ namespace DotNetFrameworkInvokerNS
                 entry.Enter();
                 try
                 {
+                    bool listedHere;
                     lock (s_mapLock)
                     {
                         RegisteredProxy listed;
-                        if (m_dicInstances.TryGetValue(entry.Key, out listed) && ReferenceEquals(listed, entry))
-                            Unlist(entry);
+                        listedHere = m_dicInstances.TryGetValue(entry.Key, out listed) && ReferenceEquals(listed, entry);
+                        if (listedHere) Unlist(entry);
                     }
                     EndOfLife(entry.TakeForRemoval());
                     HandedOutMemory.Free(entry.TakeHandedOut());
+                    if (listedHere) entry.Unlisted();
                 }
                 finally { entry.Exit(); }
             }

@@ -64,6 +64,9 @@ namespace DotNetFrameworkInvokerNS
                     int now = Environment.TickCount;
                     for (int i = 0; i < entries.Count; i++)
                     {
+                        // A handle no longer listed runs nothing, and its
+                        // entry may have gone back (RegisteredProxy.Unlisted).
+                        if (entries[i].IsUnlisted) continue;
                         int owner = entries[i].OwnerToken;
                         if (owner == 0 || owner == me) continue;
                         HostThread target = HostThread.ByToken(owner);
