@@ -11,5 +11,8 @@ namespace ManagedTests
             NativeHost.SetFastPathEnabled(0);
             return NativeHost.FastPathEnabled() == 0 && FastPath.Compiled(new object()) == null ? 1 : 0;
         }
+
+        // 1 while compiled forms are made (the switch is on), else 0.
+        public static long Enabled() { return NativeHost.FastPathEnabled(); }
     }
 }

@@ -43,6 +43,35 @@ namespace ManagedTests
             lock (MapLock) return Map.Count;
         }
 
+        // What the handle's native entry tells the native side for the next
+        // method call: 1 when it names a live object proxy of the root domain
+        // and holds a plan of its method member, so that a call fitting that
+        // plan runs as planned; 0 when it does not; -1 for a key not listed.
+        public static unsafe long PlanArmed(long key)
+        {
+            RegisteredProxy entry;
+            lock (MapLock)
+            {
+                if (!Map.TryGetValue(unchecked((ulong)key), out entry)) return -1;
+            }
+            byte* words = (byte*)entry.Entry;
+            if (*(ulong*)(words + CrossingLayout.EntryLiveKeyOffset) != unchecked((ulong)key)) return 0;
+            IntPtr* plans = *(IntPtr**)(words + CrossingLayout.EntryPlansOffset);
+            if (plans == null) return 0;
+            for (int i = 0; i < CrossingLayout.PlannedPlans; i++)
+                if (plans[i] != IntPtr.Zero) return 1;
+            return 0;
+        }
+
+        // The address of the handle's native entry, 0 for a key not listed:
+        // entries go back to a pool once their handle is gone, and handles
+        // made later take them.
+        public static long EntryOf(long key)
+        {
+            RegisteredProxy entry;
+            lock (MapLock) return Map.TryGetValue(unchecked((ulong)key), out entry) ? (long)entry.Entry : 0;
+        }
+
         // The proxy a handle names now, or null.
         internal static object ProxyOf(ulong key)
         {
