@@ -343,6 +343,14 @@ void ExpectDestroyingCallsAnswerAsDestroyed(Destroyer how) {
 // taken for the call.
 TEST(PlannedCallDestroysItsHandle, FromAHostGetter) { ExpectDestroyingCallsAnswerAsDestroyed(Destroyer::HostGetter); }
 
+// FAILING, hence disabled: the library crashes (SIGSEGV in CallAsPlanned,
+// src/invoker/CDotNetFrameworkInvoker.cpp, renewing the results through the
+// entry's results pointer, which the destroy has set to null). Run it with
+// --gtest_also_run_disabled_tests; enable it once that is fixed.
+TEST(PlannedCallDestroysItsHandle, DISABLED_FromANativeCallBackFailingNow) {
+    ExpectDestroyingCallsAnswerAsDestroyed(Destroyer::NativeCallBack);
+}
+
 // ---- A destroyed handle's entry taken by new handles --------------------------------
 
 int32_t CountOf(uint64_t o) {
