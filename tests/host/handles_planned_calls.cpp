@@ -212,6 +212,25 @@ TEST_F(PlannedCalls, AThrowingMethodAnswersAsAFirstCallWould) {
     }
 }
 
+// ---- A call without an argument list ----------------------------------------------------
+
+// A null argument list answers DotNetNoInstance and runs nothing, also for a
+// method of no parameters whose plan the handle holds.
+// FAILING, hence disabled: the call runs Increment as planned and answers
+// DotNetSuccess (CallAsPlanned, src/invoker/CDotNetFrameworkInvoker.cpp: the
+// read of a missing list is an empty one, which fits a plan of no arguments).
+// Run it with --gtest_also_run_disabled_tests; enable it once that is fixed.
+TEST_F(PlannedCalls, DISABLED_ANullArgumentListRunsNothingFailingNow) {
+    uint64_t o = NewCounter(s_counters, 0);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Call(o, "Increment").Ret(), "long:" + std::to_string(i + 1));
+    EXPECT_PLANNED(o);
+    CallResult r;
+    r.code = Invoker()->DotNetObject_InvokeMethod(o, u"Increment", nullptr, &r.out, &r.ret);
+    EXPECT_EQ(Outcome(o, r), "code -5, text <null>, returned <untouched>, list <untouched>");
+    EXPECT_EQ(Get(o, "Count"), "long:2");
+    Invoker()->DotNetObject_Destroy(o);
+}
+
 // ---- An interrupted planned call ----------------------------------------------------
 
 int32_t BlockersWaiting(uint64_t probe) {
