@@ -7,6 +7,7 @@
 // end, the handle itself, the threads calling) and checks that the calls
 // after it answer exactly as calls without a plan would.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -73,6 +74,13 @@ CallResult Add(uint64_t o, int32_t a, int32_t b) {
 std::string AddAnswer(uint64_t o, int32_t a, int32_t b) {
     CallResult r = Add(o, a, b);
     return std::to_string(r.code) + ": " + (r.code == DotNetSuccess ? r.Ret() : ObjectError(o));
+}
+
+// A host long of the host's own class.
+IQelValue* HostLong(int32_t x) {
+    auto* v = new dni_test::ForwardingValue();
+    v->Inner().InitWithLong(x, 0);
+    return v;
 }
 
 // A value as the host sees it, by-reference flag included.
@@ -591,6 +599,9 @@ TEST_F(PlannedCalls, ResultsEqualThoseOfTheManagedWay) {
          [&](Args& a) { a.Add(longLongRef(-40)); }, "code 1, text <null>, returned longlong:15, list [longlong:15]"},
         {s_calls, "ReflectionFixtures.Calls", "Half", [](Args& a) { a.Long(7); }, [](Args& a) { a.Long(-1); },
          "code 1, text <null>, returned double:3.5, list [long:7]"},
+        {s_calls, "ReflectionFixtures.Calls", "Half", [](Args& a) { a.get()->AddArgument(HostLong(7)); },
+         [](Args& a) { a.get()->AddArgument(HostLong(-1)); },
+         "code 1, text <null>, returned double:3.5, list [long:7]"},
         {s_calls, "ReflectionFixtures.Calls", "IsOdd", [](Args& a) { a.LongLong(7); }, [](Args& a) { a.LongLong(8); },
          "code 1, text <null>, returned boolean:true, list [longlong:7]"},
         {s_calls, "ReflectionFixtures.Calls", "After", [](Args& a) { a.Char(u'a'); }, [](Args& a) { a.Char(u'y'); },
@@ -617,6 +628,19 @@ TEST_F(PlannedCalls, ResultsEqualThoseOfTheManagedWay) {
         Args again;
         c.first(again);
         EXPECT_EQ(Outcome(o, Call(o, c.method, again)), managed);
+        // Slot 19 without handles is the same call; a name in other case
+        // names the same method.
+        Args through19;
+        c.first(through19);
+        CallResult r;
+        r.code = Invoker()->DotNetObject_InvokeMethodWithHandles(o, U(c.method).c_str(), through19, nullptr, 0, &r.out,
+                                                                 &r.ret, 0);
+        EXPECT_EQ(Outcome(o, r), managed) << "through slot 19";
+        std::string upper = c.method;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        Args named;
+        c.first(named);
+        EXPECT_EQ(Outcome(o, Call(o, upper, named)), managed) << "named " << upper;
         Invoker()->DotNetObject_Destroy(o);
     }
     Invoker()->DotNetAssembly_Destroy(probes);
