@@ -145,7 +145,7 @@ bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint6
         return false;
     }
     int32_t slot = entry->slot;
-    int32_t outcome = e.ObjectInvokePlanned(slot, planIndex, parts.bits, ex);
+    int32_t outcome = e.ObjectInvokePlanned(slot, planIndex, parts.bits, ppOutArgList, ppReturnValue, ex);
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
         dni::ReleaseHeldFree(entry);
         return false;
@@ -333,7 +333,8 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_InvokeMethodWithHandle
             bool destroyedMeanwhile = g_objectDestroys.value.load(std::memory_order_relaxed) != destroys;
             int32_t code = DotNetFailed;
             dni::ThreadHandles& mine = dni::ThisThreadsHandles();
-            if (!handles &&
+            // (A missing list is the managed way's to answer.)
+            if (!handles && pInArgList &&
                 CallAsPlanned(e, mine, nHandle, lpMethodName, scratch, ppOutArgList, ppReturnValue, &code, ex))
                 return code;
             dni::HandleEntry** held = dni::PartsOf(scratch).held;

@@ -188,13 +188,23 @@ namespace DotNetFrameworkInvokerNS
         // crossing: the native side holds the handle at slot, which names a
         // live object proxy of the root domain, and the call fits the plan
         // at index plan of its method member's (CMethod.PlannedAt). pBits:
-        // the arguments' bits and room for the return value's.
-        public static int ObjectInvokePlanned(int slot, int plan, IntPtr pBits)
+        // the arguments' bits and room for the return value's. The native
+        // side renews the results (PlannedRenew) only when what the call ran
+        // left the handle, its proxy and the member's plans as they were;
+        // else the call hands them back here, as on the managed way.
+        public static int ObjectInvokePlanned(int slot, int plan, IntPtr pBits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
             try
             {
                 RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
-                return held.ObjectProxy.InvokePlanned(held.PlannedMethod, plan, pBits);
+                CDotNetObjectReal proxy = held.ObjectProxy;
+                CMethod method = held.PlannedMethod;
+                MethodPlan planned = method == null ? null : method.PlannedAt(plan);
+                int code = proxy.InvokePlanned(method, planned, pBits);
+                if (code == CrossingLayout.PlannedRenew && (!ReferenceEquals(held.ObjectProxy, proxy) || held.RemovedUnderCall ||
+                                                           !proxy.StillPlanned(method, plan, planned)))
+                    code = proxy.FinishPlanned(method, planned, pBits, ppOutArgList, ppReturnValue);
+                return code;
             }
             catch (Exception)
             {

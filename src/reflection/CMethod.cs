@@ -286,10 +286,23 @@ namespace DotNetFrameworkInvokerNS
             object objReturnValue;
             if (!RanStub(call, bits, out objReturnValue)) return Raised;
             if (handles != null) handles.Ran(objReturnValue, null, null);
+            return HandBack(plan, objReturnValue, bits, ppOutArgList, ppReturnValue);
+        }
 
-            // The previous results go and the new ones come in one call, in
-            // the order RunSteps makes them in; the cell says what is held
-            // at every step.
+        // The results of a planned call that could not be renewed natively
+        // (CDotNetObjectReal.FinishPlanned), handed back as RunCompiled hands
+        // them back.
+        internal int HandBackPlanned(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            return HandBack(plan, null, bits, ppOutArgList, ppReturnValue);
+        }
+
+        // What the compiled form hands back: the previous results go and the
+        // new ones come in one call, in the order RunSteps makes them in; the
+        // cells say what is held at every step.
+        private int HandBack(MethodPlan plan, object objReturnValue, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        {
+            ScalarCall call = plan.Scalar;
             long status = NativeHost.ReplaceScalarResults(&m_results[0], &m_results[1], plan.Signature, bits);
             // Read after the call, which keeps the plan and its signature alive through it.
             Type returnType = plan.ReturnType;

@@ -63,6 +63,11 @@ namespace DotNetFrameworkInvokerNS
         // its way out.
         private readonly int* m_attention;
         private const int RemovedFlag = 1 << 30;
+        // Proxies replaced during an operation on the handle by code it ran,
+        // which end once the outermost operation let go (EndReplaced): that
+        // operation still works on one of them.
+        private const int ReplacedFlag = 1 << 29;
+        private List<object> m_replacedUnderCall;
 
         // Under the map's lock, with the slot it takes; OutOfMemoryException
         // when no entry can be had.
@@ -156,9 +161,35 @@ namespace DotNetFrameworkInvokerNS
         public bool RemovedUnderCall { get { return (Volatile.Read(ref *m_attention) & RemovedFlag) != 0; } }
 
         internal void AddStop() { Interlocked.Increment(ref *m_attention); }
-        internal void DropStop()
+        internal void DropStop() { DropAttention(1); }
+
+        private void DropAttention(int amount)
         {
-            if (Interlocked.Decrement(ref *m_attention) == 0 && m_unlisted) Retire();
+            if (Interlocked.Add(ref *m_attention, -amount) == 0 && m_unlisted) Retire();
+        }
+
+        // Held, by an operation inside another on this handle: the proxy the
+        // outer one works on was replaced, and ends once it let go.
+        internal void KeepReplaced(object proxy)
+        {
+            if (m_replacedUnderCall == null)
+            {
+                m_replacedUnderCall = new List<object>();
+                Interlocked.Add(ref *m_attention, ReplacedFlag);
+            }
+            m_replacedUnderCall.Add(proxy);
+        }
+
+        public bool ReplacedUnderCall { get { return (Volatile.Read(ref *m_attention) & ReplacedFlag) != 0; } }
+
+        // Held: the proxies kept by KeepReplaced, now the caller's to end.
+        internal List<object> TakeReplaced()
+        {
+            List<object> replaced = m_replacedUnderCall;
+            if (replaced == null) return null;
+            m_replacedUnderCall = null;
+            DropAttention(ReplacedFlag);
+            return replaced;
         }
 
         // Destroyed by the thread that holds it for an operation: it answers
@@ -522,12 +553,39 @@ namespace DotNetFrameworkInvokerNS
             return entry != null && !entry.Removed ? entry : Find(nKey);
         }
 
-        // Replaces the proxy of a held handle; the one replaced ends its life.
+        // Replaces the proxy of a held handle; the one replaced ends its life,
+        // once the outermost operation on the handle let go when this one
+        // runs inside another (code that an operation ran replaces the proxy
+        // the operation still works on).
         internal static void Set(RegisteredProxy held, object proxy)
         {
             object old = held.Proxy;
             held.Put(proxy);
-            if (!ReferenceEquals(old, proxy)) EndOfLife(old);
+            if (ReferenceEquals(old, proxy)) return;
+            if (held.HeldAgain && old != null) held.KeepReplaced(old);
+            else EndOfLife(old);
+        }
+
+        // The proxies replaced during the operation that just let go of the
+        // handle end now, as a destroy under a call does (FinishRemoval).
+        internal static void EndReplaced(RegisteredProxy entry)
+        {
+            List<object> replaced;
+            entry.Enter();
+            try { replaced = entry.TakeReplaced(); }
+            finally { entry.Exit(); }
+            if (replaced == null) return;
+            bool gated = false;
+            foreach (object proxy in replaced) gated |= RemotingServices.IsTransparentProxy(proxy);
+            if (gated) IsolatedDomainGate.EnterShared();
+            try
+            {
+                foreach (object proxy in replaced) EndOfLife(proxy);
+            }
+            finally
+            {
+                if (gated) IsolatedDomainGate.ExitShared();
+            }
         }
 
         // Removes a held handle; its proxy ends its life. When the thread holds

@@ -169,6 +169,7 @@ namespace DotNetFrameworkInvokerNS
                                  IntPtr ppSecondOut, bool raised = false)
         {
             HostThread me = HostThread.Current;
+            if (held.ReplacedUnderCall && held.OwnerToken != me.Token) CRealInstanceManager.EndReplaced(held);
             bool late;
             StopReason stopped = TakeStop(me, out late);
             if (late && !raised) stopped = StopReason.None;

@@ -92,12 +92,13 @@ typedef struct _MonoException MonoException;
 // ObjectPlannedSettle, once the native side let go, settles what the handle's
 // attention asks or what escaped, and wakes the threads waiting for the
 // handle.
-#define DNI_PLANNED_ENTRIES(X)                                                                             \
-    X(ObjectInvokePlanned, int32_t(int32_t slot, int32_t plan, int64_t* bits, MonoException**), planned)   \
-    X(ObjectPlannedFault, int32_t(int32_t slot, MonoException**), planned)                                 \
-    X(ObjectPlannedSettle,                                                                                 \
-      int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue, \
-              MonoException**),                                                                            \
+#define DNI_PLANNED_ENTRIES(X)                                                                                        \
+    X(ObjectInvokePlanned,                                                                                            \
+      int32_t(int32_t slot, int32_t plan, int64_t* bits, void* outArgs, void* returnValue, MonoException**), planned) \
+    X(ObjectPlannedFault, int32_t(int32_t slot, MonoException**), planned)                                            \
+    X(ObjectPlannedSettle,                                                                                            \
+      int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue,            \
+              MonoException**),                                                                                       \
       planned)
 
 // Every managed entry.

@@ -223,12 +223,9 @@ TEST_F(PlannedCalls, AThrowingMethodAnswersAsAFirstCallWould) {
 // ---- A call without an argument list ----------------------------------------------------
 
 // A null argument list answers DotNetNoInstance and runs nothing, also for a
-// method of no parameters whose plan the handle holds.
-// FAILING, hence disabled: the call runs Increment as planned and answers
-// DotNetSuccess (CallAsPlanned, src/invoker/CDotNetFrameworkInvoker.cpp: the
-// read of a missing list is an empty one, which fits a plan of no arguments).
-// Run it with --gtest_also_run_disabled_tests; enable it once that is fixed.
-TEST_F(PlannedCalls, DISABLED_ANullArgumentListRunsNothingFailingNow) {
+// method of no parameters whose plan the handle holds (the read of a missing
+// list is an empty one, which would fit such a plan).
+TEST_F(PlannedCalls, ANullArgumentListRunsNothing) {
     uint64_t o = NewCounter(s_counters, 0);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(Call(o, "Increment").Ret(), "long:" + std::to_string(i + 1));
     EXPECT_PLANNED(o);
@@ -370,11 +367,9 @@ void ExpectDestroyingCallsAnswerAsDestroyed(Destroyer how) {
 // taken for the call.
 TEST(PlannedCallDestroysItsHandle, FromAHostGetter) { ExpectDestroyingCallsAnswerAsDestroyed(Destroyer::HostGetter); }
 
-// FAILING, hence disabled: the library crashes (SIGSEGV in CallAsPlanned,
-// src/invoker/CDotNetFrameworkInvoker.cpp, renewing the results through the
-// entry's results pointer, which the destroy has set to null). Run it with
-// --gtest_also_run_disabled_tests; enable it once that is fixed.
-TEST(PlannedCallDestroysItsHandle, DISABLED_FromANativeCallBackFailingNow) {
+// The destroy runs while the native side holds the handle for the planned
+// call, and forgets the entry's plans and results under it.
+TEST(PlannedCallDestroysItsHandle, FromANativeCallBack) {
     ExpectDestroyingCallsAnswerAsDestroyed(Destroyer::NativeCallBack);
 }
 
