@@ -72,7 +72,12 @@ namespace DotNetFrameworkInvokerNS
         // Null for a proxy of another domain.
         public long[] HandOverIfInDomain(int nDomainId)
         {
-            if (AppDomain.CurrentDomain.Id != nDomainId) return null;
+            return AppDomain.CurrentDomain.Id == nDomainId ? HandOver() : null;
+        }
+
+        // Ends the proxy as HandOverIfInDomain does, in whatever domain it lives.
+        public long[] HandOver()
+        {
             List<long> handedOut = new List<long>();
             try
             {

@@ -210,7 +210,19 @@ namespace DotNetFrameworkInvokerNS
             set { m_unloadText = value; }
         }
 
-        internal void KeepHandedOut(long[] handedOut) { m_handedOut = handedOut; }
+        internal void KeepHandedOut(long[] handedOut)
+        {
+            if (handedOut == null || handedOut.Length == 0) return;
+            if (m_handedOut == null)
+            {
+                m_handedOut = handedOut;
+                return;
+            }
+            long[] both = new long[m_handedOut.Length + handedOut.Length];
+            m_handedOut.CopyTo(both, 0);
+            handedOut.CopyTo(both, m_handedOut.Length);
+            m_handedOut = both;
+        }
 
         // A handle whose proxy an unload took keeps what the proxy had handed
         // out, and the text copies of its error text made since.
@@ -568,19 +580,34 @@ namespace DotNetFrameworkInvokerNS
 
         // The proxies replaced during the operation that just let go of the
         // handle end now, as a destroy under a call does (FinishRemoval).
+        // What they handed to the host last (that operation's results among
+        // it) stays with the handle until it is destroyed, as what an unload
+        // took from a proxy does: the host reads it after the call.
         internal static void EndReplaced(RegisteredProxy entry)
         {
-            List<object> replaced;
-            entry.Enter();
-            try { replaced = entry.TakeReplaced(); }
-            finally { entry.Exit(); }
-            if (replaced == null) return;
-            bool gated = false;
-            foreach (object proxy in replaced) gated |= RemotingServices.IsTransparentProxy(proxy);
+            bool gated = entry.Isolated;
             if (gated) IsolatedDomainGate.EnterShared();
             try
             {
-                foreach (object proxy in replaced) EndOfLife(proxy);
+                entry.Enter();
+                try
+                {
+                    List<object> replaced = entry.TakeReplaced();
+                    if (replaced == null) return;
+                    foreach (object proxy in replaced)
+                    {
+                        CProxyBase ended = proxy as CProxyBase;
+                        try
+                        {
+                            if (ended != null) entry.KeepHandedOut(ended.HandOver());
+                        }
+                        catch (Exception)
+                        {
+                            // A proxy of a domain that is gone: nothing left to hand over.
+                        }
+                    }
+                }
+                finally { entry.Exit(); }
             }
             finally
             {

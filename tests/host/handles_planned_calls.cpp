@@ -373,6 +373,62 @@ TEST(PlannedCallDestroysItsHandle, FromANativeCallBack) {
     ExpectDestroyingCallsAnswerAsDestroyed(Destroyer::NativeCallBack);
 }
 
+// The assembly, loaded into the isolated domain, whose Caller the fixture's
+// LengthAfterReplacing has the host put onto its own handle.
+std::atomic<uint64_t> g_isolatedCallBacks{0};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void dni_test_replace_object(int64_t handle) {
+    CQelArgumentList none;
+    Invoker()->DotNetAssembly_CreateInstance(g_isolatedCallBacks.load(), u"CallBackFixtures.Caller",
+                                             static_cast<uint64_t>(handle), &none);
+}
+
+namespace {
+
+// A planned call whose code puts a new object, in the isolated domain, onto
+// the call's own handle: the proxy the call runs on is replaced under it. The
+// call answers its own result, the handle then names the new object, and the
+// replaced proxy ends once the call let go, with the results it made.
+TEST(PlannedCallReplacesItsProxy, AnswersItsOwnResultAndLeavesNothingBehind) {
+    uint64_t a = LoadAssemblyIn(FixturePath("HostCallBacks.dll"), 0);
+    g_isolatedCallBacks = LoadAssemblyIn(FixturePath("HostCallBacks.dll"), 1);
+    auto lengthAfterReplacing = [](uint64_t o, uint64_t victim) {
+        Args args;
+        args.LongLong(static_cast<int64_t>(victim));
+        args.Long(9);
+        return Call(o, "LengthAfterReplacing", args);
+    };
+    long allocations = 0;
+    constexpr int kWarm = 10, kCalls = 200;
+    for (int i = 0; i < kWarm + kCalls; ++i) {
+        if (i == kWarm) allocations = g_liveAllocations.load();
+        uint64_t o = NewObject(a, "CallBackFixtures.Caller");
+        for (int k = 0; k < 2; ++k) ASSERT_EQ(lengthAfterReplacing(o, 0).Ret(), "long:9");
+        if (i == 0) EXPECT_PLANNED(o);
+        CallResult r = lengthAfterReplacing(o, o);
+        ASSERT_EQ(Outcome(o, r), "code " + std::to_string(DotNetSuccess) +
+                                     ", text <null>, returned long:9, list [longlong:" + std::to_string(o) +
+                                     "][long:9]")
+            << "call " << i;
+        ASSERT_EQ(Call(o, "DomainName").Ret(), "string:CustomDomain") << "call " << i;
+        // The results stay the call's while other objects' calls make theirs
+        // (memory a replaced proxy gave back too early would be theirs now).
+        uint64_t other = NewObject(a, "CallBackFixtures.Caller");
+        Args five;
+        five.LongLong(0).Long(5);
+        ASSERT_EQ(Call(other, "LengthAfterReplacing", five).Ret(), "long:5");
+        ASSERT_EQ(Seen(r.ret) + " " + Seen(r.out->GetArgument(1)), "long:9 long:9") << "call " << i;
+        Invoker()->DotNetObject_Destroy(other);
+        Invoker()->DotNetObject_Destroy(o);
+    }
+    long grown = g_liveAllocations.load() - allocations;
+    EXPECT_LT(grown, kCalls / 2) << "allocations still live after " << kCalls << " calls";
+    Invoker()->DotNetAssembly_Destroy(g_isolatedCallBacks.exchange(0));
+    Invoker()->DotNetAssembly_Destroy(a);
+}
+
 // ---- A destroyed handle's entry taken by new handles --------------------------------
 
 int32_t CountOf(uint64_t o) {
