@@ -295,19 +295,6 @@ TEST(PlannedCallInterrupt, EndsABlockedPlannedCallAndTheHandleGoesOn) {
 
 // ---- A planned call that destroys its own handle ------------------------------------
 
-// A host long whose getter destroys an object handle before it answers.
-class DestroyingLong : public dni_test::ForwardingValue {
-public:
-    DestroyingLong(uint64_t victim, int32_t value) : m_victim(victim) { Inner().InitWithLong(value, 0); }
-    int32_t GetLong(int32_t* out) override {
-        Invoker()->DotNetObject_Destroy(m_victim);
-        return ForwardingValue::GetLong(out);
-    }
-
-private:
-    uint64_t m_victim;
-};
-
 enum class Destroyer { NativeCallBack, HostGetter };
 
 // A call of LengthAfterDestroying(victim, n) that fits the plan the calls
@@ -316,7 +303,8 @@ CallResult LengthAfterDestroying(uint64_t o, uint64_t victim, Destroyer how) {
     Args args;
     args.LongLong(how == Destroyer::NativeCallBack ? static_cast<int64_t>(victim) : 0);
     if (how == Destroyer::HostGetter)
-        args.get()->AddArgument(new DestroyingLong(victim, 9));
+        args.get()->AddArgument(
+            new dni_test::LongRunningFirst([victim] { Invoker()->DotNetObject_Destroy(victim); }, 9));
     else
         args.Long(9);
     return Call(o, "LengthAfterDestroying", args);

@@ -17,19 +17,6 @@ constexpr int32_t kLength = 100000;  // characters of the call's result
 
 std::string CallerPath() { return FixturePath("HostCallBacks.dll"); }
 
-// A host long whose getter destroys an object handle before it answers.
-class DestroyingLong : public ForwardingValue {
-public:
-    DestroyingLong(uint64_t victim, int32_t value) : m_victim(victim) { Inner().InitWithLong(value, 0); }
-    int32_t GetLong(int32_t* out) override {
-        Invoker()->DotNetObject_Destroy(m_victim);
-        return ForwardingValue::GetLong(out);
-    }
-
-private:
-    uint64_t m_victim;
-};
-
 enum class Reentry { HostGetter, NativeCallBack };
 
 IQelValue* const kValueSentinel = reinterpret_cast<IQelValue*>(0x5678);
@@ -47,7 +34,7 @@ Outcome CallThatDestroysItsHandle(uint64_t assembly, Reentry how) {
     CQelArgumentList args;
     const char* method = "Text";
     if (how == Reentry::HostGetter) {
-        args.AddArgument(new DestroyingLong(o, kLength));
+        args.AddArgument(new LongRunningFirst([o] { Invoker()->DotNetObject_Destroy(o); }, kLength));
     } else {
         method = "TextAfterDestroying";
         auto* handle = new CQelValue();

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HostTypeTable.h"
@@ -131,5 +133,21 @@ private:
 };
 
 static_assert(ForwardingValue::OpCount == 123, "every operation after Release is forwarded");
+
+// A host long whose getter first runs host code of the test's (destroys a
+// handle, say), as a host's getter may do inside a call.
+class LongRunningFirst : public ForwardingValue {
+public:
+    LongRunningFirst(std::function<void()> first, int32_t value) : m_first(std::move(first)) {
+        Inner().InitWithLong(value, 0);
+    }
+    int32_t GetLong(int32_t* out) override {
+        m_first();
+        return ForwardingValue::GetLong(out);
+    }
+
+private:
+    std::function<void()> m_first;
+};
 
 }  // namespace dni_test
