@@ -361,9 +361,12 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetAssembly_CreateInstanceWithHa
     bool handles = nArgHandles != 0 && pArgHandles;
     return WithCallRoom([&](unsigned char* scratch) {
         return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-            return handles ? e.AssemblyCreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle, pArgList,
-                                                                 scratch, pArgHandles, nArgHandles, ex)
-                           : e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, ex);
+            if (handles)
+                return e.AssemblyCreateInstanceWithHandles(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch,
+                                                           pArgHandles, nArgHandles, ex);
+            // Read before the crossing, as a method call's arguments are.
+            dni::ReadCallArguments(pArgList, scratch);
+            return e.AssemblyCreateInstance(nHandle, lpClassName, nDotNetObjectHandle, pArgList, scratch, ex);
         }));
     });
 }

@@ -32,8 +32,10 @@ namespace DotNetFrameworkInvokerNS
 
         // The new instance, or null when no public constructor accepts the
         // arguments. What the chosen constructor raises is not caught here.
-        // pScratch: CallScratch.Size bytes of working room; without it the
-        // arguments are converted as they come, with no plan on their bits.
+        // pScratch: CallScratch.Size bytes of working room, into which the
+        // native side read the arguments before the call crossed into managed
+        // code, as for a method call; without it the arguments are converted
+        // as they come, with no plan on their bits.
         public object Invoke(IntPtr pInArgList, IntPtr pScratch)
         {
             byte* scratch = (byte*)pScratch;
@@ -50,9 +52,7 @@ namespace DotNetFrameworkInvokerNS
             // The remembered plan fits as a method call's does, by host types
             // alone: a constructor's plan has no name to compare.
             MethodPlan plan = m_plan;
-            long count = QelValue.Check(NativeHost.ReadArgSlots(pInArgList, entries, CCSArgumentListConverter.Room, slots,
-                                                                CCSArgumentListConverter.SlotRoom, found, bits,
-                                                                CallScratch.Texts(scratch), CallScratch.TextChars));
+            long count = QelValue.Check(found->Count);
             int read = found->Read;
             if (plan != null && m_table != null && plan.Fits(found)) return plan.Scalar.Invoke(null, bits);
             TypedNulls nulls;
