@@ -102,7 +102,8 @@ namespace DotNetFrameworkInvokerNS
         // A handle's native entry (HandleEntry): the words of its lock, its
         // attention, the key while it names a live object proxy of the root
         // domain, the plans (PlannedPlans of them) and the results of its
-        // method member, its slot.
+        // method member, its slot, the getter plan and value of its property
+        // member.
         public const int EntryOwnerOffset = 0;
         public const int EntryDepthOffset = 4;
         public const int EntryWaitersOffset = 8;
@@ -112,6 +113,8 @@ namespace DotNetFrameworkInvokerNS
         public const int EntryResultsOffset = 32;
         public const int EntrySlotOffset = 40;
         public const int PlannedPlans = 4;
+        public const int EntryGetterPlanOffset = 48;
+        public const int EntryGetterValueOffset = 56;
 
         // What InvokerEntry.ObjectInvokePlanned answers besides a failed
         // call's code: the results are the native side's to renew; the

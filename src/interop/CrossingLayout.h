@@ -184,7 +184,8 @@ enum class PlannedOutcome : int32_t {
 };
 
 // What a planned method call expects of its arguments and how its results go
-// back; written by the managed MethodPlan.
+// back; written by the managed MethodPlan. A planned property get's
+// (CProperty.GetterPlan) has count 0 and its value's host type as returnType.
 // plainTypes: the host types as ArgumentsRead::plainTypes gives them for a
 // call that fits.
 struct PlanSignature {
@@ -198,5 +199,16 @@ struct PlanSignature {
     QelChar name[1];  // nameLength code units and a terminator
 };
 constexpr size_t kPlanHeaderBytes = offsetof(PlanSignature, name);
+
+// Whether the host's text names the plan's member: the same code units and no
+// more (the managed MethodPlan.NamedBy).
+inline bool PlanNamedBy(const PlanSignature* plan, const QelChar* name) {
+    if (!name) return false;
+    const QelChar* expected = plan->name;
+    const QelChar* end = expected + plan->nameLength;
+    for (; expected < end; ++expected, ++name)
+        if (*name != *expected) return false;
+    return *name == 0;
+}
 
 }  // namespace dni

@@ -90,6 +90,8 @@ HandleEntry* MakeHandleEntry(int32_t slot) {
     entry->liveKey.store(0, std::memory_order_relaxed);
     entry->plans = nullptr;
     entry->results = nullptr;
+    entry->getterPlan = nullptr;
+    entry->getterValue = nullptr;
     entry->slot = slot;
     return entry;
 }
@@ -99,6 +101,8 @@ void FreeHandleEntry(HandleEntry* entry) {
     entry->liveKey.store(0, std::memory_order_relaxed);
     entry->plans = nullptr;
     entry->results = nullptr;
+    entry->getterPlan = nullptr;
+    entry->getterValue = nullptr;
     EntryPool& pool = Pool();
     try {
         std::lock_guard<std::mutex> held(pool.lock);

@@ -1,9 +1,9 @@
 // The native side of each registered handle: its lock, and what lets a method
-// call whose plan is already known be decided before it crosses into managed
-// code, and cross once. The managed registry owns the handles and their
-// proxies; it makes an entry for each handle (MakeHandleEntry), keeps it true
-// under the handle's lock, and gives it back when the handle's last reference
-// is gone (FreeHandleEntry).
+// call or a property get whose plan is already known be decided before it
+// crosses into managed code, and cross once. The managed registry owns the
+// handles and their proxies; it makes an entry for each handle
+// (MakeHandleEntry), keeps it true under the handle's lock, and gives it back
+// when the handle's last reference is gone (FreeHandleEntry).
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,8 @@ struct alignas(64) HandleEntry {
     void** results;                     // that member's results: the list, then the return value
     int32_t slot;                       // the registry's index of the handle (InvokerEntry.ObjectInvokePlanned)
     int32_t reserved;
+    const PlanSignature* getterPlan;  // the property get its proxy's property member remembers, or null
+    void** getterValue;               // that member's value, kept until its next get
 };
 static_assert(sizeof(HandleEntry) == 64, "a handle's entry is one cache line");
 

@@ -451,4 +451,8 @@ int64_t RenewPlannedResults(void** list, void** value, const PlanSignature* plan
     return hostcall::ReplaceScalarResultsIn<hostcall::RunsIn::NativeCode>(list, value, plan, bits);
 }
 
+int64_t RenewPlannedValue(void** value, int32_t type, const int64_t* bits) noexcept {
+    return hostcall::ReplaceScalarIn<hostcall::RunsIn::NativeCode>(value, type, bits);
+}
+
 }  // namespace dni

@@ -29,4 +29,10 @@ bool ReadValue(DotNetNS::IQelValue* value, ScalarSlot* slot) noexcept;
 // kFault (out of memory, or host code threw; the reason kept for LastFault).
 int64_t RenewPlannedResults(void** list, void** value, const PlanSignature* plan, const int64_t* bits) noexcept;
 
+// The value of a planned property get, after it crossed back: as the
+// internal call ReplaceScalar renews it inside managed code, a scalar of the
+// host type made from the bits, with a host value held there released as it
+// is. *value says what is held at every step, also when it answers kFault.
+int64_t RenewPlannedValue(void** value, int32_t type, const int64_t* bits) noexcept;
+
 }  // namespace dni

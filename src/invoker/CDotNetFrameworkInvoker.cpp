@@ -170,6 +170,47 @@ bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint6
     return true;
 }
 
+// A property get decided here, before the crossing, as CallAsPlanned decides
+// a method call: the handle is free, names a live object proxy of the root
+// domain, and its property member remembers a compiled getter of a scalar for
+// this name. It crosses once, into ObjectGetPlanned, which runs the getter
+// into the bits; the member's value is renewed here from them before the
+// handle is given back. False, nothing done, for any other get, which takes
+// the managed way.
+bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
+                  DotNetNS::IQelValue** ppReturnValue, int32_t* code, MonoException** ex) {
+    dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
+    if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
+    const dni::PlanSignature* plan = entry->getterPlan;
+    if (entry->liveKey.load(std::memory_order_relaxed) != key || !plan || !dni::PlanNamedBy(plan, name)) {
+        dni::ReleaseHeldFree(entry);
+        return false;
+    }
+    int32_t slot = entry->slot;
+    int64_t bits = 0;
+    int32_t outcome = e.ObjectGetPlanned(slot, &bits, ex);
+    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
+        dni::ReleaseHeldFree(entry);
+        return false;
+    }
+    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) {
+        void** value = entry->getterValue;
+        if (dni::RenewPlannedValue(value, plan->returnType, &bits) == dni::kFault) {
+            outcome = e.ObjectPlannedGetFault(slot, ex);
+        } else {
+            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(*value);
+            outcome = DotNetSuccess;
+        }
+    }
+    bool wake = dni::ReleaseHeldFree(entry);
+    // Read after the lock is given back, as the managed way reads it.
+    bool attention = entry->attention.load(std::memory_order_acquire) != 0;
+    if (!*ex && (wake || attention || outcome == static_cast<int32_t>(dni::PlannedOutcome::Escaped)))
+        outcome = e.ObjectPlannedGetSettle(slot, key, outcome, wake ? 1 : 0, ppReturnValue, ex);
+    *code = outcome;
+    return true;
+}
+
 }  // namespace
 
 CDotNetFrameworkInvoker* CDotNetFrameworkInvoker::m_pDotNetInvoker = nullptr;
@@ -248,7 +289,14 @@ EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_SetProperty(uint64_t n
 EnumDotNetErrorCode CDotNetFrameworkInvoker::DotNetObject_GetProperty(uint64_t nHandle, const QelChar* lpPropertyName,
                                                                       DotNetNS::IQelValue** ppReturnValue) {
     return Code(Enter<int32_t>(DotNetFailed, [&](const dni::ManagedEntries& e, MonoException** ex) {
-        return e.ObjectGetProperty(nHandle, lpPropertyName, ppReturnValue, ex);
+        int32_t code = DotNetFailed;
+        dni::ThreadHandles& mine = dni::ThisThreadsHandles();
+        if (GetAsPlanned(e, mine, nHandle, lpPropertyName, ppReturnValue, &code, ex)) return code;
+        dni::HandleEntry* held = nullptr;
+        code = e.ObjectGetProperty(nHandle, lpPropertyName, ppReturnValue, &held, ex);
+        // The entry the managed way held the handle by, for the next get.
+        if (held) dni::RememberEntry(mine, nHandle, held);
+        return code;
     }));
 }
 

@@ -234,18 +234,26 @@ namespace DotNetFrameworkInvokerNS
         public static int ObjectPlannedSettle(int slot, ulong nHandle, int code, int wake, IntPtr ppOutArgList,
                                               IntPtr ppReturnValue)
         {
+            return SettlePlanned(slot, nHandle, code, wake, InvokeFailed, ppOutArgList, ppReturnValue);
+        }
+
+        // stopCode, ppFirstOut, ppSecondOut: as the operation's managed way
+        // passes them to OperationStops.Settle.
+        private static int SettlePlanned(int slot, ulong nHandle, int code, int wake, int stopCode, IntPtr ppFirstOut,
+                                         IntPtr ppSecondOut)
+        {
             RegisteredProxy held = null;
             try
             {
                 RegisteredProxy atSlot = CRealInstanceManager.AtSlot(slot);
                 if (atSlot != null && atSlot.Key == nHandle) held = atSlot;
                 if (held != null && wake != 0) held.WakeWaiters();
-                if (code == CrossingLayout.PlannedEscaped) return Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue);
+                if (code == CrossingLayout.PlannedEscaped) return Escaped(held, true, stopCode, ppFirstOut, ppSecondOut);
                 if (held == null) OperationStops.SettleThread();
                 else if (held.Attention != 0)
-                    code = OperationStops.Settle(held, true, code, InvokeFailed, ppOutArgList, ppReturnValue);
+                    code = OperationStops.Settle(held, true, code, stopCode, ppFirstOut, ppSecondOut);
             }
-            catch (Exception) { code = Escaped(held, true, InvokeFailed, ppOutArgList, ppReturnValue); }
+            catch (Exception) { code = Escaped(held, true, stopCode, ppFirstOut, ppSecondOut); }
             return code;
         }
 
@@ -268,7 +276,9 @@ namespace DotNetFrameworkInvokerNS
             return code;
         }
 
-        public static int ObjectGetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr ppReturnValue)
+        // pHeld: where to tell the native side of the handle's native entry
+        // when its next get may be decided there (a pointer's room).
+        public static int ObjectGetProperty(ulong nHandle, IntPtr lpPropertyName, IntPtr ppReturnValue, IntPtr pHeld)
         {
             RegisteredProxy held = null;
             int code;
@@ -277,12 +287,59 @@ namespace DotNetFrameworkInvokerNS
                 bool gated;
                 held = CRealInstanceManager.Hold(nHandle, true, out gated);
                 if (held == null) return Failed;
-                try { code = held.ObjectProxy.GetProperty(lpPropertyName, ppReturnValue); }
+                try
+                {
+                    CDotNetObjectReal proxy = held.ObjectProxy;
+                    code = proxy.GetProperty(lpPropertyName, ppReturnValue);
+                    // As for a method call: only a proxy of the root domain.
+                    if (held.FastKind == RegisteredProxy.ObjectKind)
+                    {
+                        held.KeepPlannedGetter(proxy.Property);
+                        *(IntPtr*)pHeld = held.Entry;
+                    }
+                }
                 finally { CRealInstanceManager.Release(held, gated); }
                 if (held.Attention != 0) code = OperationStops.Settle(held, true, code, PropertyFailed, ppReturnValue, IntPtr.Zero);
             }
             catch (Exception) { code = Escaped(held, true, PropertyFailed, ppReturnValue, IntPtr.Zero); }
             return code;
+        }
+
+        // A get of slot 9 decided before the crossing, as ObjectInvokePlanned
+        // is for a method call: the handle at slot is held natively, and the
+        // get names the property whose getter plan its property member
+        // remembered (RegisteredProxy.PlannedGetter). pBits: room for the
+        // value's bits.
+        public static int ObjectGetPlanned(int slot, IntPtr pBits)
+        {
+            try
+            {
+                RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
+                return held.ObjectProxy.GetPlanned(held.PlannedProperty, held.PlannedGetter, pBits);
+            }
+            catch (Exception)
+            {
+                ThreadAborts.EndIfRequested();
+                return CrossingLayout.PlannedEscaped;
+            }
+        }
+
+        // The value of such a get could not be renewed (no memory): it fails
+        // as the same get fails the managed way. Still held.
+        public static int ObjectPlannedGetFault(int slot)
+        {
+            try { return CRealInstanceManager.AtSlot(slot).ObjectProxy.PlannedValueFailed(); }
+            catch (Exception)
+            {
+                ThreadAborts.EndIfRequested();
+                return PropertyFailed;
+            }
+        }
+
+        // As ObjectPlannedSettle, for such a get.
+        public static int ObjectPlannedGetSettle(int slot, ulong nHandle, int code, int wake, IntPtr ppReturnValue)
+        {
+            return SettlePlanned(slot, nHandle, code, wake, PropertyFailed, ppReturnValue, IntPtr.Zero);
         }
 
         // pRead: as for ObjectSetProperty.

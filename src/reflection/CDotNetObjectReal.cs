@@ -203,6 +203,35 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
+        // The member that reads and writes properties, for the registry's
+        // planned gets.
+        internal CProperty Property { get { return m_property; } }
+
+        // A get the native side decided on before the crossing, of plan,
+        // which property remembered (CProperty.PlannedGetter): its answer as
+        // CProperty.RunPlanned gives it, or the code of the failure and its
+        // text, as GetProperty answers them; PlannedMiss, nothing run, when
+        // property is no longer this proxy's member.
+        internal virtual unsafe int GetPlanned(CProperty property, CProperty.GetterPlan plan, IntPtr pBits)
+        {
+            if (!ReferenceEquals(property, m_property) || property == null) return CrossingLayout.PlannedMiss;
+            int result;
+            try
+            {
+                ClearErrorText();
+                result = property.RunPlanned(plan, (long*)pBits);
+            }
+            catch (Exception e) { result = PropertyFailed(e); }
+            return result;
+        }
+
+        // The value of a planned get could not be renewed: the get fails with
+        // the reason, as it fails the managed way.
+        internal virtual int PlannedValueFailed()
+        {
+            return PropertyFailed(QelValue.LastFault());
+        }
+
         public virtual unsafe int SetOneDimensionalArrayProperty(IntPtr lpPropertyName, int nIndex, IntPtr pValue, IntPtr pRead)
         {
             int result = (int)EnumDotNetErrorCode.DotNetNoInstance;

@@ -65,6 +65,9 @@ namespace DotNetFrameworkInvokerNS
             return FindElsewhere(table, shared, hostName, make);
         }
 
+        // What the name found last led to, or null.
+        public T Last { get { return m_value; } }
+
         private T FindElsewhere(CMemberTable table, PlansByName<T> shared, IntPtr hostName,
                                 Func<CMemberTable, PropertyInfo, T> make)
         {

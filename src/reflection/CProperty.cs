@@ -6,14 +6,17 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.InteropServices;
 
 namespace DotNetFrameworkInvokerNS
 {
-    public class CProperty
+    public unsafe class CProperty
     {
         private object m_clsClass;
         private PropertyInfo[] m_allProperties;
-        private IntPtr m_pQelValue;
+        // The value read last, in native memory of its own, where the native
+        // side renews it after a get it ran as planned (PlannedGetter).
+        private readonly IntPtr* m_value;
         private CMemberTable m_table;
 
         // instance: null for a handle bound to a class, whose table holds
@@ -23,7 +26,36 @@ namespace DotNetFrameworkInvokerNS
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_allProperties = table.Properties;
-            m_pQelValue = IntPtr.Zero;
+            m_value = (IntPtr*)Marshal.AllocHGlobal(IntPtr.Size);
+            *m_value = IntPtr.Zero;
+        }
+
+        // Only the cell goes: the value itself is released by Release or
+        // handed over (HandOver) before the member is dropped.
+        ~CProperty()
+        {
+            Marshal.FreeHGlobal((IntPtr)m_value);
+        }
+
+        private IntPtr m_pQelValue
+        {
+            get { return *m_value; }
+            set { *m_value = value; }
+        }
+
+        // Where the value is kept, for the native side.
+        internal IntPtr ValueCell { get { return (IntPtr)m_value; } }
+
+        // The getter plan of the property read last when the native side can
+        // run the next get of it itself: a compiled getter whose value
+        // crosses as a host scalar, renewed from the bits; else null.
+        internal GetterPlan PlannedGetter
+        {
+            get
+            {
+                GetterPlan plan = m_getterPlan.Last;
+                return plan != null && plan.Signature != null ? plan : null;
+            }
         }
 
         // The same member for another instance of the table's type (the
@@ -131,7 +163,7 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        public unsafe int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
+        public int GetProperty(IntPtr lpPropertyName, IntPtr ppReturnValue)
         {
             if (m_table == null || m_allProperties == null) return (int)EnumDotNetErrorCode.DotNetNoInstance;
             GetterPlan plan = m_getterPlan.Find(m_table, m_table.GetterPlans, lpPropertyName, (table, found) => new GetterPlan(table, found));
@@ -183,18 +215,35 @@ namespace DotNetFrameworkInvokerNS
 
         // A numeric property through its get accessor's compiled code, the
         // value straight into a new host value: the steps below, in order.
-        private unsafe int GetScalar(ScalarCall getter, IntPtr ppReturnValue)
+        private int GetScalar(ScalarCall getter, IntPtr ppReturnValue)
         {
             // A local rather than stackalloc, which the runtime clears and
             // aligns on every call.
             long bits = 0;
-            getter.Invoke(m_clsClass, &bits);
-            IntPtr value = m_pQelValue;
-            long status = NativeHost.ReplaceScalar(&value, getter.ReturnOutType, &bits);
-            m_pQelValue = value;
+            RunGetter(getter, &bits);
+            // The cell says what is held at every step.
+            long status = NativeHost.ReplaceScalar(m_value, getter.ReturnOutType, &bits);
             if (status == NativeHost.Fault) throw QelValue.LastFault();
-            HostOut.Write(ppReturnValue, value);
+            HostOut.Write(ppReturnValue, m_pQelValue);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
+        }
+
+        // The get accessor's compiled code, the value's bits into *bits; what
+        // the accessor raised is thrown.
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.AggressiveInlining)]
+        private void RunGetter(ScalarCall getter, long* bits)
+        {
+            getter.Invoke(m_clsClass, bits);
+        }
+
+        // A get of plan (PlannedGetter when the native side remembered it)
+        // that the native side decided on before the crossing: the same
+        // compiled getter as GetScalar, whose value the native side renews
+        // from the bits once it is back (CrossingLayout.PlannedRenew).
+        internal int RunPlanned(GetterPlan plan, long* bits)
+        {
+            RunGetter(plan.Scalar, bits);
+            return CrossingLayout.PlannedRenew;
         }
 
         private PropertyMemo<GetterPlan> m_getterPlan;
@@ -202,12 +251,17 @@ namespace DotNetFrameworkInvokerNS
         // What GetProperty reads of a property by its name, once per name:
         // the property, whether its get accessor is public, and compiled code
         // for a public get accessor without parameters that answers a number,
-        // which crosses as bits.
+        // which crosses as bits. With that code comes a signature in
+        // unmanaged memory (laid out as the native PlanSignature, of no
+        // arguments): the property's own name, by which the native side finds
+        // the next get to fit it, and the host type of the value; it lives as
+        // long as the plan.
         internal sealed class GetterPlan
         {
             public readonly PropertyInfo Property;
             public readonly bool Public;
             public readonly ScalarCall Scalar;
+            public readonly byte* Signature;
 
             public GetterPlan(CMemberTable table, PropertyInfo property)
             {
@@ -218,7 +272,30 @@ namespace DotNetFrameworkInvokerNS
                 Public = true;
                 if (getter.GetParameters().Length != 0) return;
                 ScalarCall call = table.ScalarAccessorCall(getter);
-                if (call != null && call.ReturnOutType != 0) Scalar = call;
+                if (call == null || call.ReturnOutType == 0) return;
+                Scalar = call;
+                Signature = MakeSignature(property.Name, call.ReturnOutType);
+            }
+
+            // The name is the property's, which the look-up by any name that
+            // finds this property finds again.
+            private static byte* MakeSignature(string name, int returnType)
+            {
+                int headerBytes = CrossingLayout.PlanHeaderBytes;
+                byte* block = (byte*)Marshal.AllocHGlobal(headerBytes + (name.Length + 1) * 2);
+                for (int i = 0; i < headerBytes; i++) block[i] = 0;
+                int* header = (int*)block;
+                header[1] = name.Length;
+                header[2] = returnType;
+                char* text = (char*)(block + headerBytes);
+                for (int i = 0; i < name.Length; i++) text[i] = name[i];
+                text[name.Length] = '\0';
+                return block;
+            }
+
+            ~GetterPlan()
+            {
+                if (Signature != null) Marshal.FreeHGlobal((IntPtr)Signature);
             }
         }
 
@@ -230,7 +307,7 @@ namespace DotNetFrameworkInvokerNS
             m_pQelValue = IntPtr.Zero;
         }
 
-        public unsafe void Release()
+        public void Release()
         {
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;

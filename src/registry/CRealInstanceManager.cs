@@ -39,9 +39,12 @@ namespace DotNetFrameworkInvokerNS
         private volatile bool m_unlisted;
         private int m_retired;
 
-        // The member whose plans and results the entry points to, kept here
-        // so that it outlives the native side's use of them.
+        // The members whose plans, results and value the entry points to,
+        // and the getter plan, kept here so that they outlive the native
+        // side's use of them.
         private CMethod m_plannedMethod;
+        private CProperty m_plannedProperty;
+        private CProperty.GetterPlan m_plannedGetter;
 
         // What the common case of Hold checks in one read: the kind, when the
         // handle names a live proxy of the current domain; else 0.
@@ -105,12 +108,13 @@ namespace DotNetFrameworkInvokerNS
 
         public IntPtr Entry { get { return (IntPtr)m_entry; } }
 
-        // The live key, the plan and the results as the native side reads
-        // them; written by a holder.
+        // The live key, the plans, the results and the value as the native
+        // side reads them; written by a holder.
         private void PublishLive()
         {
             *(ulong*)(m_entry + CrossingLayout.EntryLiveKeyOffset) = m_fastKind == ObjectKind ? Key : 0;
             ForgetPlanned();
+            ForgetPlannedGetter();
         }
 
         // After an operation through this handle, while it is held: the
@@ -137,6 +141,34 @@ namespace DotNetFrameworkInvokerNS
         }
 
         public CMethod PlannedMethod { get { return m_plannedMethod; } }
+
+        // The same for a property get: the getter plan its property member
+        // can run as planned (CProperty.PlannedGetter), for the native side's
+        // next get of that property, or none.
+        internal void KeepPlannedGetter(CProperty property)
+        {
+            CProperty.GetterPlan plan = property == null || m_fastKind != ObjectKind ? null : property.PlannedGetter;
+            if (plan == null)
+            {
+                ForgetPlannedGetter();
+                return;
+            }
+            m_plannedProperty = property;
+            m_plannedGetter = plan;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterValueOffset) = property.ValueCell;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlanOffset) = (IntPtr)plan.Signature;
+        }
+
+        private void ForgetPlannedGetter()
+        {
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlanOffset) = IntPtr.Zero;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterValueOffset) = IntPtr.Zero;
+            m_plannedProperty = null;
+            m_plannedGetter = null;
+        }
+
+        public CProperty PlannedProperty { get { return m_plannedProperty; } }
+        public CProperty.GetterPlan PlannedGetter { get { return m_plannedGetter; } }
 
         public object Proxy { get { return m_proxy; } }
         public CDotNetObjectReal ObjectProxy { get { return m_objectProxy; } }

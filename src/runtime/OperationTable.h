@@ -25,7 +25,10 @@ typedef struct _MonoException MonoException;
 // native side lends (CallScratch), of which only what the call wrote is read;
 // a method call's slot has read the arguments into it already. A property
 // set's and an element write's `valueRead` is the ScalarSlot its slot read
-// the value into, null when the host's code threw. Adding an operation is its
+// the value into, null when the host's code threw. A property get's `held` is
+// where the managed side tells of the native entry of the handle it held
+// (null when it has none to tell of), for the next get on that handle.
+// Adding an operation is its
 // slot, appended after the last, one row here and one InvokerEntry method
 // (tests/host/shared_constants.cpp holds the two languages to each other).
 #define DNI_OPERATIONS(X)                                                                                              \
@@ -46,7 +49,8 @@ typedef struct _MonoException MonoException;
     X(ObjectSetProperty,                                                                                               \
       int32_t(uint64_t handle, const QelChar* propertyName, void* value, void* valueRead, MonoException**),            \
       DotNetObject_SetProperty)                                                                                        \
-    X(ObjectGetProperty, int32_t(uint64_t handle, const QelChar* propertyName, void* returnValue, MonoException**),    \
+    X(ObjectGetProperty,                                                                                               \
+      int32_t(uint64_t handle, const QelChar* propertyName, void* returnValue, void* held, MonoException**),           \
       DotNetObject_GetProperty)                                                                                        \
     X(ObjectSetOneDimensionalArrayProperty,                                                                            \
       int32_t(uint64_t handle, const QelChar* propertyName, int32_t index, void* value, void* valueRead,               \
@@ -92,6 +96,9 @@ typedef struct _MonoException MonoException;
 // ObjectPlannedSettle, once the native side let go, settles what the handle's
 // attention asks or what escaped, and wakes the threads waiting for the
 // handle.
+// ObjectGetPlanned, ObjectPlannedGetFault and ObjectPlannedGetSettle do the
+// same for a property get (slot 9) whose property member remembers a
+// compiled getter of a scalar: the getter leaves the value's bits in `bits`.
 #define DNI_PLANNED_ENTRIES(X)                                                                                        \
     X(ObjectInvokePlanned,                                                                                            \
       int32_t(int32_t slot, int32_t plan, int64_t* bits, void* outArgs, void* returnValue, MonoException**), planned) \
@@ -99,7 +106,11 @@ typedef struct _MonoException MonoException;
     X(ObjectPlannedSettle,                                                                                            \
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue,            \
               MonoException**),                                                                                       \
-      planned)
+      planned)                                                                                                        \
+    X(ObjectGetPlanned, int32_t(int32_t slot, int64_t* bits, MonoException**), planned)                               \
+    X(ObjectPlannedGetFault, int32_t(int32_t slot, MonoException**), planned)                                         \
+    X(ObjectPlannedGetSettle,                                                                                         \
+      int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* returnValue, MonoException**), planned)
 
 // Every managed entry.
 #define DNI_ENTRIES(X) \
