@@ -188,11 +188,12 @@ bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64
     }
     int32_t slot = entry->slot;
     int64_t bits = 0;
-    int32_t outcome = e.ObjectGetPlanned(slot, &bits, ex);
+    int32_t outcome = e.ObjectGetPlanned(slot, &bits, ppReturnValue, ex);
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
         dni::ReleaseHeldFree(entry);
         return false;
     }
+    // Renew: the entry tells of the same member and plan as before.
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) {
         void** value = entry->getterValue;
         if (dni::RenewPlannedValue(value, plan->returnType, &bits) == dni::kFault) {

@@ -225,6 +225,16 @@ namespace DotNetFrameworkInvokerNS
             return result;
         }
 
+        // The rest of such a get when the native side cannot renew its value
+        // (the handle's entry changed during the getter): as GetProperty
+        // finishes it.
+        internal virtual unsafe int DeliverPlanned(CProperty property, CProperty.GetterPlan plan, IntPtr pBits,
+                                                   IntPtr ppReturnValue)
+        {
+            try { return property.Deliver(plan.Scalar, (long*)pBits, ppReturnValue); }
+            catch (Exception e) { return PropertyFailed(e); }
+        }
+
         // The value of a planned get could not be renewed: the get fails with
         // the reason, as it fails the managed way.
         internal virtual int PlannedValueFailed()

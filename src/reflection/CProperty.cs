@@ -221,8 +221,15 @@ namespace DotNetFrameworkInvokerNS
             // aligns on every call.
             long bits = 0;
             RunGetter(getter, &bits);
+            return Deliver(getter, &bits, ppReturnValue);
+        }
+
+        // The getter's value, from its bits, into the value kept and out to
+        // the host.
+        internal int Deliver(ScalarCall getter, long* bits, IntPtr ppReturnValue)
+        {
             // The cell says what is held at every step.
-            long status = NativeHost.ReplaceScalar(m_value, getter.ReturnOutType, &bits);
+            long status = NativeHost.ReplaceScalar(m_value, getter.ReturnOutType, bits);
             if (status == NativeHost.Fault) throw QelValue.LastFault();
             HostOut.Write(ppReturnValue, m_pQelValue);
             return (int)EnumDotNetErrorCode.DotNetSuccess;
@@ -239,7 +246,8 @@ namespace DotNetFrameworkInvokerNS
         // A get of plan (PlannedGetter when the native side remembered it)
         // that the native side decided on before the crossing: the same
         // compiled getter as GetScalar, whose value the native side renews
-        // from the bits once it is back (CrossingLayout.PlannedRenew).
+        // from the bits once it is back (CrossingLayout.PlannedRenew), or
+        // Deliver does.
         internal int RunPlanned(GetterPlan plan, long* bits)
         {
             RunGetter(plan.Scalar, bits);

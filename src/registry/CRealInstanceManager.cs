@@ -167,6 +167,12 @@ namespace DotNetFrameworkInvokerNS
             m_plannedGetter = null;
         }
 
+        // Whether the entry still tells of this getter plan of this member.
+        internal bool StillPlansGetter(CProperty property, CProperty.GetterPlan plan)
+        {
+            return ReferenceEquals(m_plannedProperty, property) && ReferenceEquals(m_plannedGetter, plan);
+        }
+
         public CProperty PlannedProperty { get { return m_plannedProperty; } }
         public CProperty.GetterPlan PlannedGetter { get { return m_plannedGetter; } }
 

@@ -98,7 +98,9 @@ typedef struct _MonoException MonoException;
 // handle.
 // ObjectGetPlanned, ObjectPlannedGetFault and ObjectPlannedGetSettle do the
 // same for a property get (slot 9) whose property member remembers a
-// compiled getter of a scalar: the getter leaves the value's bits in `bits`.
+// compiled getter of a scalar: the getter leaves the value's bits in `bits`,
+// for the native side to renew the value from, or ObjectGetPlanned delivers
+// the value itself, when the getter changed what the handle's entry tells of.
 #define DNI_PLANNED_ENTRIES(X)                                                                                        \
     X(ObjectInvokePlanned,                                                                                            \
       int32_t(int32_t slot, int32_t plan, int64_t* bits, void* outArgs, void* returnValue, MonoException**), planned) \
@@ -107,7 +109,7 @@ typedef struct _MonoException MonoException;
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue,            \
               MonoException**),                                                                                       \
       planned)                                                                                                        \
-    X(ObjectGetPlanned, int32_t(int32_t slot, int64_t* bits, MonoException**), planned)                               \
+    X(ObjectGetPlanned, int32_t(int32_t slot, int64_t* bits, void* returnValue, MonoException**), planned)            \
     X(ObjectPlannedGetFault, int32_t(int32_t slot, MonoException**), planned)                                         \
     X(ObjectPlannedGetSettle,                                                                                         \
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* returnValue, MonoException**), planned)

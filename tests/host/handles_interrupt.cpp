@@ -22,6 +22,7 @@ using DotNetNS::IQelArgumentList;
 using DotNetNS::IQelValue;
 
 constexpr const char* kInterrupted = "The call was interrupted.";
+IQelValue* const kValueSentinel = reinterpret_cast<IQelValue*>(0x5678);
 
 struct Blocker {
     uint64_t assembly = 0, object = 0, probe = 0;  // probe: a second instance, to watch the first wait
@@ -111,19 +112,36 @@ TEST_P(Interrupt, EndsABlockedMethodCallAndTheHandleStaysUsable) {
     Invoker()->DotNetObject_Destroy(into);
 }
 
+// Each round on the same thread: the later ones are repeated gets, which the
+// native side decides on before the crossing.
 TEST_P(Interrupt, EndsABlockedPropertyGetWithThePropertyCode) {
     Watchdog watchdog("an interrupted property get", 120);
     Blocker b(GetParam());
-    std::atomic<int32_t> code{0};
+    constexpr int kRounds = 3;
+    std::atomic<int> ended{0};
+    int32_t codes[kRounds] = {};
+    std::string texts[kRounds];
+    IQelValue* values[kRounds] = {};
     std::thread caller([&] {
-        IQelValue* v = nullptr;
-        code = Invoker()->DotNetObject_GetProperty(b.object, u"Blocked", &v);
+        for (int round = 0; round < kRounds; ++round) {
+            values[round] = kValueSentinel;
+            codes[round] = Invoker()->DotNetObject_GetProperty(b.object, u"Blocked", &values[round]);
+            texts[round] = ObjectError(b.object);
+            ended.store(round + 1);
+        }
     });
-    ASSERT_TRUE(b.UntilWaiting());
-    Invoker()->DotNetObject_Interrupt(b.object);
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(b.UntilWaiting());
+        Invoker()->DotNetObject_Interrupt(b.object);
+        while (ended.load() <= round) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     caller.join();
-    EXPECT_EQ(code.load(), DotNetPropertyFailed);
-    EXPECT_EQ(ObjectError(b.object), kInterrupted);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(codes[round], DotNetPropertyFailed);
+        EXPECT_EQ(texts[round], kInterrupted);
+        EXPECT_EQ(values[round], kValueSentinel);
+    }
     EXPECT_EQ(b.Ping(), "pong");
 }
 

@@ -222,6 +222,70 @@ TEST_F(Properties, TheValueReadLivesUntilTheNextSuccessfulRead) {
     m_obj = NewObject(s_assembly, "ReflectionFixtures.Props");
 }
 
+// A get that names the property the handle's last get named, on the same
+// thread, is decided before it crosses into managed code when the getter is
+// compiled to bits: it answers as the managed way answered the first.
+TEST_F(Properties, ARepeatedGetAnswersAsTheFirst) {
+    const struct {
+        const char* property;
+        std::function<void(Args&)> fill;
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {"Small", [](Args& a) { a.Int(9); }, "int:0", "int:9"},
+        {"Wide", [](Args& a) { a.LongLong(-7); }, "longlong:0", "longlong:-7"},
+        {"Real", [](Args& a) { a.Double(-1.25); }, "double:0", "double:-1.25"},
+        {"Unsigned", [](Args& a) { a.ULong(7); }, "ulong:0", "ulong:7"},
+        {"Mode", [](Args& a) { a.Long(1); }, "long:0", "long:1"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Read(c.property), c.before) << c.property;
+        EXPECT_EQ(Read(c.property), c.before) << c.property;
+        EXPECT_EQ(SetTo(c.property, c.fill), DotNetSuccess) << c.property << ": " << Error();
+        EXPECT_EQ(Read(c.property), c.after) << c.property;
+        EXPECT_EQ(Read(c.property), c.after) << c.property;
+    }
+
+    // The value kept is renewed, not made anew each time.
+    long live = g_liveAllocations.load();
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(Read("Small"), "int:9");
+    EXPECT_EQ(g_liveAllocations.load(), live);
+
+    // A getter that throws, the second time as the first: the code, the text,
+    // the out-parameter untouched.
+    auto* inv = Invoker();
+    for (int i = 0; i < 2; ++i) {
+        IQelValue* untouched = kValueSentinel;
+        EXPECT_EQ(inv->DotNetObject_GetProperty(m_obj, U("Throws").c_str(), &untouched), DotNetPropertyFailed);
+        EXPECT_EQ(untouched, kValueSentinel);
+        EXPECT_EQ(Error(), "getter divided by zero");
+    }
+}
+
+// What a repeated get finds on the handle is what the handle holds now: a
+// new instance of the same class, or one of another class whose property of
+// that name is of another type; a getter failing now and then fails and
+// succeeds as the first get would.
+TEST_F(Properties, ARepeatedGetFollowsTheInstanceOnTheHandle) {
+    EXPECT_EQ(SetTo("Small", [](Args& a) { a.Int(9); }), DotNetSuccess) << Error();
+    EXPECT_EQ(Read("Small"), "int:9");
+    EXPECT_EQ(Read("Small"), "int:9");
+    auto* inv = Invoker();
+    Args none;
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, u"ReflectionFixtures.Props", m_obj, none), DotNetSuccess);
+    EXPECT_EQ(Read("Small"), "int:0");
+    ASSERT_EQ(inv->DotNetAssembly_CreateInstance(s_assembly, u"ReflectionFixtures.OtherProps", m_obj, none),
+              DotNetSuccess);
+    EXPECT_EQ(Read("Small"), "double:2.5");
+    EXPECT_EQ(Read("Small"), "double:2.5");
+
+    EXPECT_EQ(Read("Flaky"), "long:1");
+    EXPECT_EQ(Read("Flaky"), "code -13");
+    EXPECT_EQ(Error(), "read 2 failed");
+    EXPECT_EQ(Read("Flaky"), "long:3");
+    EXPECT_EQ(Error(), "<null>");
+}
+
 // ---- Classes nobody here wrote ------------------------------------------------------------
 
 TEST(FrameworkProperties, StringBuilderVersionAndUri) {

@@ -90,6 +90,28 @@ TEST(DestroyDuringTheCall, AnswersAsADestroyedHandleAndFreesTheResults) {
     Invoker()->DotNetAssembly_Destroy(a);
 }
 
+// A get repeated on the same thread is decided before it crosses into
+// managed code; one whose managed code destroys the handle answers as the
+// first would have.
+TEST(DestroyDuringTheCall, ARepeatedGetToo) {
+    uint64_t a = LoadedAssembly(kCurrent, CallerPath());
+    long registered = RegistryCount();
+    for (int i = 0; i < 3; ++i) {
+        uint64_t o = NewInstance(a, kCaller);
+        IQelValue* value = kValueSentinel;
+        ASSERT_EQ(Invoker()->DotNetObject_GetProperty(o, u"DestroysVictim", &value), DotNetSuccess);
+        CQelValue victim;
+        victim.InitWithLongLong(static_cast<int64_t>(o), 0);
+        ASSERT_EQ(Invoker()->DotNetObject_SetProperty(o, u"Victim", &victim), DotNetSuccess);
+        value = kValueSentinel;
+        EXPECT_EQ(Invoker()->DotNetObject_GetProperty(o, u"DestroysVictim", &value), DotNetFailed);
+        EXPECT_EQ(value, nullptr);
+        EXPECT_EQ(CallText(o, "DomainName"), "<code -1>");
+    }
+    EXPECT_EQ(RegistryCount(), registered);
+    Invoker()->DotNetAssembly_Destroy(a);
+}
+
 // The same inside the isolated domain: the nested destroy leaves the rest of
 // the call in that domain, and the unload afterwards finds nothing of the
 // destroyed handles' calls still held.
