@@ -20,10 +20,12 @@ namespace DotNetFrameworkInvokerNS
         // ends: a call whose result lands on its own handle delivered them.
         private long[] m_retired;
         private IntPtr m_pValue;  // the instance as a host value (GetValue), until the next
-        // The native cells its method members use in turn (CMethod.Cells),
-        // made with the first and freed with the proxy's end, so that the
-        // handle's native entry can point to them for the proxy's whole life.
-        private IntPtr m_methodCells;
+        // The native cells its members use in turn: a method member's
+        // (CMethod.Cells), then a property member's value; made with the
+        // first members and freed with the proxy's end, so that the handle's
+        // native entry can point to them for the proxy's whole life.
+        private IntPtr m_memberCells;
+        private const int MemberCells = CMethod.Cells + 1;
 
         public CDotNetObjectReal()
         {
@@ -66,9 +68,9 @@ namespace DotNetFrameworkInvokerNS
                 }
                 return;
             }
-            if (m_methodCells == IntPtr.Zero) m_methodCells = NewMethodCells();
-            CProperty property = new CProperty(instance, table);
-            CMethod method = new CMethod(instance, table, m_methodCells);
+            if (m_memberCells == IntPtr.Zero) m_memberCells = NewMemberCells();
+            CProperty property = new CProperty(instance, table, m_memberCells + CMethod.Cells * IntPtr.Size);
+            CMethod method = new CMethod(instance, table, m_memberCells);
             CArrayProperty arrayProperty = new CArrayProperty(instance, table);
             try
             {
@@ -518,18 +520,18 @@ namespace DotNetFrameworkInvokerNS
             }
         }
 
-        private static unsafe IntPtr NewMethodCells()
+        private static unsafe IntPtr NewMemberCells()
         {
-            IntPtr cells = System.Runtime.InteropServices.Marshal.AllocHGlobal(CMethod.Cells * IntPtr.Size);
-            for (int i = 0; i < CMethod.Cells; i++) ((IntPtr*)cells)[i] = IntPtr.Zero;
+            IntPtr cells = System.Runtime.InteropServices.Marshal.AllocHGlobal(MemberCells * IntPtr.Size);
+            for (int i = 0; i < MemberCells; i++) ((IntPtr*)cells)[i] = IntPtr.Zero;
             return cells;
         }
 
         // Once the members let go of them.
-        private void FreeMethodCells()
+        private void FreeMemberCells()
         {
-            IntPtr cells = m_methodCells;
-            m_methodCells = IntPtr.Zero;
+            IntPtr cells = m_memberCells;
+            m_memberCells = IntPtr.Zero;
             if (cells != IntPtr.Zero) System.Runtime.InteropServices.Marshal.FreeHGlobal(cells);
         }
 
@@ -546,7 +548,7 @@ namespace DotNetFrameworkInvokerNS
             m_method = null;
             m_property = null;
             m_arrayProperty = null;
-            FreeMethodCells();
+            FreeMemberCells();
         }
 
         protected override void ReleaseHeld()
@@ -571,7 +573,7 @@ namespace DotNetFrameworkInvokerNS
                 m_method = null;
                 m_property = null;
                 m_arrayProperty = null;
-                FreeMethodCells();
+                FreeMemberCells();
             }
         }
     }

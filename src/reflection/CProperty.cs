@@ -14,27 +14,22 @@ namespace DotNetFrameworkInvokerNS
     {
         private object m_clsClass;
         private PropertyInfo[] m_allProperties;
-        // The value read last, in native memory of its own, where the native
-        // side renews it after a get it ran as planned (PlannedGetter).
+        // The value read last, in a native cell its proxy lends it, where the
+        // native side renews it after a get it ran as planned (PlannedGetter).
         private readonly IntPtr* m_value;
         private CMemberTable m_table;
 
         // instance: null for a handle bound to a class, whose table holds
         // only static members.
-        internal CProperty(object instance, CMemberTable table)
+        // valueCell: the proxy's cell for the value, which it keeps for as
+        // long as it lives and lends to each property member it makes in
+        // turn; a member leaves it empty (Release, HandOver).
+        internal CProperty(object instance, CMemberTable table, IntPtr valueCell)
         {
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_allProperties = table.Properties;
-            m_value = (IntPtr*)Marshal.AllocHGlobal(IntPtr.Size);
-            *m_value = IntPtr.Zero;
-        }
-
-        // Only the cell goes: the value itself is released by Release or
-        // handed over (HandOver) before the member is dropped.
-        ~CProperty()
-        {
-            Marshal.FreeHGlobal((IntPtr)m_value);
+            m_value = (IntPtr*)valueCell;
         }
 
         private IntPtr m_pQelValue
