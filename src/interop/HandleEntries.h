@@ -3,7 +3,9 @@
 // crosses into managed code, and cross once. The managed registry owns the
 // handles and their proxies; it makes an entry for each handle
 // (MakeHandleEntry), keeps it true under the handle's lock, and gives it back
-// when the handle's last reference is gone (FreeHandleEntry).
+// once the handle is no longer listed and no stop counts on it
+// (FreeHandleEntry); an entry that went back is used again only after many
+// others went back since.
 #pragma once
 
 #include <atomic>

@@ -104,12 +104,8 @@ DestroyCount g_objectDestroys;
 // (MethodPlan.Fits, NamedBy), on the same signature.
 bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, const QelChar* name) {
     int32_t count = plan->count;
-    if (read->count != count || read->plain != count || read->plainTypes != plan->plainTypes || !name) return false;
-    const QelChar* expected = plan->name;
-    const QelChar* end = expected + plan->nameLength;
-    for (; expected < end; ++expected, ++name)
-        if (*name != *expected) return false;
-    return *name == 0;
+    if (read->count != count || read->plain != count || read->plainTypes != plan->plainTypes) return false;
+    return dni::PlanNamedBy(plan, name);
 }
 
 // A method call decided here, before the crossing: the handle this thread
