@@ -59,6 +59,11 @@ QelString U(const char* s) {
     return out;
 }
 
+// The runtime's thread-state transitions, exported but not in its installed
+// headers.
+extern "C" void* mono_threads_enter_gc_unsafe_region_unbalanced(void** stackMark);
+extern "C" void mono_threads_exit_gc_unsafe_region_unbalanced(void* cookie, void** stackMark);
+
 std::string Narrow(const QelChar* s) {
     if (!s) return std::string();
     std::string out;
@@ -803,9 +808,23 @@ void HandWrittenSet(benchmark::State& state) {
 // mono_object_new and the constructor's invoke, the host's text made into a
 // string each time as the invoker does, and the object kept by a new GC
 // handle in place of the previous one, as the invoker keeps it on its handle.
+// A host that embeds the runtime makes these calls with its thread in the
+// runtime's GC-unsafe state, which the invoker leaves for the GC-safe state
+// between its calls: the loop runs in that state, entered once (under
+// preemptive suspend there is no such state to enter). Made from the GC-safe
+// state, an allocation that has to collect aborts the process.
 void HandWrittenCreateInstance(benchmark::State& state) {
     const Setup::HandWritten* hw = HandWrittenOrSkip(state);
     if (!hw) return;
+    void* stackMark = nullptr;
+    void* cookie = mono_threads_enter_gc_unsafe_region_unbalanced(&stackMark);
+    struct LeaveAtEnd {
+        void* cookie;
+        void** mark;
+        ~LeaveAtEnd() {
+            if (cookie) mono_threads_exit_gc_unsafe_region_unbalanced(cookie, mark);
+        }
+    } leave{cookie, &stackMark};
     const QelString text = U("bench");
     MonoObject* exc = nullptr;
     MonoObject* obj = hw->Construct(5, text, &exc);

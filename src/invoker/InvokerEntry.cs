@@ -191,7 +191,7 @@ namespace DotNetFrameworkInvokerNS
         // the arguments' bits and room for the return value's. The native
         // side renews the results (PlannedRenew) only when what the call ran
         // left the handle, its proxy and the member's plans as they were;
-        // else the call hands them back here, as on the managed way.
+        // else the call hands them back itself, as on the managed way.
         public static int ObjectInvokePlanned(int slot, int plan, IntPtr pBits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
             try
@@ -199,11 +199,12 @@ namespace DotNetFrameworkInvokerNS
                 RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
                 CDotNetObjectReal proxy = held.ObjectProxy;
                 CMethod method = held.PlannedMethod;
-                MethodPlan planned = method == null ? null : method.PlannedAt(plan);
-                int code = proxy.InvokePlanned(method, planned, pBits);
-                if (code == CrossingLayout.PlannedRenew && (!ReferenceEquals(held.ObjectProxy, proxy) || held.RemovedUnderCall ||
-                                                           !proxy.StillPlanned(method, plan, planned)))
-                    code = proxy.FinishPlanned(method, planned, pBits, ppOutArgList, ppReturnValue);
+                int code = proxy.InvokePlanned(method, plan, pBits, ppOutArgList, ppReturnValue);
+                // Code the call ran that replaced the proxy or destroyed the
+                // handle raised its attention (so does a stop, for which the
+                // hand-back here gives the same results).
+                if (code == CrossingLayout.PlannedRenew && held.Attention != 0)
+                    code = proxy.FinishPlanned(method, plan, pBits, ppOutArgList, ppReturnValue);
                 return code;
             }
             catch (Exception)

@@ -102,40 +102,34 @@ namespace DotNetFrameworkInvokerNS
         // The member that calls methods, for the registry's planned calls.
         internal CMethod Method { get { return m_method; } }
 
-        // A call the native side decided on before the crossing, of plan, one
-        // of method's (CMethod.PlannedAt): its answer as CMethod.RunPlanned
-        // gives it, or the code of the failure and its text; PlannedMiss,
-        // nothing run, when method is no longer this proxy's member.
-        internal virtual unsafe int InvokePlanned(CMethod method, MethodPlan plan, IntPtr pBits)
+        // A call the native side decided on before the crossing, of the plan
+        // at planIndex of method's (CMethod.PlannedAt): its answer as
+        // CMethod.RunPlanned gives it, or the code of the failure and its
+        // text; PlannedMiss, nothing run, when method is no longer this
+        // proxy's member.
+        internal virtual unsafe int InvokePlanned(CMethod method, int planIndex, IntPtr pBits, IntPtr ppOutArgList,
+                                                 IntPtr ppReturnValue)
         {
-            if (!ReferenceEquals(method, m_method) || method == null || plan == null) return CrossingLayout.PlannedMiss;
+            if (!ReferenceEquals(method, m_method) || method == null) return CrossingLayout.PlannedMiss;
             int result;
             try
             {
                 ClearErrorText();
-                result = method.RunPlanned(plan, (long*)pBits);
+                result = method.RunPlanned(planIndex, (long*)pBits, ppOutArgList, ppReturnValue);
                 if (result == CMethod.Raised) result = InvokeFailed(method.TakeRaised());
             }
             catch (Exception e) { result = InvokeFailed(e); }
             return result;
         }
 
-        // Whether plan is still one the native side may renew results from:
-        // method is still this proxy's member and still keeps plan at that
-        // index.
-        internal bool StillPlanned(CMethod method, int planIndex, MethodPlan plan)
-        {
-            return ReferenceEquals(method, m_method) && ReferenceEquals(method.PlannedAt(planIndex), plan);
-        }
-
-        // A planned call whose method ran while what it ran changed the
-        // member or its plans: its results handed back here, by the same
-        // renewal, into the cells method holds them in.
-        internal virtual unsafe int FinishPlanned(CMethod method, MethodPlan plan, IntPtr pBits, IntPtr ppOutArgList,
+        // The results of a planned call whose code replaced this proxy on
+        // its handle or destroyed the handle, handed back here by the member
+        // the call ran on, as the managed way hands them back.
+        internal virtual unsafe int FinishPlanned(CMethod method, int planIndex, IntPtr pBits, IntPtr ppOutArgList,
                                                  IntPtr ppReturnValue)
         {
             int result;
-            try { result = method.HandBackPlanned(plan, (long*)pBits, ppOutArgList, ppReturnValue); }
+            try { result = method.HandBackPlanned(planIndex, (long*)pBits, ppOutArgList, ppReturnValue); }
             catch (Exception e) { result = InvokeFailed(e); }
             return result;
         }

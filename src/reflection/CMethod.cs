@@ -289,12 +289,12 @@ namespace DotNetFrameworkInvokerNS
             return HandBack(plan, objReturnValue, bits, ppOutArgList, ppReturnValue);
         }
 
-        // The results of a planned call that could not be renewed natively
+        // The results of a planned call that are not to be renewed natively
         // (CDotNetObjectReal.FinishPlanned), handed back as RunCompiled hands
-        // them back.
-        internal int HandBackPlanned(MethodPlan plan, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
+        // them back, for the plan at that index that ran.
+        internal int HandBackPlanned(int index, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
-            return HandBack(plan, null, bits, ppOutArgList, ppReturnValue);
+            return HandBack(m_planned[index], null, bits, ppOutArgList, ppReturnValue);
         }
 
         // What the compiled form hands back: the previous results go and the
@@ -326,15 +326,22 @@ namespace DotNetFrameworkInvokerNS
             return false;
         }
 
-        // A call of plan (one of PlansCell's) that the native side decided on
-        // before the crossing: the same
-        // compiled form as RunCompiled, whose results the native side renews
-        // from the bits once it is back (CrossingLayout.PlannedRenew); Raised
-        // when the method raised.
-        internal int RunPlanned(MethodPlan plan, long* bits)
+        // A call of the plan at an index of PlansCell that the native side
+        // decided on before the crossing: the same compiled form as
+        // RunCompiled, whose results the native side renews from the bits
+        // once it is back (CrossingLayout.PlannedRenew); Raised when the
+        // method raised; PlannedMiss, nothing run, when there is no plan
+        // there. When what the method ran changed the member's plans (a call
+        // of another method through the handle, the member let go of), the
+        // results are handed back here, with the plan that ran.
+        internal int RunPlanned(int index, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
+            MethodPlan plan = PlannedAt(index);
+            if (plan == null) return CrossingLayout.PlannedMiss;
             object returned;
-            return RanStub(plan.Scalar, bits, out returned) ? CrossingLayout.PlannedRenew : Raised;
+            if (!RanStub(plan.Scalar, bits, out returned)) return Raised;
+            return ReferenceEquals(m_planned[index], plan) ? CrossingLayout.PlannedRenew
+                                                           : HandBack(plan, null, bits, ppOutArgList, ppReturnValue);
         }
 
         // The plan's steps on the converted arguments. The method not found
