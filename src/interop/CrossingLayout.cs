@@ -113,7 +113,7 @@ namespace DotNetFrameworkInvokerNS
         public const int EntryResultsOffset = 32;
         public const int EntrySlotOffset = 40;
         public const int PlannedPlans = 4;
-        public const int EntryGetterPlanOffset = 48;
+        public const int EntryGetterPlansOffset = 48;
         public const int EntryGetterValueOffset = 56;
 
         // What InvokerEntry.ObjectInvokePlanned answers besides a failed

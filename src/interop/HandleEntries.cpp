@@ -90,7 +90,7 @@ HandleEntry* MakeHandleEntry(int32_t slot) {
     entry->liveKey.store(0, std::memory_order_relaxed);
     entry->plans = nullptr;
     entry->results = nullptr;
-    entry->getterPlan = nullptr;
+    entry->getterPlans = nullptr;
     entry->getterValue = nullptr;
     entry->slot = slot;
     return entry;
@@ -101,7 +101,7 @@ void FreeHandleEntry(HandleEntry* entry) {
     entry->liveKey.store(0, std::memory_order_relaxed);
     entry->plans = nullptr;
     entry->results = nullptr;
-    entry->getterPlan = nullptr;
+    entry->getterPlans = nullptr;
     entry->getterValue = nullptr;
     EntryPool& pool = Pool();
     try {

@@ -30,8 +30,8 @@ struct alignas(64) HandleEntry {
     void** results;                     // that member's results: the list, then the return value
     int32_t slot;                       // the registry's index of the handle (InvokerEntry.ObjectInvokePlanned)
     int32_t reserved;
-    const PlanSignature* getterPlan;  // the property get its proxy's property member remembers, or null
-    void** getterValue;               // that member's value, kept until its next get
+    const PlanSignature* const* getterPlans;  // the gets its proxy's property member can run as planned, or null
+    void** getterValue;                       // that member's value, kept until its next get
 };
 static_assert(sizeof(HandleEntry) == 64, "a handle's entry is one cache line");
 

@@ -177,14 +177,24 @@ bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64
                   DotNetNS::IQelValue** ppReturnValue, int32_t* code, MonoException** ex) {
     dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
     if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
-    const dni::PlanSignature* plan = entry->getterPlan;
-    if (entry->liveKey.load(std::memory_order_relaxed) != key || !plan || !dni::PlanNamedBy(plan, name)) {
+    const dni::PlanSignature* plan = nullptr;
+    int32_t planIndex = 0;
+    if (entry->liveKey.load(std::memory_order_relaxed) == key && entry->getterPlans) {
+        for (; planIndex < dni::kPlannedPlans; ++planIndex) {
+            const dni::PlanSignature* candidate = entry->getterPlans[planIndex];
+            if (candidate && dni::PlanNamedBy(candidate, name)) {
+                plan = candidate;
+                break;
+            }
+        }
+    }
+    if (!plan) {
         dni::ReleaseHeldFree(entry);
         return false;
     }
     int32_t slot = entry->slot;
     int64_t bits = 0;
-    int32_t outcome = e.ObjectGetPlanned(slot, &bits, ppReturnValue, ex);
+    int32_t outcome = e.ObjectGetPlanned(slot, planIndex, &bits, ppReturnValue, ex);
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
         dni::ReleaseHeldFree(entry);
         return false;

@@ -309,22 +309,22 @@ namespace DotNetFrameworkInvokerNS
         // A get of slot 9 decided before the crossing, as ObjectInvokePlanned
         // is for a method call: the handle at slot is held natively, and the
         // get names the property whose getter plan its property member
-        // remembered (RegisteredProxy.PlannedGetter). pBits: room for the
+        // can run as planned (CProperty.PlannedGetterAt). pBits: room for the
         // value's bits. Code running in the getter may have changed what the
         // entry tells of (destroyed the handle, read another property
         // through it): the value is then delivered here, as the managed way
         // delivers it, and the native side renews only what it was told of.
-        public static int ObjectGetPlanned(int slot, IntPtr pBits, IntPtr ppReturnValue)
+        public static int ObjectGetPlanned(int slot, int plan, IntPtr pBits, IntPtr ppReturnValue)
         {
             try
             {
                 RegisteredProxy held = CRealInstanceManager.AtSlot(slot);
                 CDotNetObjectReal proxy = held.ObjectProxy;
                 CProperty property = held.PlannedProperty;
-                CProperty.GetterPlan plan = held.PlannedGetter;
-                int code = proxy.GetPlanned(property, plan, pBits);
-                if (code == CrossingLayout.PlannedRenew && !held.StillPlansGetter(property, plan))
-                    code = proxy.DeliverPlanned(property, plan, pBits, ppReturnValue);
+                CProperty.GetterPlan getter = property == null ? null : property.PlannedGetterAt(plan);
+                int code = proxy.GetPlanned(property, getter, pBits);
+                if (code == CrossingLayout.PlannedRenew && !held.StillPlansGetter(property, plan, getter))
+                    code = proxy.DeliverPlanned(property, getter, pBits, ppReturnValue);
                 return code;
             }
             catch (Exception)

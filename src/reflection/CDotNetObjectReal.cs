@@ -21,11 +21,11 @@ namespace DotNetFrameworkInvokerNS
         private long[] m_retired;
         private IntPtr m_pValue;  // the instance as a host value (GetValue), until the next
         // The native cells its members use in turn: a method member's
-        // (CMethod.Cells), then a property member's value; made with the
+        // (CMethod.Cells), then a property member's (CProperty.Cells); made with the
         // first members and freed with the proxy's end, so that the handle's
         // native entry can point to them for the proxy's whole life.
         private IntPtr m_memberCells;
-        private const int MemberCells = CMethod.Cells + 1;
+        private const int MemberCells = CMethod.Cells + CProperty.Cells;
 
         public CDotNetObjectReal()
         {
@@ -203,14 +203,14 @@ namespace DotNetFrameworkInvokerNS
         // planned gets.
         internal CProperty Property { get { return m_property; } }
 
-        // A get the native side decided on before the crossing, of plan,
-        // which property remembered (CProperty.PlannedGetter): its answer as
+        // A get the native side decided on before the crossing, of plan, one
+        // of property's (CProperty.PlannedGetterAt): its answer as
         // CProperty.RunPlanned gives it, or the code of the failure and its
         // text, as GetProperty answers them; PlannedMiss, nothing run, when
         // property is no longer this proxy's member.
         internal virtual unsafe int GetPlanned(CProperty property, CProperty.GetterPlan plan, IntPtr pBits)
         {
-            if (!ReferenceEquals(property, m_property) || property == null) return CrossingLayout.PlannedMiss;
+            if (!ReferenceEquals(property, m_property) || property == null || plan == null) return CrossingLayout.PlannedMiss;
             int result;
             try
             {

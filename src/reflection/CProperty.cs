@@ -15,21 +15,28 @@ namespace DotNetFrameworkInvokerNS
         private object m_clsClass;
         private PropertyInfo[] m_allProperties;
         // The value read last, in a native cell its proxy lends it, where the
-        // native side renews it after a get it ran as planned (PlannedGetter).
+        // native side renews it after a get it ran as planned.
         private readonly IntPtr* m_value;
         private CMemberTable m_table;
 
         // instance: null for a handle bound to a class, whose table holds
         // only static members.
-        // valueCell: the proxy's cell for the value, which it keeps for as
-        // long as it lives and lends to each property member it makes in
-        // turn; a member leaves it empty (Release, HandOver).
-        internal CProperty(object instance, CMemberTable table, IntPtr valueCell)
+        // The native cells of a property member (Cells of them, zeroed): the
+        // value, then the signatures of the getter plans the native side may
+        // run as planned (GetterPlansCell), each of a plan in
+        // m_plannedGetters at its index. Its proxy keeps them for as long as
+        // it lives and lends them to each property member it makes in turn;
+        // a member leaves them empty (Release, HandOver).
+        internal const int Cells = 1 + CrossingLayout.PlannedPlans;
+        private readonly GetterPlan[] m_plannedGetters = new GetterPlan[CrossingLayout.PlannedPlans];
+        private int m_plannedNext;
+
+        internal CProperty(object instance, CMemberTable table, IntPtr cells)
         {
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_allProperties = table.Properties;
-            m_value = (IntPtr*)valueCell;
+            m_value = (IntPtr*)cells;
         }
 
         private IntPtr m_pQelValue
@@ -41,15 +48,38 @@ namespace DotNetFrameworkInvokerNS
         // Where the value is kept, for the native side.
         internal IntPtr ValueCell { get { return (IntPtr)m_value; } }
 
-        // The getter plan of the property read last when the native side can
-        // run the next get of it itself: a compiled getter whose value
-        // crosses as a host scalar, renewed from the bits; else null.
-        internal GetterPlan PlannedGetter
+        internal IntPtr GetterPlansCell { get { return (IntPtr)(m_value + 1); } }
+
+        // After a get, under the handle's lock: the getter plan of the
+        // property read joins those the native side may run as planned when
+        // it can run there (a compiled getter whose value crosses as a host
+        // scalar, renewed from the bits), in place of the oldest.
+        internal void KeepPlannedGetter()
         {
-            get
+            GetterPlan plan = m_getterPlan.Last;
+            if (plan == null || plan.Signature == null) return;
+            for (int i = 0; i < m_plannedGetters.Length; i++)
+                if (ReferenceEquals(m_plannedGetters[i], plan)) return;
+            int at = m_plannedNext;
+            m_plannedNext = (at + 1) % m_plannedGetters.Length;
+            // The signature replaced is no longer read: the native side reads
+            // them under the same lock.
+            m_value[1 + at] = (IntPtr)plan.Signature;
+            m_plannedGetters[at] = plan;
+        }
+
+        // The getter plan at an index of GetterPlansCell; null when there is none.
+        internal GetterPlan PlannedGetterAt(int index)
+        {
+            return (uint)index < (uint)m_plannedGetters.Length ? m_plannedGetters[index] : null;
+        }
+
+        private void ForgetPlannedGetters()
+        {
+            for (int i = 0; i < m_plannedGetters.Length; i++)
             {
-                GetterPlan plan = m_getterPlan.Last;
-                return plan != null && plan.Signature != null ? plan : null;
+                m_value[1 + i] = IntPtr.Zero;
+                m_plannedGetters[i] = null;
             }
         }
 
@@ -238,7 +268,7 @@ namespace DotNetFrameworkInvokerNS
             getter.Invoke(m_clsClass, bits);
         }
 
-        // A get of plan (PlannedGetter when the native side remembered it)
+        // A get of plan (one of GetterPlansCell's)
         // that the native side decided on before the crossing: the same
         // compiled getter as GetScalar, whose value the native side renews
         // from the bits once it is back (CrossingLayout.PlannedRenew), or
@@ -308,10 +338,12 @@ namespace DotNetFrameworkInvokerNS
         {
             HandedOutMemory.AddValue(handedOut, m_pQelValue);
             m_pQelValue = IntPtr.Zero;
+            ForgetPlannedGetters();
         }
 
         public void Release()
         {
+            ForgetPlannedGetters();
             IntPtr value = m_pQelValue;
             m_pQelValue = IntPtr.Zero;
             // Compared as a pointer: IntPtr's operator is a call here.

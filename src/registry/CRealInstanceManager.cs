@@ -40,11 +40,9 @@ namespace DotNetFrameworkInvokerNS
         private int m_retired;
 
         // The members whose plans, results and value the entry points to,
-        // and the getter plan, kept here so that they outlive the native
-        // side's use of them.
+        // kept here so that they outlive the native side's use of them.
         private CMethod m_plannedMethod;
         private CProperty m_plannedProperty;
-        private CProperty.GetterPlan m_plannedGetter;
 
         // What the common case of Hold checks in one read: the kind, when the
         // handle names a live proxy of the current domain; else 0.
@@ -142,39 +140,36 @@ namespace DotNetFrameworkInvokerNS
 
         public CMethod PlannedMethod { get { return m_plannedMethod; } }
 
-        // The same for a property get: the getter plan its property member
-        // can run as planned (CProperty.PlannedGetter), for the native side's
-        // next get of that property, or none.
+        // The same for a property get: the getter plans its property member
+        // can run as planned (CProperty.KeepPlannedGetter), for the native
+        // side's next gets of those properties.
         internal void KeepPlannedGetter(CProperty property)
         {
-            CProperty.GetterPlan plan = property == null || m_fastKind != ObjectKind ? null : property.PlannedGetter;
-            if (plan == null)
+            if (property == null || m_fastKind != ObjectKind)
             {
                 ForgetPlannedGetter();
                 return;
             }
+            property.KeepPlannedGetter();
             m_plannedProperty = property;
-            m_plannedGetter = plan;
             *(IntPtr*)(m_entry + CrossingLayout.EntryGetterValueOffset) = property.ValueCell;
-            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlanOffset) = (IntPtr)plan.Signature;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlansOffset) = property.GetterPlansCell;
         }
 
         private void ForgetPlannedGetter()
         {
-            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlanOffset) = IntPtr.Zero;
+            *(IntPtr*)(m_entry + CrossingLayout.EntryGetterPlansOffset) = IntPtr.Zero;
             *(IntPtr*)(m_entry + CrossingLayout.EntryGetterValueOffset) = IntPtr.Zero;
             m_plannedProperty = null;
-            m_plannedGetter = null;
         }
 
         // Whether the entry still tells of this getter plan of this member.
-        internal bool StillPlansGetter(CProperty property, CProperty.GetterPlan plan)
+        internal bool StillPlansGetter(CProperty property, int index, CProperty.GetterPlan plan)
         {
-            return ReferenceEquals(m_plannedProperty, property) && ReferenceEquals(m_plannedGetter, plan);
+            return ReferenceEquals(m_plannedProperty, property) && ReferenceEquals(property.PlannedGetterAt(index), plan);
         }
 
         public CProperty PlannedProperty { get { return m_plannedProperty; } }
-        public CProperty.GetterPlan PlannedGetter { get { return m_plannedGetter; } }
 
         public object Proxy { get { return m_proxy; } }
         public CDotNetObjectReal ObjectProxy { get { return m_objectProxy; } }

@@ -109,7 +109,8 @@ typedef struct _MonoException MonoException;
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* outArgs, void* returnValue,            \
               MonoException**),                                                                                       \
       planned)                                                                                                        \
-    X(ObjectGetPlanned, int32_t(int32_t slot, int64_t* bits, void* returnValue, MonoException**), planned)            \
+    X(ObjectGetPlanned, int32_t(int32_t slot, int32_t plan, int64_t* bits, void* returnValue, MonoException**),       \
+      planned)                                                                                                        \
     X(ObjectPlannedGetFault, int32_t(int32_t slot, MonoException**), planned)                                         \
     X(ObjectPlannedGetSettle,                                                                                         \
       int32_t(int32_t slot, uint64_t handle, int32_t code, int32_t wake, void* returnValue, MonoException**), planned)

@@ -121,7 +121,7 @@ Values NativeValues() {
     v["CrossingLayout.PlannedPlans"] = dni::kPlannedPlans;
     v["CrossingLayout.EntryResultsOffset"] = offsetof(dni::HandleEntry, results);
     v["CrossingLayout.EntrySlotOffset"] = offsetof(dni::HandleEntry, slot);
-    v["CrossingLayout.EntryGetterPlanOffset"] = offsetof(dni::HandleEntry, getterPlan);
+    v["CrossingLayout.EntryGetterPlansOffset"] = offsetof(dni::HandleEntry, getterPlans);
     v["CrossingLayout.EntryGetterValueOffset"] = offsetof(dni::HandleEntry, getterValue);
 #define DNI_PLANNED_OUTCOME_VALUE(outcome, value) v["CrossingLayout.Planned" #outcome] = value;
     DNI_PLANNED_OUTCOMES(DNI_PLANNED_OUTCOME_VALUE)
