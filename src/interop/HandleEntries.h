@@ -68,6 +68,22 @@ inline HandleEntry* RememberedEntry(const ThreadHandles& mine, uint64_t key) noe
 
 void RememberEntry(ThreadHandles& mine, uint64_t key, HandleEntry* entry) noexcept;
 
+// The index of the first of a member's kPlannedPlans signatures (null where
+// there is none) that fits(signature) accepts, or -1; *found is that one.
+template <typename Fits>
+int32_t FindPlan(const PlanSignature* const* plans, Fits&& fits, const PlanSignature** found) noexcept {
+    if (plans) {
+        for (int32_t i = 0; i < kPlannedPlans; ++i) {
+            const PlanSignature* candidate = plans[i];
+            if (candidate && fits(candidate)) {
+                *found = candidate;
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
 // Takes the lock when it is free; no reentry, no waiting (the managed way
 // does both).
 inline bool TryHoldFree(HandleEntry* entry, int32_t token) noexcept {

@@ -124,17 +124,13 @@ bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint6
     if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
     dni::CallRoomParts parts = dni::PartsOf(room);
     const dni::PlanSignature* plan = nullptr;
-    int32_t planIndex = 0;
-    if (entry->liveKey.load(std::memory_order_relaxed) == key && entry->plans) {
-        for (; planIndex < dni::kPlannedPlans; ++planIndex) {
-            const dni::PlanSignature* candidate = entry->plans[planIndex];
-            if (candidate && FitsPlan(candidate, parts.read, name)) {
-                plan = candidate;
-                break;
-            }
-        }
-    }
-    if (!plan) {
+    int32_t planIndex =
+        entry->liveKey.load(std::memory_order_relaxed) != key
+            ? -1
+            : dni::FindPlan(
+                  entry->plans,
+                  [&](const dni::PlanSignature* candidate) { return FitsPlan(candidate, parts.read, name); }, &plan);
+    if (planIndex < 0) {
         // A waiting thread wakes by its slice: the managed way, which this
         // call takes now, wakes the others when it lets go.
         dni::ReleaseHeldFree(entry);
@@ -178,17 +174,13 @@ bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64
     dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
     if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
     const dni::PlanSignature* plan = nullptr;
-    int32_t planIndex = 0;
-    if (entry->liveKey.load(std::memory_order_relaxed) == key && entry->getterPlans) {
-        for (; planIndex < dni::kPlannedPlans; ++planIndex) {
-            const dni::PlanSignature* candidate = entry->getterPlans[planIndex];
-            if (candidate && dni::PlanNamedBy(candidate, name)) {
-                plan = candidate;
-                break;
-            }
-        }
-    }
-    if (!plan) {
+    int32_t planIndex =
+        entry->liveKey.load(std::memory_order_relaxed) != key
+            ? -1
+            : dni::FindPlan(
+                  entry->getterPlans,
+                  [&](const dni::PlanSignature* candidate) { return dni::PlanNamedBy(candidate, name); }, &plan);
+    if (planIndex < 0) {
         dni::ReleaseHeldFree(entry);
         return false;
     }

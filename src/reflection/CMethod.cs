@@ -30,8 +30,7 @@ namespace DotNetFrameworkInvokerNS
         // side may run as planned (PlansCell), each of a plan in m_planned at
         // its index.
         private readonly IntPtr* m_results;
-        private readonly MethodPlan[] m_planned = new MethodPlan[CrossingLayout.PlannedPlans];
-        private int m_plannedNext;
+        private readonly PlannedSet<MethodPlan> m_planned;
 
         // The plan of the last call, kept for the next one, and the host
         // text that named the method when it was found (compared by address
@@ -66,6 +65,7 @@ namespace DotNetFrameworkInvokerNS
             m_table = table;
             if (table != null) m_methods = table.Methods;
             m_results = (IntPtr*)cells;
+            m_planned = new PlannedSet<MethodPlan>(m_results + 2);
         }
 
         private IntPtr m_pOutArgList
@@ -83,7 +83,7 @@ namespace DotNetFrameworkInvokerNS
         // Where the results and the planned signatures are kept, for the
         // native side.
         internal IntPtr ResultsCell { get { return (IntPtr)m_results; } }
-        internal IntPtr PlansCell { get { return (IntPtr)(m_results + 2); } }
+        internal IntPtr PlansCell { get { return m_planned.Cell; } }
 
         // After a call, under the handle's lock: the remembered plan joins
         // the plans the native side may run as planned when it can run
@@ -93,21 +93,11 @@ namespace DotNetFrameworkInvokerNS
         {
             MethodPlan plan = m_plan;
             if (plan == null || plan.Scalar == null || plan.Signature == null || plan.Scalar.ReturnOutType == 0) return;
-            for (int i = 0; i < m_planned.Length; i++)
-                if (ReferenceEquals(m_planned[i], plan)) return;
-            int at = m_plannedNext;
-            m_plannedNext = (at + 1) % m_planned.Length;
-            // The signature replaced is no longer read: the native side reads
-            // them under the same lock.
-            m_results[2 + at] = (IntPtr)plan.Signature;
-            m_planned[at] = plan;
+            m_planned.Keep(plan, (IntPtr)plan.Signature);
         }
 
         // The plan at an index of PlansCell; null when there is none.
-        internal MethodPlan PlannedAt(int index)
-        {
-            return (uint)index < (uint)m_planned.Length ? m_planned[index] : null;
-        }
+        internal MethodPlan PlannedAt(int index) { return m_planned.At(index); }
 
         internal CMemberTable Table { get { return m_table; } }
 
@@ -294,7 +284,7 @@ namespace DotNetFrameworkInvokerNS
         // them back, for the plan at that index that ran.
         internal int HandBackPlanned(int index, long* bits, IntPtr ppOutArgList, IntPtr ppReturnValue)
         {
-            return HandBack(m_planned[index], null, bits, ppOutArgList, ppReturnValue);
+            return HandBack(m_planned.At(index), null, bits, ppOutArgList, ppReturnValue);
         }
 
         // What the compiled form hands back: the previous results go and the
@@ -340,7 +330,7 @@ namespace DotNetFrameworkInvokerNS
             if (plan == null) return CrossingLayout.PlannedMiss;
             object returned;
             if (!RanStub(plan.Scalar, bits, out returned)) return Raised;
-            return ReferenceEquals(m_planned[index], plan) ? CrossingLayout.PlannedRenew
+            return ReferenceEquals(m_planned.At(index), plan) ? CrossingLayout.PlannedRenew
                                                            : HandBack(plan, null, bits, ppOutArgList, ppReturnValue);
         }
 
@@ -419,14 +409,7 @@ namespace DotNetFrameworkInvokerNS
 
         // The native side runs none of its plans until the next call
         // remembers them again (KeepPlanned).
-        private void ForgetPlanned()
-        {
-            for (int i = 0; i < m_planned.Length; i++)
-            {
-                m_results[2 + i] = IntPtr.Zero;
-                m_planned[i] = null;
-            }
-        }
+        private void ForgetPlanned() { m_planned.Forget(); }
 
         public void Release()
         {

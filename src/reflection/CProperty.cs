@@ -19,24 +19,23 @@ namespace DotNetFrameworkInvokerNS
         private readonly IntPtr* m_value;
         private CMemberTable m_table;
 
-        // instance: null for a handle bound to a class, whose table holds
-        // only static members.
         // The native cells of a property member (Cells of them, zeroed): the
         // value, then the signatures of the getter plans the native side may
-        // run as planned (GetterPlansCell), each of a plan in
-        // m_plannedGetters at its index. Its proxy keeps them for as long as
-        // it lives and lends them to each property member it makes in turn;
-        // a member leaves them empty (Release, HandOver).
+        // run as planned (GetterPlansCell). Its proxy keeps them for as long
+        // as it lives and lends them to each property member it makes in
+        // turn; a member leaves them empty (Release, HandOver).
         internal const int Cells = 1 + CrossingLayout.PlannedPlans;
-        private readonly GetterPlan[] m_plannedGetters = new GetterPlan[CrossingLayout.PlannedPlans];
-        private int m_plannedNext;
+        private readonly PlannedSet<GetterPlan> m_plannedGetters;
 
+        // instance: null for a handle bound to a class, whose table holds
+        // only static members.
         internal CProperty(object instance, CMemberTable table, IntPtr cells)
         {
             m_clsClass = instance;
             m_table = table;
             if (table != null) m_allProperties = table.Properties;
             m_value = (IntPtr*)cells;
+            m_plannedGetters = new PlannedSet<GetterPlan>(m_value + 1);
         }
 
         private IntPtr m_pQelValue
@@ -48,7 +47,7 @@ namespace DotNetFrameworkInvokerNS
         // Where the value is kept, for the native side.
         internal IntPtr ValueCell { get { return (IntPtr)m_value; } }
 
-        internal IntPtr GetterPlansCell { get { return (IntPtr)(m_value + 1); } }
+        internal IntPtr GetterPlansCell { get { return m_plannedGetters.Cell; } }
 
         // After a get, under the handle's lock: the getter plan of the
         // property read joins those the native side may run as planned when
@@ -58,30 +57,13 @@ namespace DotNetFrameworkInvokerNS
         {
             GetterPlan plan = m_getterPlan.Last;
             if (plan == null || plan.Signature == null) return;
-            for (int i = 0; i < m_plannedGetters.Length; i++)
-                if (ReferenceEquals(m_plannedGetters[i], plan)) return;
-            int at = m_plannedNext;
-            m_plannedNext = (at + 1) % m_plannedGetters.Length;
-            // The signature replaced is no longer read: the native side reads
-            // them under the same lock.
-            m_value[1 + at] = (IntPtr)plan.Signature;
-            m_plannedGetters[at] = plan;
+            m_plannedGetters.Keep(plan, (IntPtr)plan.Signature);
         }
 
         // The getter plan at an index of GetterPlansCell; null when there is none.
-        internal GetterPlan PlannedGetterAt(int index)
-        {
-            return (uint)index < (uint)m_plannedGetters.Length ? m_plannedGetters[index] : null;
-        }
+        internal GetterPlan PlannedGetterAt(int index) { return m_plannedGetters.At(index); }
 
-        private void ForgetPlannedGetters()
-        {
-            for (int i = 0; i < m_plannedGetters.Length; i++)
-            {
-                m_value[1 + i] = IntPtr.Zero;
-                m_plannedGetters[i] = null;
-            }
-        }
+        private void ForgetPlannedGetters() { m_plannedGetters.Forget(); }
 
         // The same member for another instance of the table's type (the
         // previous results released before).
