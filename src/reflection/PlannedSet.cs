@@ -3,6 +3,7 @@
 // proxy lends it, at the same index, where the handle's native entry finds
 // them. Written under the handle's lock, as the native side reads them.
 using System;
+using System.Runtime.CompilerServices;
 
 namespace DotNetFrameworkInvokerNS
 {
@@ -32,6 +33,7 @@ namespace DotNetFrameworkInvokerNS
         }
 
         // The plan at an index of Cell; null when there is none.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public P At(int index)
         {
             return (uint)index < (uint)m_plans.Length ? m_plans[index] : null;
