@@ -108,106 +108,103 @@ bool FitsPlan(const dni::PlanSignature* plan, const dni::ArgumentsRead* read, co
     return dni::PlanNamedBy(plan, name);
 }
 
-// A method call decided here, before the crossing: the handle this thread
-// used last (or shortly before) is free, names a live object proxy of the
-// root domain, and the call fits one of the plans its method member can run
-// as planned. It crosses once, into ObjectInvokePlanned, with the handle held
-// here; its results are renewed here from the bits before the handle is
-// given back, and what the managed way does once it let go is done by
-// ObjectPlannedSettle, only when the handle's attention or waiting threads
-// ask for it. False, nothing done, for any other call, which takes the
-// managed way with the room as it was read.
-bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
-                   unsigned char* room, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
-                   int32_t* code, MonoException** ex) {
+// The planned way, which a method call and a property get share: the handle
+// this thread used last (or shortly before) is free, names a live object
+// proxy of the root domain, and one of its member's planned signatures fits
+// the operation (find(entry, &plan): the plan's index, or -1). Then cross(slot,
+// index) crosses once with the handle held here; on PlannedOutcome::Renew,
+// renew(entry, plan) renews what the operation hands back from the bits and
+// answers its code, before the handle is given back; and settle(slot,
+// outcome, wake) does what the managed way does once it let go, only when the
+// handle's attention or waiting threads ask for it, or an exception escaped.
+// False, nothing done, for any other operation, which takes the managed way.
+template <typename Find, typename Cross, typename Renew, typename Settle>
+[[gnu::always_inline]] inline bool RunAsPlanned(dni::ThreadHandles& mine, uint64_t key, Find&& find, Cross&& cross,
+                                                Renew&& renew, Settle&& settle, int32_t* code, MonoException** ex) {
     dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
     if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
-    dni::CallRoomParts parts = dni::PartsOf(room);
     const dni::PlanSignature* plan = nullptr;
-    int32_t planIndex =
-        entry->liveKey.load(std::memory_order_relaxed) != key
-            ? -1
-            : dni::FindPlan(
-                  entry->plans,
-                  [&](const dni::PlanSignature* candidate) { return FitsPlan(candidate, parts.read, name); }, &plan);
+    int32_t planIndex = entry->liveKey.load(std::memory_order_relaxed) != key ? -1 : find(entry, &plan);
     if (planIndex < 0) {
         // A waiting thread wakes by its slice: the managed way, which this
-        // call takes now, wakes the others when it lets go.
+        // operation takes now, wakes the others when it lets go.
         dni::ReleaseHeldFree(entry);
         return false;
     }
     int32_t slot = entry->slot;
-    int32_t outcome = e.ObjectInvokePlanned(slot, planIndex, parts.bits, ppOutArgList, ppReturnValue, ex);
-    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
-        dni::ReleaseHeldFree(entry);
-        return false;
-    }
-    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) {
-        void** results = entry->results;
-        if (dni::RenewPlannedResults(&results[0], &results[1], plan, parts.bits) == dni::kFault) {
-            outcome = e.ObjectPlannedFault(slot, ex);
-        } else {
-            if (ppOutArgList) *ppOutArgList = static_cast<DotNetNS::IQelArgumentList*>(results[0]);
-            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(results[1]);
-            outcome = results[1] ? DotNetSuccess : DotNetReturnValueFailed;
-        }
-    }
-    bool wake = dni::ReleaseHeldFree(entry);
-    // Read after the lock is given back, as the managed way reads it: a stop
-    // that finds the handle free is not meant for this call.
-    bool attention = entry->attention.load(std::memory_order_acquire) != 0;
-    if (!*ex && (wake || attention || outcome == static_cast<int32_t>(dni::PlannedOutcome::Escaped)))
-        outcome = e.ObjectPlannedSettle(slot, key, outcome, wake ? 1 : 0, ppOutArgList, ppReturnValue, ex);
-    *code = outcome;
-    return true;
-}
-
-// A property get decided here, before the crossing, as CallAsPlanned decides
-// a method call: the handle is free, names a live object proxy of the root
-// domain, and its property member remembers a compiled getter of a scalar for
-// this name. It crosses once, into ObjectGetPlanned, which runs the getter
-// into the bits; the member's value is renewed here from them before the
-// handle is given back. False, nothing done, for any other get, which takes
-// the managed way.
-bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
-                  DotNetNS::IQelValue** ppReturnValue, int32_t* code, MonoException** ex) {
-    dni::HandleEntry* entry = dni::RememberedEntry(mine, key);
-    if (!entry || !dni::TryHoldFree(entry, dni::TokenOf(mine))) return false;
-    const dni::PlanSignature* plan = nullptr;
-    int32_t planIndex =
-        entry->liveKey.load(std::memory_order_relaxed) != key
-            ? -1
-            : dni::FindPlan(
-                  entry->getterPlans,
-                  [&](const dni::PlanSignature* candidate) { return dni::PlanNamedBy(candidate, name); }, &plan);
-    if (planIndex < 0) {
-        dni::ReleaseHeldFree(entry);
-        return false;
-    }
-    int32_t slot = entry->slot;
-    int64_t bits = 0;
-    int32_t outcome = e.ObjectGetPlanned(slot, planIndex, &bits, ppReturnValue, ex);
+    int32_t outcome = cross(slot, planIndex);
     if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Miss) && !*ex) {
         dni::ReleaseHeldFree(entry);
         return false;
     }
     // Renew: the entry tells of the same member and plan as before.
-    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) {
-        void** value = entry->getterValue;
-        if (dni::RenewPlannedValue(value, plan->returnType, &bits) == dni::kFault) {
-            outcome = e.ObjectPlannedGetFault(slot, ex);
-        } else {
-            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(*value);
-            outcome = DotNetSuccess;
-        }
-    }
+    if (outcome == static_cast<int32_t>(dni::PlannedOutcome::Renew) && !*ex) outcome = renew(entry, plan);
     bool wake = dni::ReleaseHeldFree(entry);
-    // Read after the lock is given back, as the managed way reads it.
+    // Read after the lock is given back, as the managed way reads it: a stop
+    // that finds the handle free is not meant for this operation.
     bool attention = entry->attention.load(std::memory_order_acquire) != 0;
     if (!*ex && (wake || attention || outcome == static_cast<int32_t>(dni::PlannedOutcome::Escaped)))
-        outcome = e.ObjectPlannedGetSettle(slot, key, outcome, wake ? 1 : 0, ppReturnValue, ex);
+        outcome = settle(slot, outcome, wake ? 1 : 0);
     *code = outcome;
     return true;
+}
+
+// A method call the planned way: it fits a plan of its method member's (its
+// arguments as read into the room, its name), crosses into
+// ObjectInvokePlanned, and has its results renewed here.
+bool CallAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
+                   unsigned char* room, DotNetNS::IQelArgumentList** ppOutArgList, DotNetNS::IQelValue** ppReturnValue,
+                   int32_t* code, MonoException** ex) {
+    dni::CallRoomParts parts = dni::PartsOf(room);
+    return RunAsPlanned(
+        mine, key,
+        [&](const dni::HandleEntry* entry, const dni::PlanSignature** plan) {
+            return dni::FindPlan(
+                entry->plans,
+                [&](const dni::PlanSignature* candidate) { return FitsPlan(candidate, parts.read, name); }, plan);
+        },
+        [&](int32_t slot, int32_t planIndex) {
+            return e.ObjectInvokePlanned(slot, planIndex, parts.bits, ppOutArgList, ppReturnValue, ex);
+        },
+        [&](const dni::HandleEntry* entry, const dni::PlanSignature* plan) -> int32_t {
+            void** results = entry->results;
+            if (dni::RenewPlannedResults(&results[0], &results[1], plan, parts.bits) == dni::kFault)
+                return e.ObjectPlannedFault(entry->slot, ex);
+            if (ppOutArgList) *ppOutArgList = static_cast<DotNetNS::IQelArgumentList*>(results[0]);
+            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(results[1]);
+            return results[1] ? DotNetSuccess : DotNetReturnValueFailed;
+        },
+        [&](int32_t slot, int32_t outcome, int32_t wake) {
+            return e.ObjectPlannedSettle(slot, key, outcome, wake, ppOutArgList, ppReturnValue, ex);
+        },
+        code, ex);
+}
+
+// A property get the planned way: a getter plan of its property member's is
+// of this name, the get crosses into ObjectGetPlanned, which runs the
+// compiled getter into the bits, and the member's value is renewed here.
+bool GetAsPlanned(const dni::ManagedEntries& e, dni::ThreadHandles& mine, uint64_t key, const QelChar* name,
+                  DotNetNS::IQelValue** ppReturnValue, int32_t* code, MonoException** ex) {
+    int64_t bits = 0;
+    return RunAsPlanned(
+        mine, key,
+        [&](const dni::HandleEntry* entry, const dni::PlanSignature** plan) {
+            return dni::FindPlan(
+                entry->getterPlans,
+                [&](const dni::PlanSignature* candidate) { return dni::PlanNamedBy(candidate, name); }, plan);
+        },
+        [&](int32_t slot, int32_t planIndex) { return e.ObjectGetPlanned(slot, planIndex, &bits, ppReturnValue, ex); },
+        [&](const dni::HandleEntry* entry, const dni::PlanSignature* plan) -> int32_t {
+            void** value = entry->getterValue;
+            if (dni::RenewPlannedValue(value, plan->returnType, &bits) == dni::kFault)
+                return e.ObjectPlannedGetFault(entry->slot, ex);
+            if (ppReturnValue) *ppReturnValue = static_cast<DotNetNS::IQelValue*>(*value);
+            return DotNetSuccess;
+        },
+        [&](int32_t slot, int32_t outcome, int32_t wake) {
+            return e.ObjectPlannedGetSettle(slot, key, outcome, wake, ppReturnValue, ex);
+        },
+        code, ex);
 }
 
 }  // namespace

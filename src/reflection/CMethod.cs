@@ -24,7 +24,7 @@ namespace DotNetFrameworkInvokerNS
         private CMemberTable m_table;
 
         // The results handed to the host last, the list then the return
-        // value, in native memory its proxy lends it (MethodCells): the
+        // value, in native cells its proxy lends it (Cells): the
         // native side renews them in place after a call it ran as planned
         // (ResultsCell). After them, the signatures of the plans the native
         // side may run as planned (PlansCell), each of a plan in m_planned at
